@@ -1,6 +1,6 @@
 // The bitmap reader over arbitrary file bytes: DecodeBitmap either gives an
 // RGB32 image within the pixel limit or throws std::runtime_error with one of
-// its two texts; nothing else may come out. The same bytes read through the
+// its texts; nothing else may come out. The same bytes read through the
 // streaming file reader (a memfd) must give the same image or the same text.
 #include "BitmapFile.h"
 #include "FuzzCheck.h"
@@ -27,8 +27,17 @@ struct Result {
     std::string error;
 };
 
+// The size-limit text names the picture's size, which only the decoder knows;
+// its frame is fixed.
+bool TooLargeText(const std::string& text) {
+    const std::string one = BitmapTooLargeText(1, 1, FuzzMaxPixels);
+    const std::string tail = one.substr(one.find(" pixels,"));
+    return text.rfind("The bitmap is ", 0) == 0 && text.size() > tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 bool KnownText(const std::string& text) {
-    return text == "Bitmap image is not valid" || text == "Stream read error";
+    return text == "Bitmap image is not valid" || text == "Stream read error" || TooLargeText(text);
 }
 
 template <typename Decode>

@@ -3,12 +3,15 @@
 // size or the pixel limit before anything is allocated from it.
 #include "BitmapSource.h"
 
+#include "BitmapFile.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -212,9 +215,7 @@ Layout ReadLayout(BitmapSource& source, std::uint64_t maxPixels) {
     if (layout.topDown && rle) {
         ThrowBitmapNotValid();
     }
-    const auto pixels =
-        static_cast<std::uint64_t>(layout.width) * static_cast<std::uint64_t>(layout.height);
-    if (pixels > maxPixels || layout.width > 0x1FFFFFFF || layout.height > 0x7FFFFFFF) {
+    if (layout.width > 0x1FFFFFFF || layout.height > 0x7FFFFFFF) {
         ThrowBitmapNotValid();
     }
 
@@ -274,6 +275,13 @@ Layout ReadLayout(BitmapSource& source, std::uint64_t maxPixels) {
     source.Skip((entries - kept) * entrySize);
     if (pixelOffset != 0) {
         source.Skip(pixelOffset - source.Position());
+    }
+    // A bitmap that is sound in every other respect is refused for its size with a text of its
+    // own, so the user is not told that a good file is broken; still nothing is allocated.
+    const auto pixels =
+        static_cast<std::uint64_t>(layout.width) * static_cast<std::uint64_t>(layout.height);
+    if (pixels > maxPixels) {
+        throw std::runtime_error(BitmapTooLargeText(layout.width, layout.height, maxPixels));
     }
     return layout;
 }
@@ -480,6 +488,12 @@ void ThrowBitmapNotValid() {
 
 void ThrowStreamReadError() {
     throw std::runtime_error(kReadError);
+}
+
+std::string BitmapTooLargeText(std::int64_t width, std::int64_t height, std::uint64_t maxPixels) {
+    return "The bitmap is " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels, too large to load: at most " + std::to_string(maxPixels) +
+           " pixels can be loaded.";
 }
 
 QImage DecodeBitmapSource(BitmapSource& source, std::uint64_t maxPixels) {

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QSettings>
 #include <QVBoxLayout>
 
 namespace {
@@ -48,6 +49,23 @@ private:
     QLabel* size_;
 };
 
+// Qt's file dialogs read the last folder, a history of folders and their
+// layout from the QtProject settings when they are made, and write them back
+// when they close. This program keeps no state between runs, so those settings
+// are pointed at a place where no file can ever be: nothing is read, and the
+// writing fails without a word. Within a run Qt still remembers the last
+// folder visited, and each dialog its last file name and filter choice.
+void KeepNoDialogSettings() {
+    static const bool done = [] {
+        for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+            for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+                QSettings::setPath(format, scope, QStringLiteral("/dev/null"));
+        }
+        return true;
+    }();
+    (void)done;
+}
+
 }  // namespace
 
 TFileDialog::TFileDialog(QWidget* owner, Kind kind, bool picturePreview)
@@ -65,17 +83,23 @@ void TFileDialog::SetDefaultExt(const QString& ext) {
 QStringList TFileDialog::NameFilters() const {
     // Qt reads a choice's patterns from the last parentheses of its text, so
     // each pattern goes there; the dialog hides that part again.
+    // "*.*" means every file, as it does where these filter strings come
+    // from; to Qt it means names with a dot only, so it is handed over as "*".
     QStringList result;
     const QStringList parts = filter_.split(QLatin1Char('|'));
     for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts.at(i + 1);
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        result << QStringLiteral("%1 (%2)").arg(parts.at(i), patterns);
+        QStringList patterns = parts.at(i + 1).split(QLatin1Char(';'));
+        for (QString& pattern : patterns) {
+            if (pattern == QLatin1String("*.*"))
+                pattern = QStringLiteral("*");
+        }
+        result << QStringLiteral("%1 (%2)").arg(parts.at(i), patterns.join(QLatin1Char(' ')));
     }
     return result;
 }
 
 bool TFileDialog::Execute() {
+    KeepNoDialogSettings();
     QFileDialog dialog(owner_, title_);
     dialog.setObjectName(kind_ == Kind::Open ? QStringLiteral("openDialog")
                                              : QStringLiteral("saveDialog"));

@@ -1,6 +1,7 @@
 // File dialogs: components of a form that keep their settings between uses.
 // Each remembers the file name and the filter choice of its last successful
-// use and shows them when it next opens; none sets an initial folder.
+// use and shows them when it next opens; none sets an initial folder. Nothing
+// is kept between runs: the first dialog of a run opens in the current folder.
 #pragma once
 
 #include <QString>
@@ -39,7 +40,7 @@ public:
     Kind DialogKind() const { return kind_; }
     bool HasPicturePreview() const { return preview_; }
 
-    // The filter as Qt's name filters, one per choice.
+    // The filter as Qt's name filters, one per choice; "*.*" becomes "*".
     QStringList NameFilters() const;
 
 private:

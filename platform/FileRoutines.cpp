@@ -147,6 +147,66 @@ int WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
     return 0;
 }
 
+// A file system that cannot do what was asked (change the owner or the
+// permission bits, flush) rather than one that failed to do it.
+bool IsRefusal(int Errno) {
+    switch (Errno) {
+        case EPERM:
+        case ENOSYS:
+        case EOPNOTSUPP:
+#if ENOTSUP != EOPNOTSUPP
+        case ENOTSUP:
+#endif
+        case EINVAL:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// mkostemp failed in a way that says no file of that name can be made in the
+// folder, though the target itself may well be writable: no right to create
+// files there, a read-only folder over a writable file, a made-up name that is
+// too long or not allowed there.
+bool NoTemporaryBeside(int Errno) {
+    return Errno == EACCES || Errno == EPERM || Errno == EROFS || Errno == ENAMETOOLONG ||
+           Errno == EINVAL;
+}
+
+// rename failed because the folder does not let a new file take the target's
+// place, though the target may be written: a sticky folder and a target of
+// another user, a target that is a mount point of its own, a file system that
+// cannot rename over a file.
+bool NoReplaceInFolder(int Errno) {
+    return Errno == EACCES || Errno == EPERM || Errno == EROFS || Errno == EBUSY ||
+           Errno == ENOSYS || Errno == EOPNOTSUPP;
+}
+
+// Creates or empties Target, writes the block and closes it, each step
+// checked. What a plain file write does, used where the file cannot be
+// replaced whole.
+void WriteInPlace(const std::string& Target, const void* Data, std::size_t Size,
+                  const ReplaceFailure& fail) {
+    // An existing file is opened without O_CREAT, which a shared folder with
+    // the sticky bit may refuse for another user's file that is writable.
+    constexpr int flags = O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY;
+    int fd = ::open(Target.c_str(), flags);
+    if (fd < 0 && errno == ENOENT)
+        fd = ::open(Target.c_str(), flags | O_CREAT, 0666);
+    FdGuard file(fd);
+    if (file.get() < 0)
+        fail.Create(errno, Target);
+    const int written = WriteAll(file.get(), static_cast<const std::uint8_t*>(Data), Size);
+    if (written != 0)
+        fail.Write(written < 0 ? 0 : written, Target);
+    // A failed flush says the data may not be on the disk; a file system
+    // that cannot flush says nothing about the data.
+    if (::fsync(file.get()) != 0 && !IsRefusal(errno))
+        fail.Write(errno, Target);
+    if (const int closed = file.Close(); closed != 0)
+        fail.Write(closed, Target);
+}
+
 }  // namespace
 
 std::string InOutErrorText(int Errno, const std::string& Path) {
@@ -266,42 +326,52 @@ void ReplaceFileContents(const std::string& Path, const void* Data, std::size_t 
     std::string name = NameOf(target).substr(0, 200);
     std::string pattern = (folder == "/" ? folder : folder + "/") + "." + name + ".XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
-        fail.Create(errno, target);
-    TempFile temp(fd, pattern);
+    if (fd < 0) {
+        if (!NoTemporaryBeside(errno))
+            fail.Create(errno, target);
+        WriteInPlace(target, Data, Size, fail);
+        return;
+    }
+    {
+        TempFile temp(fd, pattern);
 
-    const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
-    if (exists) {
-        // Owner and group where the system allows it; a plain user may at
-        // least keep the group when it is one of theirs.
-        if (::fchown(temp.fd(), old.st_uid, old.st_gid) != 0 &&
-            ::fchown(temp.fd(), static_cast<uid_t>(-1), old.st_gid) != 0) {
-            // The new file stays ours; its permission bits are still kept.
+        if (exists) {
+            // Owner and group where the system allows it; a plain user may at
+            // least keep the group when it is one of theirs.
+            if (::fchown(temp.fd(), old.st_uid, old.st_gid) != 0 &&
+                ::fchown(temp.fd(), static_cast<uid_t>(-1), old.st_gid) != 0) {
+                // The new file stays ours; its permission bits are still kept.
+            }
         }
+        const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
+        if (::fchmod(temp.fd(), mode) != 0 && !IsRefusal(errno))
+            fail.Create(errno, target);
+
+        const int written = WriteAll(temp.fd(), static_cast<const std::uint8_t*>(Data), Size);
+        if (written != 0)
+            fail.Write(written < 0 ? 0 : written, target);
+        if (::fsync(temp.fd()) != 0 && !IsRefusal(errno))
+            fail.Write(errno, target);
+        if (const int closed = temp.Close(); closed != 0)
+            fail.Write(closed, target);
+
+        if (BeforeReplaceRename)
+            BeforeReplaceRename(temp.path());
+
+        if (::rename(temp.path().c_str(), target.c_str()) == 0) {
+            temp.Committed();
+            // Make the rename itself durable; the new content is already
+            // complete, so a failure here is not reported.
+            const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (dir >= 0) {
+                ::fsync(dir);
+                ::close(dir);
+            }
+            return;
+        }
+        if (!NoReplaceInFolder(errno))
+            fail.Write(errno, target);
+        // The temporary file is removed here, before the target is written.
     }
-    if (::fchmod(temp.fd(), mode) != 0)
-        fail.Create(errno, target);
-
-    const int written = WriteAll(temp.fd(), static_cast<const std::uint8_t*>(Data), Size);
-    if (written != 0)
-        fail.Write(written < 0 ? 0 : written, target);
-    if (::fsync(temp.fd()) != 0)
-        fail.Write(errno, target);
-    if (const int closed = temp.Close(); closed != 0)
-        fail.Write(closed, target);
-
-    if (BeforeReplaceRename)
-        BeforeReplaceRename(temp.path());
-
-    if (::rename(temp.path().c_str(), target.c_str()) != 0)
-        fail.Write(errno, target);
-    temp.Committed();
-
-    // Make the rename itself durable; the new content is already complete, so
-    // a failure here is not reported.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    WriteInPlace(target, Data, Size, fail);
 }

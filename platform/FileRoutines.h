@@ -72,14 +72,28 @@ enum class FileErrorTexts {
     Picture,
 };
 
-// Replaces the file Path by Size bytes from Data, or creates it, without ever
-// leaving a truncated or partly written file in its place: the bytes go to a
-// temporary file in the target's folder, are flushed to the disk, and only a
-// complete file is renamed over the target. On every failure the temporary
-// file is removed and the old file, if any, is as it was.
+// Replaces the file Path by Size bytes from Data, or creates it. Where the
+// file system and the folder allow it, the old file is never left truncated or
+// partly written: the bytes go to a temporary file in the target's folder, are
+// flushed to the disk, and only a complete file is renamed over the target; on
+// every failure the temporary file is removed and the old file, if any, is as
+// it was.
+//
+// Where they do not, the file is written in place, as a plain create-and-write
+// does: it is created or emptied, the block is written, the file is closed. A
+// failure there leaves the file created or emptied and holding whatever part of
+// the block was written, and a program stopped during that write can lose the
+// old content. This happens when no temporary file can be made beside the
+// target (a folder the user may not create files in, a read-only folder over a
+// writable file, a name the file system refuses or finds too long) and when the
+// folder does not let the temporary file take the target's place (a shared
+// folder with the sticky bit over another user's file, a file mounted on its
+// own).
 //
 // An existing file keeps its permission bits and, where the system allows,
-// its owner and group; a new file gets 0666 less the umask. A symbolic link
+// its owner and group; a new file gets 0666 less the umask. Both are best
+// effort, as is flushing the file and its folder: a file system that refuses
+// them (FAT, many FUSE file systems) does not fail the save. A symbolic link
 // stays a link: the file it finally points to is replaced. An existing target
 // without any write permission bit is refused as read-only ("File access
 // denied" / "Cannot create file"), also for a process that could override it;

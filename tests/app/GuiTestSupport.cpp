@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -50,6 +51,9 @@ void ModalDriver::Poll() {
             dialog->reject();
         } else {
             dialog->selectFile(answer);
+            // selectFile leaves the name field alone while it has the focus.
+            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name->setText(answer);
             static_cast<QDialog*>(dialog)->accept();
             if (dialog->isVisible()) {
                 ADD_FAILURE() << "the file dialog did not accept " << answer.toStdString();

@@ -29,6 +29,17 @@ int LevelAt(int slot, int x, int y) {
     return (SectionBuffer[SlotOffset(slot) + 3 + y * 24 + x / 4] >> (6 - 2 * (x % 4))) & 3;
 }
 
+// The bytes of a bitmap file whose headers give Width x Height; the pixels are
+// those of a small picture, which is enough since size is checked first.
+QByteArray HeadersFor(int Width, int Height) {
+    QByteArray bytes = EncodeBitmap24(ShadesImage(96, 77));
+    for (int i = 0; i < 4; ++i) {
+        bytes[18 + i] = static_cast<char>(Width >> (8 * i));
+        bytes[22 + i] = static_cast<char>(Height >> (8 * i));
+    }
+    return bytes;
+}
+
 class PictureFiles : public MainWindowTest {
 protected:
     QString Write(const QString& name, const QImage& image) {
@@ -132,6 +143,11 @@ TEST_F(PictureFiles, RefusedFilesChangeNothing) {
         {"empty.bmp", QByteArray(), "Bitmap image is not valid."},
         {"cut.bmp", EncodeBitmap24(ShadesImage(96, 77)).left(600), "Stream read error."},
         {"missing.bmp", QByteArray(), "Cannot open file <path>."},
+        // A sound bitmap beyond the size limit is not called broken; the text
+        // ends in its own full stop.
+        {"huge.bmp", HeadersFor(9000, 8000),
+         "The bitmap is 9000 x 8000 pixels, too large to load: at most 67108864 pixels can be "
+         "loaded."},
     };
     ModalDriver driver;
     Load(2, Write("before.bmp", ShadesImage(96, 77)), driver);

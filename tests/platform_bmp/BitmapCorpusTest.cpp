@@ -44,6 +44,7 @@ struct BadCase {
     const char* reason;
 };
 const std::string kRead;
+const std::string kTooLarge = BitmapTooLargeText(3000000, 2000000, DefaultMaxBitmapPixels);
 const BadCase kBad[] = {
     {"b/badbitcount.bmp", kNotValid, "bit count 30000"},
     {"b/badbitssize.bmp", kRead, "the image size field is not needed for uncompressed rows"},
@@ -61,7 +62,7 @@ const BadCase kBad[] = {
     {"b/badrle4ter.bmp", kNotValid, "a run goes past the image"},
     {"b/badwidth.bmp", kNotValid, "negative width"},
     {"b/pal8badindex.bmp", kRead, "indices beyond the palette are drawn black"},
-    {"b/reallybig.bmp", kNotValid, "3000000 x 2000000 pixels is over the pixel limit"},
+    {"b/reallybig.bmp", kTooLarge, "3000000 x 2000000 pixels is over the pixel limit"},
     {"b/rgb16-880.bmp", kRead, "a zero blue mask gives blue 0, as its reference shows"},
     {"b/rletopdown.bmp", kNotValid, "compressed bitmaps cannot be top-down"},
     {"b/shortfile.bmp", kReadError, "the pixel data is cut short"},

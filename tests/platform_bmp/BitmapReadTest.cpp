@@ -144,9 +144,11 @@ TEST_F(BitmapRead, MalformedFilesGiveTheirMessage) {
          With(Rle8Spec(), [](BmpSpec& s) { s.pixels = {0, 0, 0, 0, 1, 0, 0, 1}; }), kNotValid},
         {"RLE top-down", With(Rle8Spec(), [](BmpSpec& s) { s.height = -2; }), kNotValid},
         {"100000 x 100000 pixels",
-         With(Rgb24Spec(), [](BmpSpec& s) { s.width = s.height = 100000; }), kNotValid},
+         With(Rgb24Spec(), [](BmpSpec& s) { s.width = s.height = 100000; }),
+         BitmapTooLargeText(100000, 100000, DefaultMaxBitmapPixels)},
         {"65536 x 65536 RLE pixels",
-         With(Rle8Spec(), [](BmpSpec& s) { s.width = s.height = 65536; }), kNotValid},
+         With(Rle8Spec(), [](BmpSpec& s) { s.width = s.height = 65536; }),
+         BitmapTooLargeText(65536, 65536, DefaultMaxBitmapPixels)},
         {"negative width", With(Pal8Spec(), [](BmpSpec& s) { s.width = -4; }), kNotValid},
         {"zero width", With(Pal8Spec(), [](BmpSpec& s) { s.width = 0; }), kNotValid},
         {"zero height", With(Pal8Spec(), [](BmpSpec& s) { s.height = 0; }), kNotValid},
@@ -164,17 +166,56 @@ TEST_F(BitmapRead, MalformedFilesGiveTheirMessage) {
     }
 }
 
-TEST_F(BitmapRead, PixelLimitIsCheckedBeforeDecoding) {
+TEST_F(BitmapRead, PixelLimitIsCheckedBeforeDecodingAndSaysSo) {
     const Bytes pal8 = Build(Pal8Spec());  // 4 x 2
     EXPECT_EQ(ErrorOf([&] { DecodeBitmap(pal8.data(), pal8.size(), 8); }), "");
-    EXPECT_EQ(ErrorOf([&] { DecodeBitmap(pal8.data(), pal8.size(), 7); }), kNotValid);
-    // The default limit admits a 6000 x 4000 picture and refuses 8193 x 8192.
+    EXPECT_EQ(ErrorOf([&] { DecodeBitmap(pal8.data(), pal8.size(), 7); }),
+              "The bitmap is 4 x 2 pixels, too large to load: at most 7 pixels can be loaded.");
+    // The default limit admits a 6000 x 4000 picture and refuses 9000 x 8000; the refusal comes
+    // before any pixel is read, so the headers alone show it.
     EXPECT_GE(DefaultMaxBitmapPixels, 6000u * 4000u);
-    const Bytes tooBig = With(Rle8Spec(), [](BmpSpec& s) {
-        s.width = 8193;
-        s.height = 8192;
-    });
-    EXPECT_EQ(ErrorOf([&] { DecodeBitmap(tooBig.data(), tooBig.size()); }), kNotValid);
+    const std::string tooLarge = "The bitmap is 9000 x 8000 pixels, too large to load: at most " +
+                                 std::to_string(DefaultMaxBitmapPixels) + " pixels can be loaded.";
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::string expected;
+    } cases[] = {
+        {"24 bits",
+         With(Rgb24Spec(),
+              [](BmpSpec& s) {
+                  s.width = 9000;
+                  s.height = 8000;
+              }),
+         tooLarge},
+        {"run-length",
+         With(Rle8Spec(),
+              [](BmpSpec& s) {
+                  s.width = 9000;
+                  s.height = 8000;
+              }),
+         tooLarge},
+        {"top-down",
+         With(Rgb24Spec(),
+              [](BmpSpec& s) {
+                  s.width = 9000;
+                  s.height = -8000;
+              }),
+         tooLarge},
+        // A fault of the file itself is still named as one.
+        {"large with a bad palette",
+         With(Pal8Spec(),
+              [](BmpSpec& s) {
+                  s.width = 9000;
+                  s.height = 8000;
+                  s.coloursUsed = 100000;
+              }),
+         kNotValid},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ErrorOfBoth(c.bytes), c.expected) << c.name;
+    }
+    EXPECT_EQ(tooLarge.back(), '.') << "the error box appends no full stop";
 }
 
 constexpr std::uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF, K = 0x000000;

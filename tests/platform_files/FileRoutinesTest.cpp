@@ -323,4 +323,174 @@ TEST(ReplaceFileContents, AProgramKilledJustBeforeTheRenameLeavesTheOldFileWhole
     EXPECT_EQ(ReadFile(dir / "old.sec"), content);
 }
 
+// --- Where the file cannot be replaced whole ---------------------------------
+
+// Skips a case that needs Reason to be empty, or fails it on a CI run, where
+// everything it needs is installed by scripts/setup.
+#define SKIP_UNLESS_AVAILABLE(Reason)         \
+    do {                                      \
+        const std::string reason_ = (Reason); \
+        if (!reason_.empty()) {               \
+            if (OnCi())                       \
+                FAIL() << reason_;            \
+            GTEST_SKIP() << reason_;          \
+        }                                     \
+    } while (false)
+
+ino_t InodeOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        throw std::runtime_error("cannot stat " + path);
+    return st.st_ino;
+}
+
+// A FAT file system refuses owners and permission bits (ENOSYS); saving there
+// still replaces the file whole, and creates a new one.
+TEST(ReplaceFileContents, SavesOntoAFatFileSystem) {
+    SKIP_UNLESS_AVAILABLE(FatMount::UnavailableReason());
+    FatMount fat;
+    WriteFile(fat / "probe", {});
+    ASSERT_NE(::chmod((fat / "probe").c_str(), 0644), 0) << "this FAT file system takes chmod";
+    ::unlink((fat / "probe").c_str());
+    const Bytes old = Pattern(7000);
+    const Bytes content = Pattern(5565, 11);
+    for (FileErrorTexts texts : {FileErrorTexts::Section, FileErrorTexts::Picture}) {
+        const bool section = texts == FileErrorTexts::Section;
+        SCOPED_TRACE(section ? "section" : "picture");
+        const std::string existing = fat / (section ? "16-04.sec" : "slot1.bmp");
+        const std::string fresh = fat / (section ? "new.sec" : "new.bmp");
+        WriteFile(existing, old);
+        EXPECT_EQ(ErrorMessage([&] {
+                      ReplaceFileContents(existing, content.data(), content.size(), texts);
+                  }),
+                  "(no error)");
+        EXPECT_EQ(ErrorMessage(
+                      [&] { ReplaceFileContents(fresh, content.data(), content.size(), texts); }),
+                  "(no error)");
+        EXPECT_EQ(ReadFile(existing), content);
+        EXPECT_EQ(ReadFile(fresh), content);
+    }
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(fat.path()))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"16-04.sec", "new.sec", "slot1.bmp", "new.bmp"}));
+}
+
+// Run as a user whom permission bits stop. "locked" is a folder that user may
+// not create files in; "shared" a folder with the sticky bit that everyone may
+// create files in, holding a writable file of another user. Where no temporary
+// file can be made, or it may not take the target's place, the file is written
+// in place (same inode); elsewhere it is replaced whole (new inode).
+TEST(ReplaceFileContents, FoldersTheUserMayNotCreateOrReplaceFilesIn) {
+    SKIP_UNLESS_AVAILABLE(NoUnprivilegedUserReason());
+    const bool root = ::geteuid() == 0;
+    enum class Way { Replaced, InPlace, Refused };
+    struct Case {
+        const char* what;
+        std::string name;             // within the scratch folder
+        bool needsRoot;               // needs a file of another user
+        std::function<void()> limit;  // run in the child first
+        Way way;
+        std::string section;  // text when refused, "" for none
+        std::string picture;  // text when refused ("" = cannot create)
+    };
+    const Case cases[] = {
+        {"writable file, locked folder", "locked/mine.sec", false, {}, Way::InPlace, "", ""},
+        {"new file, locked folder",
+         "locked/new.sec",
+         false,
+         {},
+         Way::Refused,
+         "File access denied",
+         ""},
+        {"read-only file, locked folder",
+         "locked/readonly.sec",
+         false,
+         {},
+         Way::Refused,
+         "File access denied",
+         ""},
+        {"writable file, locked folder, full disk", "locked/mine.sec", false,
+         [] { LimitFileSize(1000); }, Way::Refused, "Disk full", "Stream write error"},
+        {"another user's writable file, shared folder",
+         "shared/theirs.sec",
+         true,
+         {},
+         Way::InPlace,
+         "",
+         ""},
+        {"own file, shared folder", "shared/mine.sec", false, {}, Way::Replaced, "", ""},
+    };
+    const Bytes old = Pattern(7000);
+    const Bytes content = Pattern(5565, 77);
+    for (const Case& c : cases) {
+        if (c.needsRoot && !root)
+            continue;  // a plain user cannot set up another user's file
+        for (FileErrorTexts texts : {FileErrorTexts::Section, FileErrorTexts::Picture}) {
+            const bool section = texts == FileErrorTexts::Section;
+            SCOPED_TRACE(std::string(c.what) + (section ? " (section)" : " (picture)"));
+            TempFolder dir;
+            ::chmod(dir.path().c_str(), 0755);
+            ::mkdir((dir / "locked").c_str(), 0755);
+            ::mkdir((dir / "shared").c_str(), 0755);
+            ::chmod((dir / "shared").c_str(), 01777);
+            for (const char* name : {"locked/mine.sec", "locked/readonly.sec", "shared/mine.sec",
+                                     "shared/theirs.sec"}) {
+                WriteFile(dir / name, old);
+            }
+            GiveToUnprivileged(dir / "locked/mine.sec", 0644);
+            GiveToUnprivileged(dir / "locked/readonly.sec", 0444);
+            GiveToUnprivileged(dir / "shared/mine.sec", 0640);
+            ::chmod((dir / "shared/theirs.sec").c_str(), 0666);
+            if (!root)  // a plain user's own folder, locked against the user
+                ::chmod((dir / "locked").c_str(), 0555);
+
+            const std::string path = dir / c.name;
+            const bool existed = std::filesystem::exists(path);
+            const ino_t inode = existed ? InodeOf(path) : 0;
+            const mode_t mode = existed ? ModeOf(path) : 0;
+            const ChildResult r = RunInChild([&] {
+                BecomeUnprivileged();
+                if (c.limit)
+                    c.limit();
+                return ErrorMessage(
+                    [&] { ReplaceFileContents(path, content.data(), content.size(), texts); });
+            });
+            ::chmod((dir / "locked").c_str(), 0755);
+
+            if (c.way == Way::Refused) {
+                const std::string expected =
+                    section ? c.section
+                            : (c.picture.empty() ? "Cannot create file " + path : c.picture);
+                EXPECT_EQ(r.output, expected);
+                if (c.limit) {
+                    // Written in place: the file keeps what was written of the block.
+                    EXPECT_EQ(ReadFile(path), Bytes(content.begin(), content.begin() + 1000));
+                } else {  // a refused save changes nothing
+                    EXPECT_EQ(std::filesystem::exists(path), existed);
+                    if (existed) {
+                        EXPECT_EQ(ReadFile(path), old);
+                    }
+                }
+            } else {
+                EXPECT_EQ(r.output, "(no error)");
+                EXPECT_EQ(ReadFile(path), content);
+                EXPECT_EQ(ModeOf(path), mode);
+                if (c.way == Way::InPlace) {
+                    EXPECT_EQ(InodeOf(path), inode) << "written in place";
+                } else {
+                    EXPECT_NE(InodeOf(path), inode) << "replaced whole";
+                }
+            }
+            std::set<std::string> locked, shared;
+            for (const auto& e : std::filesystem::directory_iterator(dir / "locked"))
+                locked.insert(e.path().filename().string());
+            for (const auto& e : std::filesystem::directory_iterator(dir / "shared"))
+                shared.insert(e.path().filename().string());
+            EXPECT_EQ(locked, (std::set<std::string>{"mine.sec", "readonly.sec"}));
+            EXPECT_EQ(shared, (std::set<std::string>{"mine.sec", "theirs.sec"}));
+        }
+    }
+}
+
 }  // namespace

@@ -1,29 +1,40 @@
-// Scratch folders, whole-file helpers and a way to run a step in a child
-// process (for resource limits, lowered privileges or a simulated kill) for the
-// file routine tests.
+// Scratch folders, whole-file helpers, a way to run a step in a child process
+// (for resource limits, an unprivileged user or a simulated kill) and a real
+// FAT file system, for the file routine tests and the window's file tests.
 #pragma once
 
 #include "FileRoutines.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace filetest {
 
@@ -199,5 +210,192 @@ inline ChildResult RunInChild(const std::function<std::string()>& Step) {
     result.status = result.exited ? WEXITSTATUS(status) : -1;
     return result;
 }
+
+// --- An unprivileged user ------------------------------------------------------
+
+// Root is not stopped by permission bits, so permission cases run their subject
+// as this system user, which scripts/setup creates when run as root. A test
+// run by anyone else is unprivileged already and runs the subject as itself.
+inline constexpr const char* TestUserName = "velmoran-test";
+
+struct Account {
+    uid_t uid;
+    gid_t gid;
+};
+
+// The account permission cases run as: the test user when running as root,
+// else this process's own; none when running as root without the test user.
+inline std::optional<Account> UnprivilegedAccount() {
+    if (::geteuid() != 0)
+        return Account{::geteuid(), ::getegid()};
+    if (const passwd* pw = ::getpwnam(TestUserName))
+        return Account{pw->pw_uid, pw->pw_gid};
+    return std::nullopt;
+}
+
+// Why permission cases cannot run here, "" when they can.
+inline std::string NoUnprivilegedUserReason() {
+    if (UnprivilegedAccount())
+        return "";
+    return std::string("running as root without the system user ") + TestUserName +
+           ", so permission cases cannot run: run scripts/setup as root to create it";
+}
+
+// True on a continuous-integration run, where a case that cannot run is a
+// failure, not a skip.
+inline bool OnCi() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string(ci) == "true";
+}
+
+// In a child process only: becomes the unprivileged account for good.
+inline void BecomeUnprivileged() {
+    if (::geteuid() != 0)
+        return;
+    const std::optional<Account> account = UnprivilegedAccount();
+    if (!account)
+        throw std::runtime_error(NoUnprivilegedUserReason());
+    if (::setgroups(0, nullptr) != 0 ||
+        ::setresgid(account->gid, account->gid, account->gid) != 0 ||
+        ::setresuid(account->uid, account->uid, account->uid) != 0 || ::geteuid() == 0)
+        throw std::runtime_error("cannot become the unprivileged user");
+}
+
+// Hands Path (a file or folder) to the unprivileged account, with Mode.
+inline void GiveToUnprivileged(const std::string& Path, mode_t Mode) {
+    const std::optional<Account> account = UnprivilegedAccount();
+    if (!account)
+        throw std::runtime_error(NoUnprivilegedUserReason());
+    if (::chown(Path.c_str(), account->uid, account->gid) != 0 || ::chmod(Path.c_str(), Mode) != 0)
+        throw std::runtime_error("cannot hand over " + Path);
+}
+
+// --- A FAT file system -------------------------------------------------------
+
+// Runs a program to its end with its output discarded; its exit status, or -1.
+inline int RunQuietly(const std::vector<std::string>& Args) {
+    std::vector<char*> argv;
+    for (const std::string& a : Args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline bool OnPath(const std::string& Program) {
+    return RunQuietly({"sh", "-c", "command -v " + Program}) == 0;
+}
+
+// Whether Folder is a mount point of this process's mount namespace.
+inline bool IsMountPoint(const std::string& Folder) {
+    std::ifstream mounts("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(mounts, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, device, root, point;
+        fields >> id >> parent >> device >> root >> point;
+        if (point == Folder)
+            return true;
+    }
+    return false;
+}
+
+// A small FAT file system, as on a USB stick or an SD card: an image made with
+// mkfs.vfat and mounted with fusefat, which refuses to change owners and
+// permission bits. fusefat runs in the foreground as a child of the test and
+// ends with it, so a test that dies leaves no mount behind; the destructor
+// unmounts it.
+class FatMount {
+public:
+    // Why a FAT file system cannot be mounted here, "" when it can.
+    static std::string UnavailableReason() {
+        if (::access("/dev/fuse", R_OK | W_OK) != 0)
+            return "/dev/fuse is missing or not usable, so no FUSE file system can be mounted "
+                   "here and the FAT cases cannot run";
+        for (const char* tool : {"mkfs.vfat", "fusefat", "fusermount"}) {
+            if (!OnPath(tool))
+                return std::string(tool) +
+                       " is not installed (packages dosfstools, fusefat, fuse): run scripts/setup "
+                       "as root";
+        }
+        return "";
+    }
+
+    FatMount() {
+        image_ = dir_ / "fat.img";
+        point_ = dir_ / "mnt";
+        if (::mkdir(point_.c_str(), 0755) != 0)
+            throw std::runtime_error("cannot make the mount point");
+        if (RunQuietly({"truncate", "-s", "8M", image_}) != 0 ||
+            RunQuietly({"mkfs.vfat", image_}) != 0)
+            throw std::runtime_error("cannot make the FAT image");
+        std::vector<std::string> args = {"fusefat", "-f",           "-o",   "rw+",
+                                         "-o",      "auto_unmount", image_, point_};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Ends with the test, whatever ends it; the mount goes with it.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            ::dup2(quiet, 1);
+            ::dup2(quiet, 2);
+            ::execvp(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(quiet);
+        if (pid_ < 0)
+            throw std::runtime_error("fork failed");
+        for (int i = 0; i < 500 && !IsMountPoint(point_); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!IsMountPoint(point_)) {
+            Stop();
+            throw std::runtime_error("fusefat did not mount the FAT image");
+        }
+    }
+    ~FatMount() { Stop(); }
+    FatMount(const FatMount&) = delete;
+    FatMount& operator=(const FatMount&) = delete;
+
+    const std::string& path() const { return point_; }
+    std::string operator/(const std::string& name) const { return point_ + "/" + name; }
+
+private:
+    void Stop() {
+        if (pid_ <= 0)
+            return;
+        if (IsMountPoint(point_) && RunQuietly({"fusermount", "-u", point_}) != 0)
+            RunQuietly({"fusermount", "-u", "-z", point_});
+        int status = 0;
+        for (int i = 0; i < 500; ++i) {
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+
+    TempFolder dir_;
+    std::string image_;
+    std::string point_;
+    pid_t pid_ = -1;
+};
 
 }  // namespace filetest

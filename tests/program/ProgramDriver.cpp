@@ -1,0 +1,187 @@
+// Plays the user inside the real program. Preloaded into it (LD_PRELOAD), it
+// waits until the main window is up, clicks its buttons, answers its file
+// dialogs and message boxes as a script says, writes down what it saw and
+// closes the window, which ends the program. Without a script it does nothing.
+//
+// The script is the file VELMORAN_TEST_DRIVER_SCRIPT, one step a line:
+//   click <button text>[ <n>]   the n-th button from the top with that text (default 1)
+//   choose <file name>          the answer to the next file dialog
+//   cancel                      the next file dialog is cancelled
+// What it saw goes to VELMORAN_TEST_DRIVER_LOG, one line each, fields split by tabs:
+//   window <caption of the main window>
+//   dialog <title> <folder shown> <file selected>
+//   box <caption> <icon: none, information, warning, critical, question> <text>
+//   done | failed <why>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <deque>
+
+namespace {
+
+class Driver : public QObject {
+public:
+    // Belongs to the application object, which deletes it at the end.
+    Driver(const QString& script, const QString& log)
+        : QObject(QCoreApplication::instance()), log_(log) {
+        QFile file(script);
+        if (file.open(QIODevice::ReadOnly))
+            steps_ = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        log_.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        connect(&poll_, &QTimer::timeout, this, &Driver::Poll);
+        poll_.start(10);
+        // A program that never gets to its end is a failure, not a hang.
+        QTimer::singleShot(60000, this, [this] {
+            Write({QStringLiteral("failed"), QStringLiteral("timed out")});
+            QCoreApplication::exit(3);
+        });
+        QTimer::singleShot(0, this, &Driver::Next);
+    }
+
+private:
+    void Write(const QStringList& fields) {
+        log_.write((fields.join(QLatin1Char('\t')) + QLatin1Char('\n')).toUtf8());
+        log_.flush();
+    }
+
+    void Fail(const QString& why) {
+        Write({QStringLiteral("failed"), why});
+        QCoreApplication::exit(2);
+    }
+
+    static QWidget* MainWindow() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && qobject_cast<QDialog*>(w) == nullptr &&
+                w->findChild<QPushButton*>() != nullptr)
+                return w;
+        }
+        return nullptr;
+    }
+
+    // Runs the steps up to the next click; the click itself runs from the
+    // event loop, and the step after it once the command has returned.
+    void Next() {
+        QWidget* main = MainWindow();
+        if (main == nullptr) {
+            QTimer::singleShot(10, this, &Driver::Next);
+            return;
+        }
+        if (!started_) {
+            started_ = true;
+            Write({QStringLiteral("window"), main->windowTitle()});
+        }
+        while (!steps_.isEmpty()) {
+            const QString step = steps_.takeFirst().trimmed();
+            if (step.startsWith(QLatin1String("choose "))) {
+                answers_.push_back(step.mid(7));
+            } else if (step == QLatin1String("cancel")) {
+                answers_.push_back(QString());
+            } else if (step.startsWith(QLatin1String("click "))) {
+                QString text = step.mid(6);
+                int n = 1;
+                const qsizetype space = text.lastIndexOf(QLatin1Char(' '));
+                bool isNumber = false;
+                const int given = space > 0 ? text.mid(space + 1).toInt(&isNumber) : 0;
+                if (isNumber) {
+                    n = given;
+                    text.truncate(space);
+                }
+                QList<QPushButton*> buttons;
+                for (QPushButton* b : main->findChildren<QPushButton*>()) {
+                    if (b->text() == text)
+                        buttons << b;
+                }
+                std::sort(buttons.begin(), buttons.end(),
+                          [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+                if (n < 1 || n > buttons.size())
+                    return Fail(QStringLiteral("no button ") + step.mid(6));
+                QPushButton* button = buttons.at(n - 1);
+                QTimer::singleShot(0, this, [this, button] {
+                    button->click();
+                    QTimer::singleShot(0, this, &Driver::Next);
+                });
+                return;
+            } else {
+                return Fail(QStringLiteral("unknown step ") + step);
+            }
+        }
+        Write({QStringLiteral("done")});
+        main->close();
+    }
+
+    static QString IconName(QMessageBox::Icon icon) {
+        switch (icon) {
+            case QMessageBox::Information:
+                return QStringLiteral("information");
+            case QMessageBox::Warning:
+                return QStringLiteral("warning");
+            case QMessageBox::Critical:
+                return QStringLiteral("critical");
+            case QMessageBox::Question:
+                return QStringLiteral("question");
+            default:
+                return QStringLiteral("none");
+        }
+    }
+
+    void Poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible())
+            return;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            Write({QStringLiteral("box"), box->windowTitle(), IconName(box->icon()), box->text()});
+            box->done(QMessageBox::Ok);
+            return;
+        }
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            Write({QStringLiteral("dialog"), dialog->windowTitle(),
+                   dialog->directory().absolutePath(), dialog->selectedFiles().value(0)});
+            if (answers_.empty())
+                return Fail(QStringLiteral("a file dialog the script does not answer"));
+            const QString answer = answers_.front();
+            answers_.pop_front();
+            if (answer.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(answer);
+            // selectFile leaves the name field alone while it has the focus.
+            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name->setText(answer);
+            static_cast<QDialog*>(dialog)->accept();
+            if (dialog->isVisible()) {
+                dialog->reject();
+                return Fail(QStringLiteral("the file dialog did not accept ") + answer);
+            }
+        }
+    }
+
+    QFile log_;
+    QStringList steps_;
+    std::deque<QString> answers_;
+    QTimer poll_;
+    bool started_ = false;
+};
+
+// Runs as the application object is made: the driver itself is made once the
+// event loop runs, when the program's window exists.
+void StartDriver() {
+    const QString script = qEnvironmentVariable("VELMORAN_TEST_DRIVER_SCRIPT");
+    const QString log = qEnvironmentVariable("VELMORAN_TEST_DRIVER_LOG");
+    if (script.isEmpty() || log.isEmpty())
+        return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [script, log] { new Driver(script, log); },
+        Qt::QueuedConnection);
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(StartDriver)
