@@ -107,7 +107,9 @@ EmulatorProcess::EmulatorProcess(EmulatorOptions options) {
         savedEnv_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
         setenv(name.c_str(), value.c_str(), 1);
     };
-    set("GBP_COM" + std::to_string(options.port), device_);
+    if (options.exportDevice) {
+        set("GBP_COM" + std::to_string(options.port), device_);
+    }
     if (options.timeoutMs > 0) {
         set("GBP_TIMEOUT_MS", std::to_string(options.timeoutMs));
     }
