@@ -1,4 +1,4 @@
-// A phone emulator process for tests: starts phone-emulator with the given
+// A phone emulator process for tests: starts velmoran-phone-emulator with the given
 // options, waits for its device path, points GBP_COM<port> of this process
 // at it (unless told not to), and stops it in the destructor. The emulator writes its NVM file
 // 16-04 to a store file in a private temporary folder, readable after the run.
@@ -26,7 +26,7 @@ struct EmulatorOptions {
     // Content of 16-04 at start; none: the emulator's blank entry.
     std::optional<std::vector<std::uint8_t>> initial;
     // Further emulator options, e.g. {"--refuse-erase"} or {"--baud", "115200"}
-    // (see phone-emulator --help). --sec and --store are added by the harness.
+    // (see velmoran-phone-emulator --help). --sec and --store are added by the harness.
     std::vector<std::string> args;
     // COM port number whose GBP_COM<port> variable is set (1..6).
     int port = 4;
