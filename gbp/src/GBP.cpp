@@ -152,6 +152,16 @@ void TraceOpenFailure(const std::string& path, int baud, const gbp::OpenFailure&
     }
 }
 
+// Lets the open session's exchanges into the trace, or keeps them out, as
+// GBP_TRACE says for the call at hand.
+bool TraceSession() {
+    const bool trace = Tracing();
+    if (session) {
+        session->SetTrace(trace ? gbp::Session::Trace(Trace) : gbp::Session::Trace());
+    }
+    return trace;
+}
+
 void CloseSession() {
     if (session && !session->dropped()) {
         session->Close();
@@ -166,7 +176,7 @@ extern "C" {
 
 GBP_API std::int32_t GBP_CALL InitGBPMode(std::uint8_t port) {
     const std::lock_guard<std::mutex> guard(callLock);
-    const bool trace = Tracing();
+    const bool trace = TraceSession();
     const std::string call = "InitGBPMode(" + std::to_string(port) + ")";
     CloseSession();
     if (port < 1 || port > 6) {
@@ -217,16 +227,18 @@ GBP_API std::int32_t GBP_CALL InitGBPMode(std::uint8_t port) {
 GBP_API void GBP_CALL EndGBPMode(void) {
     const std::lock_guard<std::mutex> guard(callLock);
     const bool open = session != nullptr;
+    const bool trace = TraceSession();
     CloseSession();
-    if (Tracing()) {
+    if (trace) {
         Trace(open ? "EndGBPMode(): session closed" : "EndGBPMode(): no session was open");
     }
 }
 
 GBP_API std::int32_t GBP_CALL ClearNVMFile(std::uint8_t first, std::uint8_t second) {
     const std::lock_guard<std::mutex> guard(callLock);
+    const bool trace = TraceSession();
     const std::int32_t result = session ? session->Erase(first, second) : GBP_NOT_OPEN;
-    if (Tracing()) {
+    if (trace) {
         Trace("ClearNVMFile(" + std::to_string(first) + ", " + std::to_string(second) + ")" +
               Result(result));
     }
@@ -236,12 +248,13 @@ GBP_API std::int32_t GBP_CALL ClearNVMFile(std::uint8_t first, std::uint8_t seco
 GBP_API std::int32_t GBP_CALL ReadNVMFile(std::uint8_t first, std::uint8_t second,
                                           std::uint8_t* data, std::int32_t fourth) {
     const std::lock_guard<std::mutex> guard(callLock);
+    const bool trace = TraceSession();
     std::int32_t result = GBP_NOT_OPEN;
     if (session) {
         result =
             data == nullptr ? GBP_BAD_ARGUMENT : session->Read(first, second, data, ReadCapacity);
     }
-    if (Tracing()) {
+    if (trace) {
         Trace("ReadNVMFile(" + std::to_string(first) + ", " + std::to_string(second) + ", " +
               (data == nullptr ? "null" : "buffer") + ", " + std::to_string(fourth) + ")" +
               Result(result));
@@ -252,13 +265,14 @@ GBP_API std::int32_t GBP_CALL ReadNVMFile(std::uint8_t first, std::uint8_t secon
 GBP_API std::int32_t GBP_CALL WriteNVMFile(std::uint8_t first, std::uint8_t second,
                                            std::uint8_t* data, std::int32_t length) {
     const std::lock_guard<std::mutex> guard(callLock);
+    const bool trace = TraceSession();
     std::int32_t result = GBP_NOT_OPEN;
     if (session) {
         result = length < 0 || (data == nullptr && length > 0)
                      ? GBP_BAD_ARGUMENT
                      : session->Write(first, second, data, static_cast<std::size_t>(length));
     }
-    if (Tracing()) {
+    if (trace) {
         Trace("WriteNVMFile(" + std::to_string(first) + ", " + std::to_string(second) + ", " +
               (data == nullptr ? "null" : "buffer") + ", " + std::to_string(length) + ")" +
               Result(result));

@@ -432,6 +432,21 @@ TEST_F(PortMapping, WithoutGbpTraceNothingIsWritten) {
     }
 }
 
+TEST_F(PortMapping, TraceFollowsGbpTraceAtEachCall) {
+    EmulatorProcess phone;
+    env_.Set("GBP_TRACE", "1");
+    {
+        StderrCapture opened;
+        ASSERT_EQ(InitGBPMode(4), GBP_OK);
+        EXPECT_NE(opened.Text(), "");
+    }
+    env_.Unset("GBP_TRACE");
+    StderrCapture capture;
+    EXPECT_EQ(ClearNVMFile(16, 4), GBP_OK);
+    EndGBPMode();
+    EXPECT_EQ(capture.Text(), "") << "a session opened with the trace on went on tracing";
+}
+
 // Runs a shell command and returns its status and what it wrote to either output.
 std::pair<int, std::string> RunShell(const std::string& command) {
     std::string out;
