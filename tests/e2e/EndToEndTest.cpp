@@ -145,8 +145,9 @@ TEST_F(EndToEnd, PhoneRefusesEraseOrWrite) {
 TEST_F(EndToEnd, DownloadThroughThePerUserLinkAlone) {
     // A program started from the desktop menu has no GBP_COM4: the port is
     // mapped only by the link ~/.config/gbp/com4 (here made by the emulator).
-    char pattern[] = "/tmp/velmoran-home-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "velmoran-home-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     const std::string home = pattern;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "WINEPREFIX", "GBP_COM4"}) {

@@ -69,9 +69,9 @@ class StderrCapture {
 public:
     StderrCapture() {
         std::fflush(stderr);
-        char name[] = "/tmp/gbp-stderr-XXXXXX";
-        file_ = mkstemp(name);
-        unlink(name);
+        std::string name = (fs::temp_directory_path() / "gbp-stderr-XXXXXX").string();
+        file_ = mkstemp(name.data());
+        unlink(name.c_str());
         saved_ = dup(STDERR_FILENO);
         dup2(file_, STDERR_FILENO);
     }
@@ -133,8 +133,8 @@ bool InOrder(const std::vector<std::string>& lines, const std::vector<std::strin
 class PortMapping : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/gbp-home-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = (fs::temp_directory_path() / "gbp-home-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         home_ = pattern;
         env_.Set("HOME", home_);
         for (const char* name : {"XDG_CONFIG_HOME", "WINEPREFIX", "GBP_TRACE"}) {
