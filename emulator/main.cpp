@@ -1,4 +1,4 @@
-// phone-emulator: a phone on a pseudo-terminal that answers the phone
+// velmoran-phone-emulator: a phone on a pseudo-terminal that answers the phone
 // library's protocol, with the faults a real line and phone can show. See
 // --help and docs/protocol.md.
 #include <fcntl.h>
@@ -34,7 +34,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const char* const Usage =
-    "Usage: phone-emulator [options]\n"
+    "Usage: velmoran-phone-emulator [options]\n"
     "A phone on a pseudo-terminal that answers the GBP library's protocol.\n"
     "Prints the device path (e.g. /dev/pts/7) on the first line of stdout.\n"
     "\n"
@@ -267,7 +267,7 @@ private:
     void SaveStore() {
         const auto* file = phone_.File(16, 4);
         if (!o_.store.empty() && file && !SaveFile(o_.store, *file)) {
-            std::fprintf(stderr, "phone-emulator: cannot write %s\n", o_.store.c_str());
+            std::fprintf(stderr, "velmoran-phone-emulator: cannot write %s\n", o_.store.c_str());
         }
     }
 
@@ -393,7 +393,7 @@ int Emulator::Run(int wakeRead) {
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
         const int r = poll(p, 2, static_cast<int>(std::clamp<long long>(wait, 0, 200)));
         if (r < 0 && errno != EINTR) {
-            std::perror("phone-emulator: poll");
+            std::perror("velmoran-phone-emulator: poll");
             return 2;
         }
         if (r <= 0) {
@@ -470,19 +470,20 @@ int main(int argc, char** argv) {
     Options o;
     std::string error;
     if (!Parse(argc, argv, o, error)) {
-        std::fprintf(stderr, "phone-emulator: %s\n%s", error.c_str(), Usage);
+        std::fprintf(stderr, "velmoran-phone-emulator: %s\n%s", error.c_str(), Usage);
         return 2;
     }
     std::vector<std::uint8_t> initial;
     if (!o.sec.empty() && !LoadFile(o.sec, initial)) {
-        std::fprintf(stderr, "phone-emulator: cannot read %s (or longer than 65535 bytes)\n",
+        std::fprintf(stderr,
+                     "velmoran-phone-emulator: cannot read %s (or longer than 65535 bytes)\n",
                      o.sec.c_str());
         return 2;
     }
 
     int wake[2];
     if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-        std::perror("phone-emulator: pipe");
+        std::perror("velmoran-phone-emulator: pipe");
         return 2;
     }
     wakeWrite = wake[1];
@@ -497,14 +498,14 @@ int main(int argc, char** argv) {
     std::string device;
     const int master = OpenPty(device);
     if (master < 0) {
-        std::perror("phone-emulator: pseudo-terminal");
+        std::perror("velmoran-phone-emulator: pseudo-terminal");
         return 2;
     }
     if (!o.link.empty()) {
         struct stat st {};
         if (lstat(o.link.c_str(), &st) == 0) {
             if (!S_ISLNK(st.st_mode)) {
-                std::fprintf(stderr, "phone-emulator: %s exists and is not a symlink\n",
+                std::fprintf(stderr, "velmoran-phone-emulator: %s exists and is not a symlink\n",
                              o.link.c_str());
                 close(master);
                 return 2;
@@ -512,7 +513,7 @@ int main(int argc, char** argv) {
             unlink(o.link.c_str());
         }
         if (symlink(device.c_str(), o.link.c_str()) != 0) {
-            std::perror("phone-emulator: symlink");
+            std::perror("velmoran-phone-emulator: symlink");
             close(master);
             return 2;
         }

@@ -9,9 +9,18 @@
  *
  * Any library with these five exports can take this one's place at load time.
  *
+ * The device of COM port n (1..6) is named by the first of these that is
+ * there; a later one is not tried when the device it names cannot be opened:
+ *   1. the environment variable GBP_COM<n>, e.g. GBP_COM4=/dev/pts/7 (empty
+ *      counts as unset);
+ *   2. the per-user link $XDG_CONFIG_HOME/gbp/com<n>, by default
+ *      ~/.config/gbp/com<n> (ln -s /dev/ttyUSB0 ~/.config/gbp/com4);
+ *   3. Wine's link for the port, ${WINEPREFIX:-~/.wine}/dosdevices/com<n>;
+ *   4. /dev/ttyS<n-1>.
+ * A link to a missing device fails like a missing device.
+ *
  * Configuration (environment of the process, read on every InitGBPMode):
- *   GBP_COM<n>      device of COM port n (1..6), e.g. GBP_COM4=/dev/pts/7;
- *                   unset or empty: /dev/ttyS<n-1>
+ *   GBP_COM<n>      device of COM port n, as above
  *   GBP_TIMEOUT_MS  wait for a reply beyond its time on the wire, 1..60000,
  *                   default 250
  *   GBP_RETRIES     further attempts of one exchange, 0..20, default 3
@@ -19,6 +28,11 @@
  *                   460800 921600, default 115200 (always 8N1, no flow control)
  *   GBP_CHUNK       data bytes per frame, 64..4096, default 4096 (the phone
  *                   may announce less)
+ *   GBP_TRACE       1: write one line per step to standard error, each
+ *                   beginning "GBP: ": the device COM n became and from which
+ *                   source, why it could not be opened or set up, each
+ *                   exchange's outcome, each call's result. Unset, empty or 0:
+ *                   the library writes nothing at all. Read on every call.
  * A value that is not a whole number in range is ignored (default used).
  *
  * Time bound: one exchange (a request and its reply) gives up after

@@ -1,14 +1,24 @@
 // The five exports: one session at a time, kept here between InitGBPMode and
 // EndGBPMode. Settings are read from the environment on every InitGBPMode, so
-// a test or a host program may change them between sessions.
+// a test or a host program may change them between sessions; GBP_TRACE is
+// read on every call.
 #include "GBP.h"
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "PortMap.h"
 #include "SerialLink.h"
 #include "Session.h"
 
@@ -58,13 +68,98 @@ gbp::Timing TimingFromEnvironment() {
     return t;
 }
 
-std::string DevicePath(std::uint8_t port) {
-    const std::string variable = "GBP_COM" + std::to_string(port);
-    const char* value = std::getenv(variable.c_str());
-    if (value != nullptr && *value != '\0') {
-        return value;
+// GBP_TRACE set to anything but "" or "0" turns the trace on.
+bool Tracing() {
+    const char* value = std::getenv("GBP_TRACE");
+    return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
+}
+
+// One line of the trace on standard error, written at once.
+void Trace(const std::string& text) {
+    const std::string out = "GBP: " + text + "\n";
+    std::fwrite(out.data(), 1, out.size(), stderr);
+    std::fflush(stderr);
+}
+
+std::string Result(std::int32_t result) {
+    const char* meaning = "unknown";
+    switch (result) {
+        case GBP_OK:
+            meaning = "ok";
+            break;
+        case GBP_NO_ANSWER:
+            meaning = "no answer";
+            break;
+        case GBP_REFUSED:
+            meaning = "refused";
+            break;
+        case GBP_LINE_ERROR:
+            meaning = "line error";
+            break;
+        case GBP_NOT_OPEN:
+            meaning = "no session open";
+            break;
+        case GBP_BAD_ARGUMENT:
+            meaning = "bad argument";
+            break;
+        case GBP_PORT_ERROR:
+            meaning = "port error";
+            break;
+        case GBP_TRUNCATED:
+            meaning = "file longer than the buffer";
+            break;
+        default:
+            break;
     }
-    return "/dev/ttyS" + std::to_string(port - 1);
+    return " = " + std::to_string(result) + " (" + meaning + ")";
+}
+
+// The name of the group that owns `path`; empty when unknown.
+std::string GroupOf(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        return {};
+    }
+    const long size = sysconf(_SC_GETGR_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    group entry{};
+    group* found = nullptr;
+    if (getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) != 0 ||
+        found == nullptr) {
+        return {};
+    }
+    return found->gr_name;
+}
+
+// Why the device could not be used, in the trace's words.
+void TraceOpenFailure(const std::string& path, int baud, const gbp::OpenFailure& failure) {
+    const std::string reason = std::strerror(failure.error);
+    const std::string step = failure.step;
+    if (step == "open") {
+        Trace("cannot open " + path + ": " + reason);
+    } else if (step == "tcgetattr") {
+        Trace(path + " is not a serial line (tcgetattr: " + reason + ")");
+    } else {
+        Trace("cannot set " + path + " to " + std::to_string(baud) + " baud, 8N1 (" + step + ": " +
+              reason + ")");
+    }
+    if (failure.error == EACCES) {
+        const std::string group = GroupOf(path);
+        Trace("hint: serial ports are open to the group dialout" +
+              (group.empty() || group == "dialout" ? std::string()
+                                                   : " (" + path + ": group " + group + ")") +
+              "; add this user to it (sudo adduser $USER dialout), then log out and in again");
+    }
+}
+
+// Lets the open session's exchanges into the trace, or keeps them out, as
+// GBP_TRACE says for the call at hand.
+bool TraceSession() {
+    const bool trace = Tracing();
+    if (session) {
+        session->SetTrace(trace ? gbp::Session::Trace(Trace) : gbp::Session::Trace());
+    }
+    return trace;
 }
 
 void CloseSession() {
@@ -81,64 +176,108 @@ extern "C" {
 
 GBP_API std::int32_t GBP_CALL InitGBPMode(std::uint8_t port) {
     const std::lock_guard<std::mutex> guard(callLock);
+    const bool trace = TraceSession();
+    const std::string call = "InitGBPMode(" + std::to_string(port) + ")";
     CloseSession();
     if (port < 1 || port > 6) {
+        if (trace) {
+            Trace(call + Result(GBP_BAD_ARGUMENT) + ": ports are 1 to 6");
+        }
         return GBP_BAD_ARGUMENT;
     }
     const gbp::Timing timing = TimingFromEnvironment();
-    line = gbp::SerialLink::Open(DevicePath(port), timing.baud);
+    const gbp::PortDevice device = gbp::MapPort(port);
+    if (trace) {
+        Trace("COM" + std::to_string(port) + " is " + device.path + " (" + device.source + ")");
+    }
+    gbp::OpenFailure failure;
+    line = gbp::SerialLink::Open(device.path, timing.baud, &failure);
     if (!line) {
+        if (trace) {
+            TraceOpenFailure(device.path, timing.baud, failure);
+            Trace(call + Result(GBP_PORT_ERROR));
+        }
         return GBP_PORT_ERROR;
+    }
+    if (trace) {
+        Trace("opened " + device.path + " at " + std::to_string(timing.baud) +
+              " baud, 8N1; replies awaited " + std::to_string(timing.timeoutMs) +
+              " ms beyond their time on the wire, " + std::to_string(timing.retries) +
+              (timing.retries == 1 ? " retry" : " retries"));
     }
     // Start each session at a sequence number the previous ones did not end
     // on, so a late reply from an earlier session never matches.
     const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
     nextSeq = static_cast<std::uint8_t>(nextSeq + 37 + (ticks & 0x3F));
     session = std::make_unique<gbp::Session>(*line, timing, nextSeq);
+    if (trace) {
+        session->SetTrace(Trace);
+    }
     const std::int32_t result = session->Open();
     if (result != GBP_OK) {
         session.reset();
         line.reset();
+    }
+    if (trace) {
+        Trace(call + Result(result));
     }
     return result;
 }
 
 GBP_API void GBP_CALL EndGBPMode(void) {
     const std::lock_guard<std::mutex> guard(callLock);
+    const bool open = session != nullptr;
+    const bool trace = TraceSession();
     CloseSession();
+    if (trace) {
+        Trace(open ? "EndGBPMode(): session closed" : "EndGBPMode(): no session was open");
+    }
 }
 
 GBP_API std::int32_t GBP_CALL ClearNVMFile(std::uint8_t first, std::uint8_t second) {
     const std::lock_guard<std::mutex> guard(callLock);
-    if (!session) {
-        return GBP_NOT_OPEN;
+    const bool trace = TraceSession();
+    const std::int32_t result = session ? session->Erase(first, second) : GBP_NOT_OPEN;
+    if (trace) {
+        Trace("ClearNVMFile(" + std::to_string(first) + ", " + std::to_string(second) + ")" +
+              Result(result));
     }
-    return session->Erase(first, second);
+    return result;
 }
 
 GBP_API std::int32_t GBP_CALL ReadNVMFile(std::uint8_t first, std::uint8_t second,
                                           std::uint8_t* data, std::int32_t fourth) {
-    (void)fourth;
     const std::lock_guard<std::mutex> guard(callLock);
-    if (!session) {
-        return GBP_NOT_OPEN;
+    const bool trace = TraceSession();
+    std::int32_t result = GBP_NOT_OPEN;
+    if (session) {
+        result =
+            data == nullptr ? GBP_BAD_ARGUMENT : session->Read(first, second, data, ReadCapacity);
     }
-    if (data == nullptr) {
-        return GBP_BAD_ARGUMENT;
+    if (trace) {
+        Trace("ReadNVMFile(" + std::to_string(first) + ", " + std::to_string(second) + ", " +
+              (data == nullptr ? "null" : "buffer") + ", " + std::to_string(fourth) + ")" +
+              Result(result));
     }
-    return session->Read(first, second, data, ReadCapacity);
+    return result;
 }
 
 GBP_API std::int32_t GBP_CALL WriteNVMFile(std::uint8_t first, std::uint8_t second,
                                            std::uint8_t* data, std::int32_t length) {
     const std::lock_guard<std::mutex> guard(callLock);
-    if (!session) {
-        return GBP_NOT_OPEN;
+    const bool trace = TraceSession();
+    std::int32_t result = GBP_NOT_OPEN;
+    if (session) {
+        result = length < 0 || (data == nullptr && length > 0)
+                     ? GBP_BAD_ARGUMENT
+                     : session->Write(first, second, data, static_cast<std::size_t>(length));
     }
-    if (length < 0 || (data == nullptr && length > 0)) {
-        return GBP_BAD_ARGUMENT;
+    if (trace) {
+        Trace("WriteNVMFile(" + std::to_string(first) + ", " + std::to_string(second) + ", " +
+              (data == nullptr ? "null" : "buffer") + ", " + std::to_string(length) + ")" +
+              Result(result));
     }
-    return session->Write(first, second, data, static_cast<std::size_t>(length));
+    return result;
 }
 
 }  // extern "C"

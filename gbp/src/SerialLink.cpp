@@ -72,18 +72,28 @@ ssize_t WriteQuietly(int fd, const std::uint8_t* data, std::size_t n) {
 
 }  // namespace
 
-std::unique_ptr<SerialLink> SerialLink::Open(const std::string& path, int baud) {
+std::unique_ptr<SerialLink> SerialLink::Open(const std::string& path, int baud,
+                                             OpenFailure* failure) {
+    const auto fail = [&](int fd, const char* step) -> std::unique_ptr<SerialLink> {
+        const int error = errno;
+        if (fd >= 0) {
+            close(fd);
+        }
+        if (failure != nullptr) {
+            *failure = {step, error};
+        }
+        return nullptr;
+    };
     int fd;
     do {
         fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        return nullptr;
+        return fail(fd, "open");
     }
     termios tio{};
     if (tcgetattr(fd, &tio) != 0) {
-        close(fd);
-        return nullptr;
+        return fail(fd, "tcgetattr");
     }
     cfmakeraw(&tio);
     tio.c_cflag &= static_cast<tcflag_t>(~(PARENB | CSTOPB | CSIZE | CRTSCTS));
@@ -96,8 +106,7 @@ std::unique_ptr<SerialLink> SerialLink::Open(const std::string& path, int baud) 
     cfsetispeed(&tio, SpeedOf(baud));
     cfsetospeed(&tio, SpeedOf(baud));
     if (tcsetattr(fd, TCSANOW, &tio) != 0) {
-        close(fd);
-        return nullptr;
+        return fail(fd, "tcsetattr");
     }
     // Whatever the line held from before this session is not for it.
     tcflush(fd, TCIOFLUSH);

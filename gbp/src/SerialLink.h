@@ -9,11 +9,20 @@
 
 namespace gbp {
 
+// Why a device could not be used: the step that failed ("open",
+// "tcgetattr", "tcsetattr") and the system's error number.
+struct OpenFailure {
+    const char* step = "";
+    int error = 0;
+};
+
 class SerialLink final : public Link {
 public:
     // Opens and sets up `path` at `baud`. Returns null when the device cannot
-    // be opened, is not a terminal, or refuses the settings.
-    static std::unique_ptr<SerialLink> Open(const std::string& path, int baud);
+    // be opened, is not a terminal, or refuses the settings, and then tells
+    // why in `failure` when given.
+    static std::unique_ptr<SerialLink> Open(const std::string& path, int baud,
+                                            OpenFailure* failure = nullptr);
     ~SerialLink() override;
 
     SerialLink(const SerialLink&) = delete;

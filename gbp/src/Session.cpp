@@ -20,6 +20,65 @@ std::size_t WireSize(std::size_t payload) {
     return body + body / 254 + 3;
 }
 
+// A request in words: "Open", "Read 16-04 at 0, 4096 bytes".
+std::string Request(std::uint8_t type, const std::vector<std::uint8_t>& payload) {
+    const auto file = [&] {
+        return payload.size() < 2 ? std::string()
+                                  : " " + std::to_string(payload[0]) + "-" +
+                                        (payload[1] < 10 ? "0" : "") + std::to_string(payload[1]);
+    };
+    switch (type) {
+        case proto::Open:
+            return "Open";
+        case proto::Close:
+            return "Close";
+        case proto::Erase:
+            return "Erase" + file();
+        case proto::Read:
+            if (payload.size() >= 8) {
+                return "Read" + file() + " at " + std::to_string(proto::GetU32(payload, 2)) + ", " +
+                       std::to_string(proto::GetU16(payload, 6)) + " bytes";
+            }
+            return "Read" + file();
+        case proto::Write:
+            if (payload.size() >= 10) {
+                return "Write" + file() + " at " + std::to_string(proto::GetU32(payload, 6)) +
+                       ", " + std::to_string(payload.size() - 10) + " of " +
+                       std::to_string(proto::GetU32(payload, 2)) + " bytes";
+            }
+            return "Write" + file();
+        default:
+            return "request " + std::to_string(type);
+    }
+}
+
+const char* ReasonText(std::uint8_t reason) {
+    switch (reason) {
+        case proto::NotInServiceMode:
+            return "not in service mode";
+        case proto::NoSuchFile:
+            return "no such file";
+        case proto::EraseRefused:
+            return "erase refused";
+        case proto::WriteRefused:
+            return "write refused";
+        case proto::Malformed:
+            return "malformed request";
+        case proto::UnknownRequest:
+            return "unknown request";
+        case proto::OutOfOrder:
+            return "out of order";
+        case proto::TooLarge:
+            return "too large";
+        default:
+            return "unknown reason";
+    }
+}
+
+std::string Tries(int n) {
+    return std::to_string(n) + (n == 1 ? " attempt" : " attempts");
+}
+
 }  // namespace
 
 double WireMs(std::size_t bytes, int baud) {
@@ -70,6 +129,43 @@ Session::Session(Link& link, Timing timing, std::uint8_t firstSeq)
 
 std::int32_t Session::Exchange(std::uint8_t type, std::vector<std::uint8_t> payload,
                                std::size_t maxReplyPayload, Frame& reply) {
+    if (!trace_) {
+        Attempts ignored;
+        return Attempt(type, std::move(payload), maxReplyPayload, reply, ignored);
+    }
+    std::string line = Request(type, payload) + " #" + std::to_string(seq_) + ": ";
+    const bool droppedBefore = dropped_;
+    Attempts attempts;
+    const std::int32_t result = Attempt(type, std::move(payload), maxReplyPayload, reply, attempts);
+    if (droppedBefore) {
+        line += "not sent, the line dropped earlier";
+    } else if (result == GBP_OK) {
+        line += "reply";
+        if (attempts.made > 1) {
+            line += " on attempt " + std::to_string(attempts.made);
+        }
+    } else if (result == GBP_REFUSED) {
+        const std::uint8_t reason = reply.payload.size() > 1 ? reply.payload[1] : 0;
+        line += "refused by the phone, reason " + std::to_string(reason) + " (" +
+                ReasonText(reason) + ")";
+    } else if (dropped_) {
+        line += "the line dropped (attempt " + std::to_string(attempts.made) + ")";
+    } else if (result == GBP_LINE_ERROR) {
+        line += std::to_string(attempts.damaged) + " damaged frames and no reply, " +
+                Tries(attempts.made);
+    } else {
+        line += "no answer, " + Tries(attempts.made) + " of " + std::to_string(timing_.timeoutMs) +
+                " ms beyond the time on the wire";
+    }
+    if (attempts.damaged > 0 && result != GBP_LINE_ERROR) {
+        line += "; " + std::to_string(attempts.damaged) + " damaged frames skipped";
+    }
+    trace_(line);
+    return result;
+}
+
+std::int32_t Session::Attempt(std::uint8_t type, std::vector<std::uint8_t> payload,
+                              std::size_t maxReplyPayload, Frame& reply, Attempts& attempts) {
     if (dropped_) {
         return GBP_LINE_ERROR;
     }
@@ -86,6 +182,7 @@ std::int32_t Session::Exchange(std::uint8_t type, std::vector<std::uint8_t> payl
     int damagedBefore = 0;
     std::int32_t failure = GBP_NO_ANSWER;
     for (int attempt = 0; attempt <= timing_.retries; ++attempt) {
+        attempts.made = attempt + 1;
         const Clock::time_point deadline = Clock::now() + perAttempt;
         const Link::Status sent = link_.Send(wire, deadline);
         if (sent == Link::Status::Dropped) {
@@ -102,7 +199,9 @@ std::int32_t Session::Exchange(std::uint8_t type, std::vector<std::uint8_t> payl
             if (got == Link::Status::Timeout) {
                 break;
             }
-            switch (matcher.Feed(received)) {
+            const ReplyMatcher::Outcome outcome = matcher.Feed(received);
+            attempts.damaged = matcher.damaged();
+            switch (outcome) {
                 case ReplyMatcher::Outcome::Reply:
                     reply = matcher.reply();
                     return GBP_OK;

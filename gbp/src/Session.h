@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "Frame.h"
@@ -91,17 +93,31 @@ public:
     bool dropped() const { return dropped_; }
     std::size_t chunk() const { return chunk_; }
 
+    // Receives one line per exchange telling its request and outcome, when
+    // set (for diagnosis; the session's results do not depend on it).
+    using Trace = std::function<void(const std::string&)>;
+    void SetTrace(Trace trace) { trace_ = std::move(trace); }
+
 private:
+    // What the attempts of one exchange came to, for the trace.
+    struct Attempts {
+        int made = 0;
+        int damaged = 0;
+    };
+
     // One request and its reply, with retries. On GBP_OK `reply` is the
     // success reply; GBP_REFUSED when the phone refused.
     std::int32_t Exchange(std::uint8_t type, std::vector<std::uint8_t> payload,
                           std::size_t maxReplyPayload, Frame& reply);
+    std::int32_t Attempt(std::uint8_t type, std::vector<std::uint8_t> payload,
+                         std::size_t maxReplyPayload, Frame& reply, Attempts& attempts);
 
     Link& link_;
     Timing timing_;
     std::uint8_t seq_;
     std::size_t chunk_;
     bool dropped_ = false;
+    Trace trace_;
 };
 
 }  // namespace gbp

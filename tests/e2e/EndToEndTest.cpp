@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <random>
 
 namespace {
@@ -138,6 +140,38 @@ TEST_F(EndToEnd, PhoneRefusesEraseOrWrite) {
             EXPECT_EQ(phone.Store(), *options.initial) << "the phone's entry must stay";
         }
     }
+}
+
+TEST_F(EndToEnd, DownloadThroughThePerUserLinkAlone) {
+    // A program started from the desktop menu has no GBP_COM4: the port is
+    // mapped only by the link ~/.config/gbp/com4 (here made by the emulator).
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "velmoran-home-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::string home = pattern;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "WINEPREFIX", "GBP_COM4"}) {
+        const char* old = std::getenv(name);
+        saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        ::unsetenv(name);
+    }
+    ::setenv("HOME", home.c_str(), 1);
+    std::filesystem::create_directories(home + "/.config/gbp");
+    {
+        EmulatorOptions options = Fast({"--link", home + "/.config/gbp/com4"});
+        options.exportDevice = false;
+        options.initial = ValidEntry(13);
+        EmulatorProcess phone(options);
+        EXPECT_TRUE(Run(Form1->Button11).empty());
+        EXPECT_EQ(BufferCopy(), *options.initial);
+    }
+    for (const auto& [name, value] : saved) {
+        if (value)
+            ::setenv(name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
+    }
+    std::filesystem::remove_all(home);
 }
 
 TEST_F(EndToEnd, LinkDroppedDuringReadIsNotReported) {

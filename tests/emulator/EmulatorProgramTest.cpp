@@ -1,4 +1,4 @@
-// The phone-emulator program: its options, its device and symlink, sessions
+// The velmoran-phone-emulator program: its options, its device and symlink, sessions
 // one after another, clean ends, and its pacing.
 #include <fcntl.h>
 #include <sys/stat.h>

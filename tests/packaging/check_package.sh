@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build tree, unpacks it into a throw-away
 # folder and checks what a user would get: the files in their places, the
-# package's name, version and dependencies, the phone library found through
-# the program's own run path, and the installed program starting headless.
-# Usage: check_package.sh <build dir> <work dir>
+# package's name, version and dependencies, the phone library in its private
+# folder found through the program's own run path (and LD_LIBRARY_PATH still
+# able to put another in its place), and the installed program starting
+# headless.
+# Usage: check_package.sh <build dir> <work dir> <version>
 set -euo pipefail
 build="$1"
 work="$2"
+version="$3"
 
 fail() {
     echo "FAIL: $*" >&2
@@ -18,27 +21,39 @@ mkdir -p "$work"
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log" >&2; fail "cpack could not build the package"; }
 shopt -s nullglob
-debs=("$work"/pkg/velmoran_1.0_*.deb)
-[ ${#debs[@]} -eq 1 ] || fail "expected one velmoran_1.0_*.deb, found: ${debs[*]:-none}"
+debs=("$work"/pkg/velmoran_"$version"_*.deb)
+[ ${#debs[@]} -eq 1 ] || fail "expected one velmoran_${version}_*.deb, found: $(ls "$work/pkg")"
 deb="${debs[0]}"
 
 [ "$(dpkg-deb -f "$deb" Package)" = velmoran ] || fail "package name is $(dpkg-deb -f "$deb" Package)"
-[ "$(dpkg-deb -f "$deb" Version)" = 1.0 ] || fail "package version is $(dpkg-deb -f "$deb" Version)"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is $(dpkg-deb -f "$deb" Version)"
 depends="$(dpkg-deb -f "$deb" Depends)"
 for needed in libqt6widgets6 libqt6gui6 libc6 qt6-qpa-plugins; do
     [[ "$depends" == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
+# No maintainer scripts: nothing is installed where ldconfig looks.
+scripts="$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'postinst|postrm|preinst|prerm|triggers' || true)"
+[ -z "$scripts" ] || fail "the package has maintainer scripts: $scripts"
 
 root="$work/root"
 dpkg -x "$deb" "$root"
 usr="$root/usr"
-for f in bin/velmoran bin/phone-emulator \
+for f in bin/velmoran bin/velmoran-phone-emulator \
     share/applications/org.velmoran.Velmoran.desktop \
-    share/metainfo/org.velmoran.Velmoran.metainfo.xml; do
+    share/metainfo/org.velmoran.Velmoran.metainfo.xml \
+    share/man/man1/velmoran.1.gz share/man/man1/velmoran-phone-emulator.1.gz \
+    share/doc/velmoran/copyright share/doc/velmoran/changelog.gz; do
     [ -f "$usr/$f" ] || fail "the package lacks /usr/$f"
 done
-libs=("$usr"/lib/libGBP.so "$usr"/lib/*/libGBP.so)
-[ ${#libs[@]} -eq 1 ] || fail "expected one libGBP.so under /usr/lib, found: ${libs[*]:-none}"
+# The phone library only in the package's private folder.
+libs=("$usr"/lib/*/velmoran/libGBP.so "$usr"/lib/velmoran/libGBP.s[o])
+[ ${#libs[@]} -eq 1 ] || fail "expected one libGBP.so in /usr/lib[/<triplet>]/velmoran, found: ${libs[*]:-none}"
+public=("$usr"/lib/libGBP* "$usr"/lib/*/libGBP*)
+[ ${#public[@]} -eq 0 ] || fail "a phone library in a folder of the system's: ${public[*]}"
+for page in velmoran velmoran-phone-emulator; do
+    zcat "$usr/share/man/man1/$page.1.gz" | grep -q "Velmoran $version" ||
+        fail "the manual page $page(1) does not name version $version"
+done
 
 # The icon at each size, each file of the size its folder names.
 for size in 16 22 24 32 48 64 128 256; do
@@ -52,8 +67,13 @@ desktop-file-validate "$usr/share/applications/org.velmoran.Velmoran.desktop" ||
 appstreamcli validate --no-net "$usr/share/metainfo/org.velmoran.Velmoran.metainfo.xml" >"$work/appstream.log" 2>&1 ||
     { cat "$work/appstream.log" >&2; fail "the installed metainfo is not valid"; }
 
-# The library comes from the package, through the program's run path.
+# The library comes from the package, through the program's RUNPATH.
 unset LD_LIBRARY_PATH
+dynamic="$(readelf -d "$usr/bin/velmoran")"
+grep -q '(RUNPATH).*\$ORIGIN/' <<<"$dynamic" || fail "no RUNPATH relative to the program: $dynamic"
+if grep -q '(RPATH)' <<<"$dynamic"; then
+    fail "the program has an RPATH, which LD_LIBRARY_PATH cannot override"
+fi
 resolved="$(ldd "$usr/bin/velmoran" | awk '$1 == "libGBP.so" {print $3}')"
 [ -n "$resolved" ] || fail "ldd does not resolve libGBP.so: $(ldd "$usr/bin/velmoran")"
 [ "$(readlink -f "$resolved")" = "$(readlink -f "${libs[0]}")" ] ||
@@ -61,6 +81,12 @@ resolved="$(ldd "$usr/bin/velmoran" | awk '$1 == "libGBP.so" {print $3}')"
 if ldd "$usr/bin/velmoran" | grep -q "not found"; then
     fail "unresolved libraries: $(ldd "$usr/bin/velmoran" | grep 'not found')"
 fi
+# Another library of the same name in LD_LIBRARY_PATH comes first.
+mkdir -p "$work/other"
+cp "${libs[0]}" "$work/other/libGBP.so"
+other="$(LD_LIBRARY_PATH="$work/other" ldd "$usr/bin/velmoran" | awk '$1 == "libGBP.so" {print $3}')"
+[ "$(readlink -f "$other")" = "$(readlink -f "$work/other/libGBP.so")" ] ||
+    fail "with LD_LIBRARY_PATH=$work/other, libGBP.so resolves to $other"
 
 # Started headless from the unpacked tree, the program builds its window and
 # waits for clicks: it must still be running a moment later.

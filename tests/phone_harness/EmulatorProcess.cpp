@@ -18,7 +18,7 @@
 #include <thread>
 
 #ifndef PHONE_EMULATOR_PATH
-#define PHONE_EMULATOR_PATH "phone-emulator"
+#define PHONE_EMULATOR_PATH "velmoran-phone-emulator"
 #endif
 
 namespace phone_harness {
@@ -51,7 +51,7 @@ EmulatorProcess::EmulatorProcess(EmulatorOptions options) {
         throw std::runtime_error("port must be 1..6");
     }
     std::string pattern =
-        (std::filesystem::temp_directory_path() / "phone-emulator-XXXXXX").string();
+        (std::filesystem::temp_directory_path() / "velmoran-phone-emulator-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot make a temporary folder");
     }
@@ -99,7 +99,7 @@ EmulatorProcess::EmulatorProcess(EmulatorOptions options) {
     if (device_.rfind("/dev/", 0) != 0) {
         Stop();
         std::filesystem::remove_all(dir_);
-        throw std::runtime_error("phone-emulator did not start (" + args[0] + ")");
+        throw std::runtime_error("velmoran-phone-emulator did not start (" + args[0] + ")");
     }
 
     auto set = [this](const std::string& name, const std::string& value) {
@@ -107,7 +107,9 @@ EmulatorProcess::EmulatorProcess(EmulatorOptions options) {
         savedEnv_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
         setenv(name.c_str(), value.c_str(), 1);
     };
-    set("GBP_COM" + std::to_string(options.port), device_);
+    if (options.exportDevice) {
+        set("GBP_COM" + std::to_string(options.port), device_);
+    }
     if (options.timeoutMs > 0) {
         set("GBP_TIMEOUT_MS", std::to_string(options.timeoutMs));
     }
@@ -188,7 +190,7 @@ WireCounts EmulatorProcess::Counts() {
     for (;;) {
         const std::string line = ReadLine(3000);
         if (line.empty()) {
-            throw std::runtime_error("phone-emulator did not report its counts");
+            throw std::runtime_error("velmoran-phone-emulator did not report its counts");
         }
         WireCounts c;
         if (ParseCounts(line, c)) {

@@ -1,6 +1,6 @@
-// A phone emulator process for tests: starts phone-emulator with the given
+// A phone emulator process for tests: starts velmoran-phone-emulator with the given
 // options, waits for its device path, points GBP_COM<port> of this process
-// at it, and stops it in the destructor. The emulator writes its NVM file
+// at it (unless told not to), and stops it in the destructor. The emulator writes its NVM file
 // 16-04 to a store file in a private temporary folder, readable after the run.
 //
 //   phone_harness::EmulatorProcess phone({.initial = bytes, .args = {"--refuse-write"}});
@@ -26,10 +26,13 @@ struct EmulatorOptions {
     // Content of 16-04 at start; none: the emulator's blank entry.
     std::optional<std::vector<std::uint8_t>> initial;
     // Further emulator options, e.g. {"--refuse-erase"} or {"--baud", "115200"}
-    // (see phone-emulator --help). --sec and --store are added by the harness.
+    // (see velmoran-phone-emulator --help). --sec and --store are added by the harness.
     std::vector<std::string> args;
     // COM port number whose GBP_COM<port> variable is set (1..6).
     int port = 4;
+    // Set GBP_COM<port>; false leaves the port's mapping to the test (a link
+    // made with --link, say).
+    bool exportDevice = true;
     // Also set GBP_TIMEOUT_MS / GBP_RETRIES for this process (restored after)
     // so failures in tests take milliseconds; 0 / -1 leaves them alone.
     int timeoutMs = 0;

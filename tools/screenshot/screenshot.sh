@@ -10,8 +10,8 @@ scale="${3:-1}"
 
 run() {
     emulator_pid="" device=""
-    if [ -x "$build/emulator/phone-emulator" ] && [ -f "$build/samples/16-04.sec" ]; then
-        coproc EMULATOR { exec "$build/emulator/phone-emulator" --sec "$build/samples/16-04.sec"; }
+    if [ -x "$build/emulator/velmoran-phone-emulator" ] && [ -f "$build/samples/16-04.sec" ]; then
+        coproc EMULATOR { exec "$build/emulator/velmoran-phone-emulator" --sec "$build/samples/16-04.sec"; }
         emulator_pid=$EMULATOR_PID
         read -r -t 10 device <&"${EMULATOR[0]}"
     fi

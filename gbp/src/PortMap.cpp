@@ -1,0 +1,110 @@
+#include "PortMap.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace gbp {
+
+namespace {
+
+// An environment variable's value; empty when unset.
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+bool Absolute(const std::string& path) {
+    return !path.empty() && path.front() == '/';
+}
+
+// The user's home folder: $HOME, else the password database; empty when
+// neither names one.
+std::string Home() {
+    const std::string home = Env("HOME");
+    if (Absolute(home)) {
+        return home;
+    }
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr && Absolute(found->pw_dir)) {
+        return found->pw_dir;
+    }
+    return {};
+}
+
+// The per-user configuration folder of the XDG base directories: a relative
+// $XDG_CONFIG_HOME is ignored, as they ask.
+std::string ConfigHome(const std::string& home) {
+    const std::string config = Env("XDG_CONFIG_HOME");
+    if (Absolute(config)) {
+        return config;
+    }
+    return home.empty() ? "" : home + "/.config";
+}
+
+std::string WinePrefix(const std::string& home) {
+    const std::string prefix = Env("WINEPREFIX");
+    if (!prefix.empty()) {
+        return prefix;
+    }
+    return home.empty() ? "" : home + "/.wine";
+}
+
+// Whether there is an entry at `path`, a dangling link included; fills in
+// how it reads for the trace.
+bool Entry(const std::string& path, std::string& source) {
+    struct stat st {};
+    if (path.empty() || lstat(path.c_str(), &st) != 0) {
+        return false;
+    }
+    source = "from the link " + path;
+    if (S_ISLNK(st.st_mode)) {
+        std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+        if (n >= 0 && static_cast<std::size_t>(n) < target.size()) {
+            source += " -> " + std::string(target.data(), static_cast<std::size_t>(n));
+        }
+    } else {
+        source = "from " + path + ", which is not a link";
+    }
+    return true;
+}
+
+}  // namespace
+
+PortDevice MapPort(int port) {
+    const std::string n = std::to_string(port);
+    const std::string variable = "GBP_COM" + n;
+    const std::string value = Env(variable.c_str());
+    if (!value.empty()) {
+        return {value, "from " + variable};
+    }
+    const std::string home = Home();
+    const std::string config = ConfigHome(home);
+    const std::string wine = WinePrefix(home);
+    std::vector<std::string> looked{"no " + variable};
+    for (const std::string& path : {config.empty() ? config : config + "/gbp/com" + n,
+                                    wine.empty() ? wine : wine + "/dosdevices/com" + n}) {
+        PortDevice device{path, {}};
+        if (Entry(path, device.source)) {
+            return device;
+        }
+        if (!path.empty()) {
+            looked.push_back("no " + path);
+        }
+    }
+    std::string source = "by default: ";
+    for (std::size_t i = 0; i < looked.size(); ++i) {
+        source += (i > 0 ? ", " : "") + looked[i];
+    }
+    return {"/dev/ttyS" + std::to_string(port - 1), source};
+}
+
+}  // namespace gbp

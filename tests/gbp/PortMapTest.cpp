@@ -1,0 +1,488 @@
+// Which device a COM port becomes, against the phone emulator's
+// pseudo-terminal: GBP_COM<n>, the per-user link, Wine's link and
+// /dev/ttyS<n-1>, in that order, the first that names a device deciding; and
+// the GBP_TRACE lines on standard error, which are there only when asked for.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "EmulatorProcess.h"
+#include "GBP.h"
+
+#ifndef GBP_OPEN_PORT_PATH
+#error "GBP_OPEN_PORT_PATH names the helper that opens a port as another user"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using phone_harness::EmulatorOptions;
+using phone_harness::EmulatorProcess;
+
+constexpr std::size_t Size = 5565;
+
+// Environment variables set or unset for one scope, restored after.
+class Environment {
+public:
+    ~Environment() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second) {
+                setenv(it->first.c_str(), it->second->c_str(), 1);
+            } else {
+                unsetenv(it->first.c_str());
+            }
+        }
+    }
+    void Set(const std::string& name, const std::string& value) {
+        Save(name);
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    void Unset(const std::string& name) {
+        Save(name);
+        unsetenv(name.c_str());
+    }
+
+private:
+    void Save(const std::string& name) {
+        const char* old = getenv(name.c_str());
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// What this process writes to standard error while it lives.
+class StderrCapture {
+public:
+    StderrCapture() {
+        std::fflush(stderr);
+        std::string name = (fs::temp_directory_path() / "gbp-stderr-XXXXXX").string();
+        file_ = mkstemp(name.data());
+        unlink(name.c_str());
+        saved_ = dup(STDERR_FILENO);
+        dup2(file_, STDERR_FILENO);
+    }
+    ~StderrCapture() { Text(); }
+    // Ends the capture (once) and returns what was written.
+    std::string Text() {
+        if (file_ >= 0) {
+            std::fflush(stderr);
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+            lseek(file_, 0, SEEK_SET);
+            char buffer[4096];
+            for (ssize_t n; (n = read(file_, buffer, sizeof buffer)) > 0;) {
+                text_.append(buffer, static_cast<std::size_t>(n));
+            }
+            close(file_);
+            file_ = -1;
+        }
+        return text_;
+    }
+
+private:
+    int file_ = -1;
+    int saved_ = -1;
+    std::string text_;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Whether `needles` appear in `lines` in this order (a needle after another
+// on the same line counts).
+bool InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& needles) {
+    std::size_t line = 0;
+    std::size_t from = 0;
+    for (const std::string& needle : needles) {
+        for (;; ++line, from = 0) {
+            if (line == lines.size()) {
+                return false;
+            }
+            const std::size_t at = lines[line].find(needle, from);
+            if (at != std::string::npos) {
+                from = at + needle.size();
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+// A home folder of its own for each test, and no mapping of any port but
+// what the test makes; short timeouts, since failures are expected.
+class PortMapping : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "gbp-home-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        home_ = pattern;
+        env_.Set("HOME", home_);
+        for (const char* name : {"XDG_CONFIG_HOME", "WINEPREFIX", "GBP_TRACE"}) {
+            env_.Unset(name);
+        }
+        for (int n = 1; n <= 6; ++n) {
+            env_.Unset("GBP_COM" + std::to_string(n));
+        }
+        env_.Set("GBP_TIMEOUT_MS", "40");
+        env_.Set("GBP_RETRIES", "1");
+    }
+    void TearDown() override {
+        env_.Unset("GBP_TRACE");
+        EndGBPMode();
+        std::error_code ignored;
+        fs::remove_all(home_, ignored);
+    }
+
+    // Makes `path` a symbolic link to `target`, with the folders above it.
+    static void Link(const std::string& path, const std::string& target) {
+        fs::create_directories(fs::path(path).parent_path());
+        fs::create_symlink(target, path);
+    }
+
+    // A phone whose device no variable names.
+    static EmulatorOptions Unmapped() {
+        EmulatorOptions o;
+        o.exportDevice = false;
+        return o;
+    }
+
+    std::string home_;
+    Environment env_;
+};
+
+TEST_F(PortMapping, EachSourceAloneLeadsToThePhone) {
+    EmulatorProcess phone(Unmapped());
+    const std::string device = phone.Device();
+    struct Case {
+        const char* name;
+        int port;
+        // Maps the port in the given home folder; returns what the trace
+        // must say COM<port> is.
+        std::function<std::string(const std::string& home, Environment& env)> map;
+    };
+    const Case cases[] = {
+        {"GBP_COM4", 4,
+         [&](const std::string&, Environment& env) {
+             env.Set("GBP_COM4", device);
+             return "COM4 is " + device + " (from GBP_COM4)";
+         }},
+        {"~/.config/gbp/com4", 4,
+         [&](const std::string& home, Environment&) {
+             Link(home + "/.config/gbp/com4", device);
+             return "COM4 is " + home + "/.config/gbp/com4 (from the link " + home +
+                    "/.config/gbp/com4 -> " + device + ")";
+         }},
+        {"~/.config/gbp/com2 for COM2", 2,
+         [&](const std::string& home, Environment&) {
+             Link(home + "/.config/gbp/com2", device);
+             return "COM2 is " + home + "/.config/gbp/com2 (from the link";
+         }},
+        {"$XDG_CONFIG_HOME/gbp/com4", 4,
+         [&](const std::string& home, Environment& env) {
+             env.Set("XDG_CONFIG_HOME", home + "/config");
+             Link(home + "/config/gbp/com4", device);
+             return "COM4 is " + home + "/config/gbp/com4 (from the link";
+         }},
+        {"relative XDG_CONFIG_HOME is ignored", 4,
+         [&](const std::string& home, Environment& env) {
+             env.Set("XDG_CONFIG_HOME", "config");
+             Link(home + "/.config/gbp/com4", device);
+             return "COM4 is " + home + "/.config/gbp/com4 (from the link";
+         }},
+        {"~/.wine/dosdevices/com4", 4,
+         [&](const std::string& home, Environment&) {
+             Link(home + "/.wine/dosdevices/com4", device);
+             return "COM4 is " + home + "/.wine/dosdevices/com4 (from the link";
+         }},
+        {"$WINEPREFIX/dosdevices/com4", 4,
+         [&](const std::string& home, Environment& env) {
+             env.Set("WINEPREFIX", home + "/prefix");
+             Link(home + "/prefix/dosdevices/com4", device);
+             return "COM4 is " + home + "/prefix/dosdevices/com4 (from the link";
+         }},
+        {"empty GBP_COM4 counts as unset", 4,
+         [&](const std::string& home, Environment& env) {
+             env.Set("GBP_COM4", "");
+             Link(home + "/.config/gbp/com4", device);
+             return "COM4 is " + home + "/.config/gbp/com4 (from the link";
+         }},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string home = home_ + "/case" + std::to_string(i++);
+        fs::create_directories(home);
+        Environment env;
+        env.Set("HOME", home);
+        env.Set("GBP_TRACE", "1");
+        const std::string expected = c.map(home, env);
+        StderrCapture trace;
+        const std::int32_t opened = InitGBPMode(static_cast<std::uint8_t>(c.port));
+        std::vector<std::uint8_t> buffer(Size, 0);
+        const std::int32_t read = opened == GBP_OK ? ReadNVMFile(16, 4, buffer.data(), 0) : 0;
+        EndGBPMode();
+        const std::string text = trace.Text();
+        EXPECT_EQ(opened, GBP_OK) << text;
+        EXPECT_EQ(read, GBP_OK) << text;
+        EXPECT_NE(text.find("GBP: " + expected), std::string::npos)
+            << "expected: " << expected << "\ntrace:\n"
+            << text;
+    }
+}
+
+TEST_F(PortMapping, FirstSourceThatNamesADeviceDecides) {
+    EmulatorProcess phone(Unmapped());
+    const std::string device = phone.Device();
+    const std::string config = home_ + "/.config/gbp/com4";
+    const std::string wine = home_ + "/.wine/dosdevices/com4";
+    const std::string missing = home_ + "/no-such-tty";
+    struct Case {
+        const char* name;
+        std::function<void()> map;
+        std::int32_t result;
+        std::string traced;  // a line the trace must hold
+    };
+    const Case cases[] = {
+        {"GBP_COM4 naming a missing device hides the per-user link",
+         [&] {
+             env_.Set("GBP_COM4", missing);
+             Link(config, device);
+         },
+         GBP_PORT_ERROR, "GBP: cannot open " + missing + ": No such file or directory"},
+        {"a dangling per-user link hides Wine's link",
+         [&] {
+             Link(config, missing);
+             Link(wine, device);
+         },
+         GBP_PORT_ERROR, "GBP: cannot open " + config + ": No such file or directory"},
+        {"a dangling Wine link hides /dev/ttyS3", [&] { Link(wine, missing); }, GBP_PORT_ERROR,
+         "GBP: COM4 is " + wine + " (from the link " + wine + " -> " + missing + ")"},
+        {"the per-user link hides a dangling Wine link",
+         [&] {
+             Link(config, device);
+             Link(wine, missing);
+         },
+         GBP_OK, "GBP: InitGBPMode(4) = 1 (ok)"},
+        {"GBP_COM4 hides a dangling per-user link",
+         [&] {
+             env_.Set("GBP_COM4", device);
+             Link(config, missing);
+         },
+         GBP_OK, "GBP: COM4 is " + device + " (from GBP_COM4)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home_ + "/.config");
+        fs::remove_all(home_ + "/.wine");
+        env_.Unset("GBP_COM4");
+        env_.Set("GBP_TRACE", "1");
+        c.map();
+        StderrCapture trace;
+        const std::int32_t result = InitGBPMode(4);
+        EndGBPMode();
+        const std::string text = trace.Text();
+        EXPECT_EQ(result, c.result) << text;
+        EXPECT_NE(text.find(c.traced), std::string::npos)
+            << "expected: " << c.traced << "\ntrace:\n"
+            << text;
+    }
+}
+
+TEST_F(PortMapping, WithNothingMappedComNIsTtySNMinus1) {
+    env_.Set("GBP_TRACE", "1");
+    StderrCapture trace;
+    // Whatever /dev/ttyS3 is on this machine, there is no phone behind it.
+    EXPECT_NE(InitGBPMode(4), GBP_OK);
+    const std::string text = trace.Text();
+    EXPECT_NE(text.find("GBP: COM4 is /dev/ttyS3 (by default: no GBP_COM4, no " + home_ +
+                        "/.config/gbp/com4, no " + home_ + "/.wine/dosdevices/com4)"),
+              std::string::npos)
+        << text;
+}
+
+TEST_F(PortMapping, TraceTellsEveryStepOfATransfer) {
+    EmulatorProcess phone;  // GBP_COM4 names it
+    env_.Set("GBP_TRACE", "1");
+    StderrCapture capture;
+    ASSERT_EQ(InitGBPMode(4), GBP_OK);
+    std::vector<std::uint8_t> buffer(Size, 0);
+    EXPECT_EQ(ReadNVMFile(16, 4, buffer.data(), 0), GBP_OK);
+    EndGBPMode();
+    ASSERT_EQ(InitGBPMode(4), GBP_OK);
+    EXPECT_EQ(ClearNVMFile(16, 4), GBP_OK);
+    EXPECT_EQ(WriteNVMFile(16, 4, buffer.data(), static_cast<std::int32_t>(Size)), GBP_OK);
+    EndGBPMode();
+    EXPECT_EQ(ClearNVMFile(16, 4), GBP_NOT_OPEN);
+    const std::vector<std::string> lines = Lines(capture.Text());
+    std::ostringstream all;
+    for (const std::string& line : lines) {
+        all << line << "\n";
+        EXPECT_EQ(line.rfind("GBP: ", 0), 0u) << line;
+    }
+    EXPECT_TRUE(InOrder(
+        lines,
+        {"COM4 is " + phone.Device() + " (from GBP_COM4)",
+         "opened " + phone.Device() + " at 115200 baud", "Open #", "InitGBPMode(4) = 1 (ok)",
+         "Read 16-04 at 0, 4096 bytes #", "Read 16-04 at 4096, 1469 bytes #",
+         "ReadNVMFile(16, 4, buffer, 0) = 1 (ok)", "Close #", "EndGBPMode(): session closed",
+         "InitGBPMode(4) = 1 (ok)", "Erase 16-04 #", "ClearNVMFile(16, 4) = 1 (ok)",
+         "Write 16-04 at 0, 4096 of 5565 bytes #", "Write 16-04 at 4096, 1469 of 5565 bytes #",
+         "WriteNVMFile(16, 4, buffer, 5565) = 1 (ok)", "EndGBPMode(): session closed",
+         "ClearNVMFile(16, 4) = -3 (no session open)"}))
+        << all.str();
+}
+
+TEST_F(PortMapping, TraceTellsWhyAnExchangeOrAnOpenFailed) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> emulator;  // no emulator when empty
+        std::string device;                 // used without an emulator
+        std::function<void()> calls;
+        std::vector<std::string> traced;
+    };
+    const Case cases[] = {
+        {"refused erase",
+         {"--refuse-erase"},
+         "",
+         [] {
+             ASSERT_EQ(InitGBPMode(4), GBP_OK);
+             EXPECT_EQ(ClearNVMFile(16, 4), GBP_REFUSED);
+         },
+         {"Erase 16-04 #", "refused by the phone, reason 3 (erase refused)",
+          "ClearNVMFile(16, 4) = -1 (refused)"}},
+        {"phone that never answers",
+         {"--mute"},
+         "",
+         [] { EXPECT_EQ(InitGBPMode(4), GBP_NO_ANSWER); },
+         {"Open #", "no answer, 2 attempts of 40 ms", "InitGBPMode(4) = 0 (no answer)"}},
+        {"not a serial line",
+         {},
+         "/dev/null",
+         [] { EXPECT_EQ(InitGBPMode(4), GBP_PORT_ERROR); },
+         {"COM4 is /dev/null (from GBP_COM4)",
+          "/dev/null is not a serial line (tcgetattr: ", "InitGBPMode(4) = -5 (port error)"}},
+        {"port out of range",
+         {},
+         "",
+         [] { EXPECT_EQ(InitGBPMode(7), GBP_BAD_ARGUMENT); },
+         {"InitGBPMode(7) = -4 (bad argument): ports are 1 to 6"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<EmulatorProcess> phone;
+        if (!c.emulator.empty()) {
+            EmulatorOptions o;
+            o.args = c.emulator;
+            phone.emplace(o);
+        } else if (!c.device.empty()) {
+            env_.Set("GBP_COM4", c.device);
+        }
+        env_.Set("GBP_TRACE", "1");
+        StderrCapture capture;
+        c.calls();
+        EndGBPMode();
+        const std::string text = capture.Text();
+        EXPECT_TRUE(InOrder(Lines(text), c.traced)) << text;
+    }
+}
+
+TEST_F(PortMapping, WithoutGbpTraceNothingIsWritten) {
+    EmulatorProcess phone(Unmapped());
+    Link(home_ + "/.config/gbp/com4", phone.Device());
+    Link(home_ + "/.config/gbp/com5", home_ + "/no-such-tty");
+    for (const char* value : {static_cast<const char*>(nullptr), "", "0"}) {
+        SCOPED_TRACE(value ? std::string("GBP_TRACE=\"") + value + "\"" : "GBP_TRACE unset");
+        Environment env;
+        if (value) {
+            env.Set("GBP_TRACE", value);
+        } else {
+            env.Unset("GBP_TRACE");
+        }
+        StderrCapture capture;
+        ASSERT_EQ(InitGBPMode(4), GBP_OK);
+        std::vector<std::uint8_t> buffer(Size, 0);
+        EXPECT_EQ(ReadNVMFile(16, 4, buffer.data(), 0), GBP_OK);
+        EXPECT_EQ(ClearNVMFile(16, 4), GBP_OK);
+        EXPECT_EQ(WriteNVMFile(16, 4, buffer.data(), static_cast<std::int32_t>(Size)), GBP_OK);
+        EndGBPMode();
+        EXPECT_EQ(InitGBPMode(5), GBP_PORT_ERROR);
+        EXPECT_EQ(InitGBPMode(0), GBP_BAD_ARGUMENT);
+        EndGBPMode();
+        EXPECT_EQ(capture.Text(), "");
+    }
+}
+
+TEST_F(PortMapping, TraceFollowsGbpTraceAtEachCall) {
+    EmulatorProcess phone;
+    env_.Set("GBP_TRACE", "1");
+    {
+        StderrCapture opened;
+        ASSERT_EQ(InitGBPMode(4), GBP_OK);
+        EXPECT_NE(opened.Text(), "");
+    }
+    env_.Unset("GBP_TRACE");
+    StderrCapture capture;
+    EXPECT_EQ(ClearNVMFile(16, 4), GBP_OK);
+    EndGBPMode();
+    EXPECT_EQ(capture.Text(), "") << "a session opened with the trace on went on tracing";
+}
+
+// Runs a shell command and returns its status and what it wrote to either output.
+std::pair<int, std::string> RunShell(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) {
+        return {-1, out};
+    }
+    std::array<char, 512> buffer{};
+    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
+        out.append(buffer.data(), n);
+    }
+    return {pclose(pipe), out};
+}
+
+TEST_F(PortMapping, PermissionDeniedIsTracedWithTheDialoutHint) {
+    // The device is the emulator's pseudo-terminal, open to its owner only;
+    // the port is opened by an unprivileged user (root would pass).
+    EmulatorProcess phone(Unmapped());
+    ASSERT_EQ(chmod(phone.Device().c_str(), 0600), 0);
+    std::string as;
+    if (getuid() == 0) {
+        as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    } else {
+        ASSERT_NE(access(phone.Device().c_str(), R_OK | W_OK), 0)
+            << "this user can open the device; the test needs one who cannot";
+    }
+    const auto [status, out] =
+        RunShell("env GBP_TRACE=1 GBP_COM4=" + phone.Device() + " " + as + GBP_OPEN_PORT_PATH " 4");
+    EXPECT_EQ(status, 0) << out;
+    const std::vector<std::string> lines = Lines(out);
+    EXPECT_TRUE(
+        InOrder(lines, {"GBP: cannot open " + phone.Device() + ": Permission denied",
+                        "GBP: hint: ", "GBP: InitGBPMode(4) = -5 (port error)", "result -5"}))
+        << out;
+    EXPECT_NE(out.find("group dialout"), std::string::npos) << out;
+    EXPECT_NE(out.find("sudo adduser $USER dialout"), std::string::npos) << out;
+}
+
+}  // namespace
