@@ -1,11 +1,11 @@
-#include "Unit1.h"
+#include "app/Unit1.h"
 
-#include "AppIcon.h"
-#include "GBPCtrl.h"
-#include "PictureFiles.h"
-#include "SectionBuffer.h"
-#include "SectionFiles.h"
-#include "Transfers.h"
+#include "app/AppIcon.h"
+#include "files/PictureFiles.h"
+#include "files/SectionFiles.h"
+#include "phone/GBPCtrl.h"
+#include "phone/Transfers.h"
+#include "section/SectionBuffer.h"
 
 #include <QFile>
 #include <QStringList>

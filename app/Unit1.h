@@ -3,10 +3,10 @@
 // section file commands.
 #pragma once
 
-#include "Controls.h"
-#include "Dialogs.h"
-#include "SlotCodec.h"
-#include "TransferWindow.h"
+#include "phone/TransferWindow.h"
+#include "platform/Controls.h"
+#include "platform/Dialogs.h"
+#include "section/SlotCodec.h"
 
 #include <QString>
 

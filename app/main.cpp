@@ -1,7 +1,7 @@
 // Program start: the application object, its title, the main window, the
 // event loop. No command-line options, settings or saved state.
-#include "Application.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
+#include "platform/Application.h"
 
 #include <QApplication>
 

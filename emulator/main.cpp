@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "Frame.h"
-#include "Phone.h"
-#include "Protocol.h"
+#include "emulator/PhoneModel.h"
+#include "gbp/src/Frame.h"
+#include "gbp/src/Protocol.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ struct Options {
     std::size_t maxChunk = gbp::proto::MaxChunk;
     bool mute = false;
     bool exitOnClose = false;
-    emulator::Phone::Faults faults;
+    emulator::PhoneModel::Faults faults;
 };
 
 volatile sig_atomic_t stopRequested = 0;
@@ -236,7 +236,7 @@ public:
         }
     }
 
-    emulator::Phone& phone() { return phone_; }
+    emulator::PhoneModel& phone() { return phone_; }
     const Counts& counts() const { return counts_; }
     int Run(int wakeRead);
 
@@ -278,7 +278,7 @@ private:
 
     const Options& o_;
     int master_;
-    emulator::Phone phone_;
+    emulator::PhoneModel phone_;
     std::mt19937_64 rxNoise_;
     std::mt19937_64 txNoise_;
     Clock::duration byteTime_{0};

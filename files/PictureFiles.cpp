@@ -1,7 +1,7 @@
-#include "PictureFiles.h"
+#include "files/PictureFiles.h"
 
-#include "Picture.h"
-#include "SlotCodec.h"
+#include "platform/Picture.h"
+#include "section/SlotCodec.h"
 
 void LoadPictureFile(int Slot, TPicture& Picture, const QString& FileName) {
     Picture.LoadFromFile(FileName);

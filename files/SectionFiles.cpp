@@ -1,8 +1,8 @@
-#include "SectionFiles.h"
+#include "files/SectionFiles.h"
 
-#include "FileRoutines.h"
-#include "SectionBuffer.h"
-#include "SlotCodec.h"
+#include "platform/FileRoutines.h"
+#include "section/SectionBuffer.h"
+#include "section/SlotCodec.h"
 
 #include <cstring>
 #include <stdexcept>

@@ -2,8 +2,8 @@
 // RGB32 image within the pixel limit or throws std::runtime_error with one of
 // its texts; nothing else may come out. The same bytes read through the
 // streaming file reader (a memfd) must give the same image or the same text.
-#include "BitmapFile.h"
-#include "FuzzCheck.h"
+#include "fuzz/FuzzCheck.h"
+#include "platform/BitmapFile.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -8,10 +8,10 @@
 //     that a delimiter ends, never longer than its limit;
 //   - ReplyMatcher's outcome does not depend on how the stream is cut into
 //     reads, and a reply it takes has the awaited number and type.
-#include "Frame.h"
-#include "FuzzCheck.h"
-#include "Protocol.h"
-#include "Session.h"
+#include "fuzz/FuzzCheck.h"
+#include "gbp/src/Frame.h"
+#include "gbp/src/Protocol.h"
+#include "gbp/src/Session.h"
 
 #include <algorithm>
 #include <cstdint>

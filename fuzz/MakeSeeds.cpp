@@ -1,10 +1,10 @@
 // Writes the seed inputs of the fuzz targets: fuzz_make_seeds <fuzz/corpus>.
 // Each seed is a small, valid case of what its target decodes, so the fuzzer
 // starts from inputs that reach deep into the code.
-#include "../tests/platform_bmp/BmpBytes.h"
-#include "Frame.h"
-#include "Protocol.h"
-#include "SectionBuffer.h"
+#include "gbp/src/Frame.h"
+#include "gbp/src/Protocol.h"
+#include "section/SectionBuffer.h"
+#include "tests/support/BmpBytes.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -31,9 +31,8 @@ void Append(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& mor
 }
 
 std::vector<std::uint8_t> Section(bool valid1, bool valid2, bool valid3) {
-    std::vector<std::uint8_t> s(SectionSize, 0xFF);
-    const std::uint8_t header[12] = {0x24, 0x88, 0x8E, 0xAD, 0x00, 0xE9, 0, 0, 1, 0, 0, 0};
-    std::copy(std::begin(header), std::end(header), s.begin());
+    std::vector<std::uint8_t> s(SectionSize, BlankByte);
+    std::copy(StartupHeader.begin(), StartupHeader.end(), s.begin());
     const bool valid[3] = {valid1, valid2, valid3};
     for (int n = 1; n <= 3; ++n) {
         if (!valid[n - 1])

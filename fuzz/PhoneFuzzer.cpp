@@ -9,11 +9,11 @@
 //     asked or the phone's chunk, and the file's true length;
 //   - the store changes only when `changed` is set, and no file grows past
 //     65535 bytes.
-#include "Frame.h"
-#include "FuzzCheck.h"
-#include "FuzzInput.h"
-#include "Phone.h"
-#include "Protocol.h"
+#include "emulator/PhoneModel.h"
+#include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzInput.h"
+#include "gbp/src/Frame.h"
+#include "gbp/src/Protocol.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -155,7 +155,7 @@ struct Model {
         lastReply = reply;
     }
 
-    std::optional<emulator::Phone> phone;
+    std::optional<emulator::PhoneModel> phone;
     std::size_t maxChunk = 4096;
     std::optional<Frame> last;
     Frame lastReply;

@@ -6,11 +6,11 @@
 //
 // The file is a memfd reached through /proc/self/fd; the save goes to a
 // private folder in TMPDIR (or /dev/shm), removed at exit.
-#include "FileRoutines.h"
-#include "FuzzCheck.h"
-#include "SectionBuffer.h"
-#include "SectionFiles.h"
-#include "SlotCodec.h"
+#include "files/SectionFiles.h"
+#include "fuzz/FuzzCheck.h"
+#include "platform/FileRoutines.h"
+#include "section/SectionBuffer.h"
+#include "section/SlotCodec.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -10,11 +10,11 @@
 //   - Write sends the caller's bytes in order, no piece above the chunk size,
 //     with the total it was given;
 //   - results are GBP.h values only, and a dropped line fails every later call.
-#include "FuzzCheck.h"
-#include "FuzzInput.h"
-#include "GBP.h"
-#include "Protocol.h"
-#include "Session.h"
+#include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzInput.h"
+#include "gbp/include/GBP.h"
+#include "gbp/src/Protocol.h"
+#include "gbp/src/Session.h"
 
 #include <algorithm>
 #include <array>

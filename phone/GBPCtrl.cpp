@@ -1,3 +1,3 @@
-#include "GBPCtrl.h"
+#include "phone/GBPCtrl.h"
 
 TGBPCtrl GBP;

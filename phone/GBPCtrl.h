@@ -4,7 +4,7 @@
 // when the program is loaded.
 #pragma once
 
-#include "GBP.h"
+#include "gbp/include/GBP.h"
 
 #include <cstdint>
 

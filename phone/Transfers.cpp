@@ -1,9 +1,9 @@
-#include "Transfers.h"
+#include "phone/Transfers.h"
 
-#include "Application.h"
-#include "GBPCtrl.h"
-#include "SectionBuffer.h"
-#include "SlotCodec.h"
+#include "phone/GBPCtrl.h"
+#include "platform/Application.h"
+#include "section/SectionBuffer.h"
+#include "section/SlotCodec.h"
 
 namespace {
 

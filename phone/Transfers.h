@@ -3,7 +3,7 @@
 // phone shown in message boxes captioned "Error".
 #pragma once
 
-#include "TransferWindow.h"
+#include "phone/TransferWindow.h"
 
 void Download(TransferWindow& Window);
 void Upload(TransferWindow& Window);

@@ -1,6 +1,6 @@
-#include "Application.h"
+#include "platform/Application.h"
 
-#include "Controls.h"
+#include "platform/Controls.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,6 +1,6 @@
-#include "BitmapFile.h"
+#include "platform/BitmapFile.h"
 
-#include "BitmapSource.h"
+#include "platform/BitmapSource.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "Controls.h"
+#include "platform/Controls.h"
 
-#include "Application.h"
+#include "platform/Application.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -4,8 +4,8 @@
 // lie above everything the form draws.
 #pragma once
 
-#include "ColorValue.h"
-#include "Picture.h"
+#include "platform/ColorValue.h"
+#include "platform/Picture.h"
 
 #include <QFont>
 #include <QPushButton>

@@ -1,6 +1,6 @@
-#include "Dialogs.h"
+#include "platform/Dialogs.h"
 
-#include "PictureFormats.h"
+#include "platform/PictureFormats.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

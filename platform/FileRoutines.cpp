@@ -1,4 +1,4 @@
-#include "FileRoutines.h"
+#include "platform/FileRoutines.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -2,7 +2,7 @@
 // surface on it.
 #pragma once
 
-#include "ColorValue.h"
+#include "platform/ColorValue.h"
 
 #include <QImage>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "PictureFormats.h"
+#include "platform/PictureFormats.h"
 
-#include "BitmapFile.h"
+#include "platform/BitmapFile.h"
 
 #include <QFileInfo>
 #include <QStringList>

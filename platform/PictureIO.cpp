@@ -1,8 +1,8 @@
 // Reading and writing a picture's file.
-#include "BitmapFile.h"
-#include "FileRoutines.h"
-#include "Picture.h"
-#include "PictureFormats.h"
+#include "platform/BitmapFile.h"
+#include "platform/FileRoutines.h"
+#include "platform/Picture.h"
+#include "platform/PictureFormats.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "SlotCodec.h"
+#include "section/SlotCodec.h"
 
-#include "SectionBuffer.h"
+#include "section/SectionBuffer.h"
 
 #include <cstring>
 

@@ -5,10 +5,10 @@
 // Both run as processes of their own, alternately; medians of the runs.
 // Usage: bench_bmpload [--runs N] [--keep FILE]
 //        bench_bmpload --load FILE   (one load in this process, reporting)
-#include "Application.h"
-#include "BenchSupport.h"
-#include "PictureFiles.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
+#include "bench/support/BenchSupport.h"
+#include "files/PictureFiles.h"
+#include "platform/Application.h"
 
 #include <QApplication>
 

@@ -3,11 +3,11 @@
 // scan-line loop over a QImage that does the same thresholds and packing (the
 // limit for this work). Prints the medians of several batches and the ratios.
 // Usage: bench_codec [--calls N]   (runs headless)
-#include "Application.h"
-#include "BenchSupport.h"
-#include "SectionBuffer.h"
-#include "SlotCodec.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
+#include "bench/support/BenchSupport.h"
+#include "platform/Application.h"
+#include "section/SectionBuffer.h"
+#include "section/SlotCodec.h"
 
 #include <QApplication>
 #include <QImage>

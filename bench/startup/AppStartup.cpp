@@ -1,11 +1,11 @@
 // The program's own start (what main.cpp does) up to the main window's first
 // painted frame. With --profile it first times, one by one, the pieces the
 // window's creation is made of.
-#include "AppIcon.h"
-#include "Application.h"
-#include "Controls.h"
-#include "FirstFrame.h"
-#include "Unit1.h"
+#include "app/AppIcon.h"
+#include "app/Unit1.h"
+#include "bench/support/FirstFrame.h"
+#include "platform/Application.h"
+#include "platform/Controls.h"
 
 #include <QApplication>
 

@@ -2,7 +2,7 @@
 // the same way, up to its first painted frame. With --text it also holds one
 // push button with a caption, which shows what drawing any text at all costs
 // (the font database is set up on first use).
-#include "FirstFrame.h"
+#include "bench/support/FirstFrame.h"
 
 #include <QPushButton>
 

@@ -5,10 +5,10 @@
 //   slot 1: single-pixel checks and stripes, a diagonal, the four shades;
 //   slot 2: a 200 x 150 colour gradient (only its top-left 96 x 77 is used);
 //   slot 3: a 50 x 50 ring, smaller than the slot.
-#include "Application.h"
-#include "BitmapFile.h"
-#include "PictureFiles.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
+#include "files/PictureFiles.h"
+#include "platform/Application.h"
+#include "platform/BitmapFile.h"
 
 #include <QApplication>
 #include <QFile>

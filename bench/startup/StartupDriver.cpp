@@ -3,7 +3,7 @@
 // time from spawn to the first painted frame and of the peak memory (VmHWM).
 // Usage: bench_startup [--runs N] [--platform xcb|offscreen]
 // For xcb, run it under a display (xvfb-run).
-#include "BenchSupport.h"
+#include "bench/support/BenchSupport.h"
 
 #include <cstdio>
 #include <cstring>

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "EmulatorProcess.h"
-#include "GBP.h"
+#include "gbp/include/GBP.h"
+#include "tests/support/EmulatorProcess.h"
 
 namespace {
 
@@ -58,10 +58,10 @@ int main(int argc, char** argv) {
     for (auto& b : entry) {
         b = static_cast<std::uint8_t>(rng());
     }
-    phone_harness::EmulatorOptions options;
+    emulator_harness::EmulatorOptions options;
     options.initial = entry;
     options.args = {"--baud", std::to_string(baud)};
-    phone_harness::EmulatorProcess phone(options);
+    emulator_harness::EmulatorProcess phone(options);
 
     const double limit = Size * 10.0 / baud;
     std::vector<double> downTimes, upTimes;

@@ -1,4 +1,4 @@
-#include "Frame.h"
+#include "gbp/src/Frame.h"
 
 namespace gbp {
 

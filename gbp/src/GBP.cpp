@@ -2,7 +2,7 @@
 // EndGBPMode. Settings are read from the environment on every InitGBPMode, so
 // a test or a host program may change them between sessions; GBP_TRACE is
 // read on every call.
-#include "GBP.h"
+#include "gbp/include/GBP.h"
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -18,13 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "PortMap.h"
-#include "SerialLink.h"
-#include "Session.h"
+#include "gbp/src/PortMap.h"
+#include "gbp/src/SerialLink.h"
+#include "gbp/src/Session.h"
 
 namespace {
 
-// The most bytes ReadNVMFile ever writes.
+// The most bytes ReadNVMFile ever writes into the caller's buffer: the length
+// of NVM file 16-04, which is all its callers read. The library stands for the
+// phone maker's and takes nothing from the program's headers.
 constexpr std::size_t ReadCapacity = 5565;
 
 std::mutex callLock;

@@ -1,4 +1,4 @@
-#include "PortMap.h"
+#include "gbp/src/PortMap.h"
 
 #include <pwd.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "SerialLink.h"
+#include "gbp/src/SerialLink.h"
 
 #include <fcntl.h>
 #include <poll.h>

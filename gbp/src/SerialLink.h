@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "Session.h"
+#include "gbp/src/Session.h"
 
 namespace gbp {
 

@@ -1,10 +1,10 @@
-#include "Session.h"
+#include "gbp/src/Session.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "GBP.h"
-#include "Protocol.h"
+#include "gbp/include/GBP.h"
+#include "gbp/src/Protocol.h"
 
 namespace gbp {
 

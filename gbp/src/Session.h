@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Frame.h"
+#include "gbp/src/Frame.h"
 
 namespace gbp {
 

@@ -1,6 +1,6 @@
-#include "Application.h"
-#include "GuiTestSupport.h"
-#include "SectionBuffer.h"
+#include "platform/Application.h"
+#include "section/SectionBuffer.h"
+#include "tests/support/GuiTestSupport.h"
 
 #include <QApplication>
 #include <QRadioButton>
@@ -44,8 +44,8 @@ TEST_F(MainWindowTest, StartUpState) {
     EXPECT_TRUE(Form1->RadioGroup1->Item(3)->isChecked());
     EXPECT_EQ(Form1->focusWidget(), Form1->Button4);
 
-    const std::uint8_t header[12] = {0x24, 0x88, 0x8E, 0xAD, 0x00, 0xE9, 0x00, 0x00, 0x01, 0, 0, 0};
-    EXPECT_EQ(std::memcmp(SectionBuffer, header, 12), 0) << Hex(BufferCopy(), 0, 12);
+    EXPECT_EQ(std::memcmp(SectionBuffer, StartupHeader.data(), StartupHeader.size()), 0)
+        << Hex(BufferCopy(), 0, 12);
     for (std::size_t i = 12; i < SectionSize; ++i)
         ASSERT_EQ(SectionBuffer[i], 0xFF) << "byte " << i;
 

@@ -1,6 +1,6 @@
-#include "EmulatorProcess.h"
-#include "GuiTestSupport.h"
-#include "SectionBuffer.h"
+#include "section/SectionBuffer.h"
+#include "tests/support/EmulatorProcess.h"
+#include "tests/support/GuiTestSupport.h"
 
 #include <QFile>
 
@@ -13,8 +13,8 @@
 
 namespace {
 
-using phone_harness::EmulatorOptions;
-using phone_harness::EmulatorProcess;
+using emulator_harness::EmulatorOptions;
+using emulator_harness::EmulatorProcess;
 using Clock = std::chrono::steady_clock;
 
 std::vector<std::uint8_t> ValidEntry(unsigned seed) {

@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "EmulatorProcess.h"
-#include "GBP.h"
+#include "gbp/include/GBP.h"
+#include "tests/support/EmulatorProcess.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using phone_harness::EmulatorOptions;
-using phone_harness::EmulatorProcess;
+using emulator_harness::EmulatorOptions;
+using emulator_harness::EmulatorProcess;
 
 // Runs the emulator binary with `args` to its end; returns exit status and
 // standard output.

@@ -16,14 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "EmulatorProcess.h"
-#include "GBP.h"
+#include "gbp/include/GBP.h"
+#include "section/EntryLayout.h"
+#include "tests/support/EmulatorProcess.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using phone_harness::EmulatorOptions;
-using phone_harness::EmulatorProcess;
+using emulator_harness::EmulatorOptions;
+using emulator_harness::EmulatorProcess;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t Size = 5565;
@@ -110,8 +111,8 @@ TEST_F(Library, BlankEntryWithoutSectionFile) {
     ASSERT_EQ(InitGBPMode(4), GBP_OK);
     Bytes buffer(Size, 0);
     EXPECT_EQ(ReadNVMFile(16, 4, buffer.data(), 0), GBP_OK);
-    const Bytes header = {0x24, 0x88, 0x8E, 0xAD, 0x00, 0xE9, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00};
-    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 12), header);
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 12),
+              Bytes(StartupHeader.begin(), StartupHeader.end()));
     EXPECT_EQ(Bytes(buffer.begin() + 12, buffer.end()), Bytes(Size - 12, 0xFF));
 }
 

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "EmulatorProcess.h"
-#include "GBP.h"
+#include "gbp/include/GBP.h"
+#include "tests/support/EmulatorProcess.h"
 
 #ifndef GBP_OPEN_PORT_PATH
 #error "GBP_OPEN_PORT_PATH names the helper that opens a port as another user"
@@ -30,8 +30,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using phone_harness::EmulatorOptions;
-using phone_harness::EmulatorProcess;
+using emulator_harness::EmulatorOptions;
+using emulator_harness::EmulatorProcess;
 
 constexpr std::size_t Size = 5565;
 

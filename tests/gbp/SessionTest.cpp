@@ -11,10 +11,10 @@
 #include <random>
 #include <vector>
 
-#include "GBP.h"
-#include "Phone.h"
-#include "Protocol.h"
-#include "Session.h"
+#include "emulator/PhoneModel.h"
+#include "gbp/include/GBP.h"
+#include "gbp/src/Protocol.h"
+#include "gbp/src/Session.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ gbp::Timing FastTiming(int retries = 3, std::size_t chunk = 4096) {
 }
 
 // A responder that answers like the emulator's phone.
-ScriptedLink::Responder Honest(emulator::Phone& phone) {
+ScriptedLink::Responder Honest(emulator::PhoneModel& phone) {
     return [&phone](const gbp::Frame& f, int) {
         bool changed = false;
         return gbp::EncodeFrame(phone.Handle(f, changed));
@@ -117,7 +117,7 @@ struct Guarded {
 };
 
 TEST(Session, RoundTripThroughThePhoneModel) {
-    emulator::Phone phone;
+    emulator::PhoneModel phone;
     ScriptedLink link(Honest(phone));
     gbp::Session s(link, FastTiming(3, 1000), 250);  // sequence numbers wrap on the way
     ASSERT_EQ(s.Open(), GBP_OK);
@@ -136,7 +136,7 @@ TEST(Session, RoundTripThroughThePhoneModel) {
 }
 
 TEST(Session, PhoneAnnouncingSmallerChunksIsFollowed) {
-    emulator::Phone phone({}, 700);
+    emulator::PhoneModel phone({}, 700);
     ScriptedLink link(Honest(phone));
     gbp::Session s(link, FastTiming(), 0);
     ASSERT_EQ(s.Open(), GBP_OK);
@@ -147,7 +147,7 @@ TEST(Session, PhoneAnnouncingSmallerChunksIsFollowed) {
 }
 
 TEST(Session, LostAndDamagedRepliesAreRetriedAndNotRepeatedByThePhone) {
-    emulator::Phone phone;
+    emulator::PhoneModel phone;
     const Bytes content = Pattern(5565, 2);
     int erases = 0;
     ScriptedLink link([&](const gbp::Frame& f, int attempt) -> Bytes {
@@ -209,7 +209,7 @@ TEST(Session, ResultsWhenRetriesRunOut) {
          [](const gbp::Frame&) { return Bytes(3 * gbp::MaxFrameBlock, 0x42); }, GBP_LINE_ERROR},
     };
     for (const auto& c : cases) {
-        emulator::Phone phone;
+        emulator::PhoneModel phone;
         bool opened = false;
         ScriptedLink link([&](const gbp::Frame& f, int) {
             if (!opened) {
@@ -228,7 +228,7 @@ TEST(Session, ResultsWhenRetriesRunOut) {
 }
 
 TEST(Session, DroppedLineFailsAtOnceFromThenOn) {
-    emulator::Phone phone;
+    emulator::PhoneModel phone;
     ScriptedLink link(Honest(phone));
     gbp::Session s(link, FastTiming(), 0);
     ASSERT_EQ(s.Open(), GBP_OK);
@@ -298,7 +298,7 @@ TEST(Session, ReadNeverWritesPastCapacityWhateverThePhoneClaims) {
     for (const auto& c : cases) {
         const Bytes file = Pattern(20000, 3);
         bool opened = false;
-        emulator::Phone phone;
+        emulator::PhoneModel phone;
         ScriptedLink link([&](const gbp::Frame& f, int) {
             bool changed = false;
             if (!opened) {
@@ -332,7 +332,7 @@ TEST(Session, ReadNeverWritesPastCapacityWhateverThePhoneClaims) {
 TEST(Session, ArbitraryBytesOnTheLineAreSafe) {
     std::mt19937 rng(77);
     for (int round = 0; round < 200; ++round) {
-        emulator::Phone phone;
+        emulator::PhoneModel phone;
         bool opened = false;
         ScriptedLink link([&](const gbp::Frame& f, int) -> Bytes {
             bool changed = false;

@@ -1,6 +1,6 @@
-#include "MemorySurface.h"
-#include "SectionBuffer.h"
-#include "SlotCodec.h"
+#include "section/SectionBuffer.h"
+#include "section/SlotCodec.h"
+#include "tests/support/MemorySurface.h"
 
 #include <gtest/gtest.h>
 

@@ -15,9 +15,9 @@
 //
 // SOAK_TRANSFERS (default 80) sets the number of transfers, SOAK_SEED (default
 // 1) the seed of every random choice.
-#include "EmulatorProcess.h"
-#include "GuiTestSupport.h"
-#include "SectionBuffer.h"
+#include "section/SectionBuffer.h"
+#include "tests/support/EmulatorProcess.h"
+#include "tests/support/GuiTestSupport.h"
 
 #include <algorithm>
 #include <chrono>
@@ -34,8 +34,8 @@
 
 namespace {
 
-using phone_harness::EmulatorOptions;
-using phone_harness::EmulatorProcess;
+using emulator_harness::EmulatorOptions;
+using emulator_harness::EmulatorProcess;
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 

@@ -1,7 +1,7 @@
 // Writes the program's icon, the one its window shows, as PNG files for the
 // hicolor icon theme: <folder>/<size>x<size>/apps/<name>.png for each size.
 // Usage: velmoran-icon <folder> <name> <size>...
-#include "AppIcon.h"
+#include "app/AppIcon.h"
 
 #include <QDir>
 #include <QImage>

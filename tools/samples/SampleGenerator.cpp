@@ -5,6 +5,9 @@
 //
 //   sample-generator OUT.sec [--pgm PREFIX [--scale N]]
 //     PREFIX1.pgm .. PREFIX3.pgm, each 96 x 77 (times N) in four greys.
+#include "section/SectionBuffer.h"
+#include "section/SlotCodec.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -17,13 +20,8 @@
 
 namespace {
 
-constexpr int Width = 96;
-constexpr int Height = 77;
-constexpr std::size_t SectionSize = 5565;
-constexpr std::size_t SlotSize = 1851;
-constexpr std::size_t SlotOffsets[3] = {12, 1863, 3714};
-constexpr std::uint8_t StartupHeader[12] = {0x24, 0x88, 0x8E, 0xAD, 0x00, 0xE9,
-                                            0x00, 0x00, 0x01, 0x00, 0x00, 0x00};
+constexpr int Width = SlotWidth;
+constexpr int Height = SlotHeight;
 
 enum Grey : std::uint8_t { Black = 0, Dark = 1, Light = 2, White = 3 };
 
@@ -225,20 +223,52 @@ Picture Greeting() {
     return p;
 }
 
-void Pack(const Picture& pic, std::uint8_t* slot) {
-    slot[0] = 0x60;  // width marker
-    slot[1] = 0x4D;  // height marker
-    slot[2] = 0x00;
-    for (int y = 0; y < Height; ++y) {
-        for (int b = 0; b < Width / 4; ++b) {
-            std::uint8_t byte = 0;
-            for (int k = 0; k < 4; ++k) {
-                byte = static_cast<std::uint8_t>(byte | (pic.At(4 * b + k, y) << (6 - 2 * k)));
+// A drawn picture as the slot codec sees it: each grey level in the palette's
+// colour for it. What the codec draws back keeps the picture's levels.
+class PictureOnSurface : public PictureSurface {
+public:
+    explicit PictureOnSurface(Picture& picture) : picture_(picture) {}
+
+    int Width() const override { return ::Width; }
+    int Height() const override { return ::Height; }
+    TColor Pixel(int x, int y) const override {
+        if (x < 0 || x >= ::Width || y < 0 || y >= ::Height) {
+            return InvalidColor;
+        }
+        return SlotPalette[picture_.At(x, y)];
+    }
+    void SetPixel(int x, int y, TColor color) override {
+        picture_.Set(x, y, static_cast<Grey>(ColorToLevel(color)));
+    }
+    void Rectangle(int w, int h) override {
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+                SetPixel(x, y, edge ? pen_ : clWhite);
             }
-            slot[3 + y * (Width / 4) + b] = byte;
         }
     }
-}
+    void SetPenColor(TColor color) override { pen_ = color; }
+    TColor PenColor() const override { return pen_; }
+
+private:
+    Picture& picture_;
+    TColor pen_ = clBlack;
+};
+
+// The three pictures in the place of the main window's, for the codec.
+class SampleSlots : public SlotHost {
+public:
+    explicit SampleSlots(std::array<Picture, 3>& pictures)
+        : surfaces_{PictureOnSurface(pictures[0]), PictureOnSurface(pictures[1]),
+                    PictureOnSurface(pictures[2])} {}
+
+    PictureSurface& SlotSurface(int Slot) override { return surfaces_.at(Slot - 1); }
+    void SetSaveEnabled(int, bool) override {}
+
+private:
+    std::array<PictureOnSurface, 3> surfaces_;
+};
 
 bool WritePgm(const std::string& path, const Picture& pic, int scale) {
     std::ofstream out(path, std::ios::binary);
@@ -276,17 +306,19 @@ int main(int argc, char** argv) {
         }
     }
 
-    const Picture pictures[3] = {Landscape(), Diamonds(), Greeting()};
-    std::vector<std::uint8_t> section(SectionSize, 0xFF);
-    std::copy(std::begin(StartupHeader), std::end(StartupHeader), section.begin());
-    for (int n = 0; n < 3; ++n) {
-        Pack(pictures[n], section.data() + SlotOffsets[n]);
+    // The program's own start-up buffer, each slot packed by its own codec.
+    std::array<Picture, 3> pictures = {Landscape(), Diamonds(), Greeting()};
+    SampleSlots slots(pictures);
+    CodecHost = &slots;
+    InitSectionBuffer();
+    for (int slot = 1; slot <= SlotCount; ++slot) {
+        StoreSlot(slot, false);
     }
-    static_assert(12 + 3 * SlotSize == SectionSize);
+    CodecHost = nullptr;
 
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(section.data()),
-              static_cast<std::streamsize>(section.size()));
+    out.write(reinterpret_cast<const char*>(SectionData()),
+              static_cast<std::streamsize>(SectionLength()));
     out.close();
     if (!out) {
         std::cerr << "sample-generator: cannot write " << argv[1] << "\n";

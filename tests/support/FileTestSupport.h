@@ -1,0 +1,401 @@
+// Scratch folders, whole-file helpers, a way to run a step in a child process
+// (for resource limits, an unprivileged user or a simulated kill) and a real
+// FAT file system, for the file routine tests and the window's file tests.
+#pragma once
+
+#include "platform/FileRoutines.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace filetest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A fresh folder under the system's temporary folder, removed with all it
+// holds when the test ends.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "velmoran-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+    // The names in the folder, hidden ones included.
+    std::set<std::string> Entries() const {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(path_))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+
+private:
+    std::string path_;
+};
+
+inline void WriteFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+inline Bytes ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Bytes that differ from anything the code under test writes.
+inline Bytes Pattern(std::size_t size, std::uint8_t seed = 7) {
+    Bytes b(size);
+    for (std::size_t i = 0; i < size; ++i)
+        b[i] = static_cast<std::uint8_t>(seed + i * 31 + i / 7);
+    return b;
+}
+
+inline mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        throw std::runtime_error("cannot stat " + path);
+    return st.st_mode & 07777;
+}
+
+// Descriptors this process has open.
+inline int OpenDescriptors() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+// The message of the error Step raises, "(no error)" when it raises none.
+inline std::string ErrorMessage(const std::function<void()>& Step) {
+    try {
+        Step();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+// In a child process only: files may grow to MaxBytes at most, and a write past
+// that fails instead of ending the process.
+inline void LimitFileSize(rlim_t MaxBytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{MaxBytes, MaxBytes};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        throw std::runtime_error("setrlimit failed");
+}
+
+// In a child process only: runs Step with no free file descriptor and returns
+// the message of its error. A sanitizer runtime needs a descriptor to check an
+// object of a type it has not met before, so the error type is met once first
+// and the limit is lifted before the error is looked at.
+inline std::string ErrorMessageWithoutFreeDescriptors(const std::function<void()>& Step) {
+    ErrorMessage([] { throw EInOutError("", 0); });
+    rlimit saved{};
+    ::getrlimit(RLIMIT_NOFILE, &saved);
+    rlimit none = saved;
+    none.rlim_cur = 0;
+    if (::setrlimit(RLIMIT_NOFILE, &none) != 0)
+        throw std::runtime_error("setrlimit failed");
+    std::exception_ptr error;
+    try {
+        Step();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    return ErrorMessage([&] {
+        if (error)
+            std::rethrow_exception(error);
+    });
+}
+
+struct ChildResult {
+    bool exited = false;  // ended through _exit, not by a signal
+    int status = -1;      // its exit status
+    std::string output;   // what the step returned
+};
+
+// Runs Step in a child process and hands back the string it returns; an
+// exception escaping Step is returned as its message. The child never returns
+// into the test framework.
+inline ChildResult RunInChild(const std::function<std::string()>& Step) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string out;
+        try {
+            out = Step();
+        } catch (const std::exception& e) {
+            out = e.what();
+        } catch (...) {
+            out = "unknown exception";
+        }
+        const char* p = out.data();
+        std::size_t left = out.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fds[1], p, left);
+            if (n <= 0)
+                break;
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    ChildResult result;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        result.output.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.exited = WIFEXITED(status);
+    result.status = result.exited ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// --- An unprivileged user ------------------------------------------------------
+
+// Root is not stopped by permission bits, so permission cases run their subject
+// as this system user, which scripts/setup creates when run as root. A test
+// run by anyone else is unprivileged already and runs the subject as itself.
+inline constexpr const char* TestUserName = "velmoran-test";
+
+struct Account {
+    uid_t uid;
+    gid_t gid;
+};
+
+// The account permission cases run as: the test user when running as root,
+// else this process's own; none when running as root without the test user.
+inline std::optional<Account> UnprivilegedAccount() {
+    if (::geteuid() != 0)
+        return Account{::geteuid(), ::getegid()};
+    if (const passwd* pw = ::getpwnam(TestUserName))
+        return Account{pw->pw_uid, pw->pw_gid};
+    return std::nullopt;
+}
+
+// Why permission cases cannot run here, "" when they can.
+inline std::string NoUnprivilegedUserReason() {
+    if (UnprivilegedAccount())
+        return "";
+    return std::string("running as root without the system user ") + TestUserName +
+           ", so permission cases cannot run: run scripts/setup as root to create it";
+}
+
+// True on a continuous-integration run, where a case that cannot run is a
+// failure, not a skip.
+inline bool OnCi() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string(ci) == "true";
+}
+
+// In a child process only: becomes the unprivileged account for good.
+inline void BecomeUnprivileged() {
+    if (::geteuid() != 0)
+        return;
+    const std::optional<Account> account = UnprivilegedAccount();
+    if (!account)
+        throw std::runtime_error(NoUnprivilegedUserReason());
+    if (::setgroups(0, nullptr) != 0 ||
+        ::setresgid(account->gid, account->gid, account->gid) != 0 ||
+        ::setresuid(account->uid, account->uid, account->uid) != 0 || ::geteuid() == 0)
+        throw std::runtime_error("cannot become the unprivileged user");
+}
+
+// Hands Path (a file or folder) to the unprivileged account, with Mode.
+inline void GiveToUnprivileged(const std::string& Path, mode_t Mode) {
+    const std::optional<Account> account = UnprivilegedAccount();
+    if (!account)
+        throw std::runtime_error(NoUnprivilegedUserReason());
+    if (::chown(Path.c_str(), account->uid, account->gid) != 0 || ::chmod(Path.c_str(), Mode) != 0)
+        throw std::runtime_error("cannot hand over " + Path);
+}
+
+// --- A FAT file system -------------------------------------------------------
+
+// Runs a program to its end with its output discarded; its exit status, or -1.
+inline int RunQuietly(const std::vector<std::string>& Args) {
+    std::vector<char*> argv;
+    for (const std::string& a : Args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline bool OnPath(const std::string& Program) {
+    return RunQuietly({"sh", "-c", "command -v " + Program}) == 0;
+}
+
+// Whether Folder is a mount point of this process's mount namespace.
+inline bool IsMountPoint(const std::string& Folder) {
+    std::ifstream mounts("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(mounts, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, device, root, point;
+        fields >> id >> parent >> device >> root >> point;
+        if (point == Folder)
+            return true;
+    }
+    return false;
+}
+
+// A small FAT file system, as on a USB stick or an SD card: an image made with
+// mkfs.vfat and mounted with fusefat, which refuses to change owners and
+// permission bits. fusefat runs in the foreground as a child of the test and
+// ends with it, so a test that dies leaves no mount behind; the destructor
+// unmounts it.
+class FatMount {
+public:
+    // Why a FAT file system cannot be mounted here, "" when it can.
+    static std::string UnavailableReason() {
+        if (::access("/dev/fuse", R_OK | W_OK) != 0)
+            return "/dev/fuse is missing or not usable, so no FUSE file system can be mounted "
+                   "here and the FAT cases cannot run";
+        for (const char* tool : {"mkfs.vfat", "fusefat", "fusermount"}) {
+            if (!OnPath(tool))
+                return std::string(tool) +
+                       " is not installed (packages dosfstools, fusefat, fuse): run scripts/setup "
+                       "as root";
+        }
+        return "";
+    }
+
+    FatMount() {
+        image_ = dir_ / "fat.img";
+        point_ = dir_ / "mnt";
+        if (::mkdir(point_.c_str(), 0755) != 0)
+            throw std::runtime_error("cannot make the mount point");
+        if (RunQuietly({"truncate", "-s", "8M", image_}) != 0 ||
+            RunQuietly({"mkfs.vfat", image_}) != 0)
+            throw std::runtime_error("cannot make the FAT image");
+        std::vector<std::string> args = {"fusefat", "-f",           "-o",   "rw+",
+                                         "-o",      "auto_unmount", image_, point_};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Ends with the test, whatever ends it; the mount goes with it.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            ::dup2(quiet, 1);
+            ::dup2(quiet, 2);
+            ::execvp(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(quiet);
+        if (pid_ < 0)
+            throw std::runtime_error("fork failed");
+        for (int i = 0; i < 500 && !IsMountPoint(point_); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!IsMountPoint(point_)) {
+            Stop();
+            throw std::runtime_error("fusefat did not mount the FAT image");
+        }
+    }
+    ~FatMount() { Stop(); }
+    FatMount(const FatMount&) = delete;
+    FatMount& operator=(const FatMount&) = delete;
+
+    const std::string& path() const { return point_; }
+    std::string operator/(const std::string& name) const { return point_ + "/" + name; }
+
+private:
+    void Stop() {
+        if (pid_ <= 0)
+            return;
+        if (IsMountPoint(point_) && RunQuietly({"fusermount", "-u", point_}) != 0)
+            RunQuietly({"fusermount", "-u", "-z", point_});
+        int status = 0;
+        for (int i = 0; i < 500; ++i) {
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+
+    TempFolder dir_;
+    std::string image_;
+    std::string point_;
+    pid_t pid_ = -1;
+};
+
+}  // namespace filetest

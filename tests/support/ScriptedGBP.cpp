@@ -1,0 +1,88 @@
+#include "tests/support/ScriptedGBP.h"
+
+#include "gbp/include/GBP.h"
+#include "tests/support/GuiTestSupport.h"
+
+#include <algorithm>
+
+namespace ScriptedGBP {
+
+Script script;
+std::vector<Call> calls;
+std::function<std::string()> captionProbe;
+
+void Reset() {
+    script = Script{};
+    calls.clear();
+}
+
+std::string CallNames() {
+    std::string names;
+    for (const Call& c : calls)
+        names += (names.empty() ? "" : ",") + c.name;
+    return names;
+}
+
+namespace {
+
+// Every window test starts with an empty script and call log.
+void StartWindowTest() {
+    Reset();
+    captionProbe = [] { return Form1 ? Form1->windowTitle().toStdString() : std::string(); };
+}
+[[maybe_unused]] const bool registered = [] {
+    OnWindowTestSetUp = &StartWindowTest;
+    PhoneCallLog = &CallNames;
+    return true;
+}();
+
+Call& Record(const char* name) {
+    Call c;
+    c.name = name;
+    if (captionProbe)
+        c.caption = captionProbe();
+    calls.push_back(c);
+    return calls.back();
+}
+}  // namespace
+
+}  // namespace ScriptedGBP
+
+extern "C" {
+
+int32_t InitGBPMode(uint8_t port) {
+    ScriptedGBP::Record("InitGBPMode").port = port;
+    return ScriptedGBP::script.initResult;
+}
+
+void EndGBPMode(void) {
+    ScriptedGBP::Record("EndGBPMode");
+}
+
+int32_t ClearNVMFile(uint8_t first, uint8_t second) {
+    auto& c = ScriptedGBP::Record("ClearNVMFile");
+    c.first = first;
+    c.second = second;
+    return ScriptedGBP::script.clearResult;
+}
+
+int32_t ReadNVMFile(uint8_t first, uint8_t second, uint8_t* data, int32_t fourth) {
+    auto& c = ScriptedGBP::Record("ReadNVMFile");
+    c.first = first;
+    c.second = second;
+    c.fourth = fourth;
+    const auto& bytes = ScriptedGBP::script.readBytes;
+    std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), 5565), data);
+    return ScriptedGBP::script.readResult;
+}
+
+int32_t WriteNVMFile(uint8_t first, uint8_t second, uint8_t* data, int32_t length) {
+    auto& c = ScriptedGBP::Record("WriteNVMFile");
+    c.first = first;
+    c.second = second;
+    c.fourth = length;
+    if (length > 0)
+        c.data.assign(data, data + length);
+    return ScriptedGBP::script.writeResult;
+}
+}
