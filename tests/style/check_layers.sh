@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The layers include only what the layer map in README.md lets them use: each
+# include of a project header names its folder, and a layer's folder may name
+# only its own and those listed for it here. Prints every line that breaks
+# the map; exits non-zero when there is one.
+set -euo pipefail
+cd "${1:-.}"
+
+# folder: the include prefixes its sources may use
+declare -A allowed=(
+  [section]="section/"
+  [platform]="platform/"
+  [gbp]="gbp/"
+  [phone]="phone/ section/ platform/ gbp/include/"
+  [files]="files/ section/ platform/"
+  [app]="app/ section/ platform/ phone/ files/"
+  [emulator]="emulator/ gbp/src/Frame.h gbp/src/Protocol.h section/EntryLayout.h"
+)
+
+bad=0
+for layer in "${!allowed[@]}"; do
+  while IFS= read -r line; do
+    file="${line%%:*}"
+    header="$(sed -E 's/.*#include "([^"]+)".*/\1/' <<<"$line")"
+    ok=0
+    for prefix in ${allowed[$layer]}; do
+      if [[ "$header" == "$prefix"* ]]; then
+        ok=1
+        break
+      fi
+    done
+    if [ "$ok" -eq 0 ]; then
+      echo "$file: $layer/ may not include \"$header\"" >&2
+      bad=1
+    fi
+  done < <(grep -rn --include='*.cpp' --include='*.h' '#include "' "$layer" || true)
+  # The section image builds without Qt.
+  if [ "$layer" = section ] && grep -rn --include='*.cpp' --include='*.h' '#include <Q' section; then
+    echo "section/ may not include Qt" >&2
+    bad=1
+  fi
+done
+exit "$bad"
