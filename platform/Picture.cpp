@@ -28,6 +28,8 @@ void TBitmapCanvas::Rectangle(int w, int h) {
     const int clipW = std::min(w, image_.width());
     const int clipH = std::min(h, image_.height());
     for (int y = 0; y < clipH; ++y) {
+        // scanLine() detaches the image like setPixel(); the picture holds
+        // every image as a 32-bit one, one QRgb a pixel.
         auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
         for (int x = 0; x < clipW; ++x) {
             const bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1;
