@@ -25,25 +25,7 @@ const QString SectionFilter =
 
 }  // namespace
 
-// The codec's view of a picture: the drawing surface of whatever bitmap the
-// picture holds at the moment of the request.
-class TForm1::Surfaces {
-public:
-    class Surface : public PictureSurface {
-    public:
-        TBitmapCanvas* canvas = nullptr;
-        int Width() const override { return canvas->Width(); }
-        int Height() const override { return canvas->Height(); }
-        TColor Pixel(int x, int y) const override { return canvas->Pixel(x, y); }
-        void SetPixel(int x, int y, TColor Color) override { canvas->SetPixel(x, y, Color); }
-        void Rectangle(int w, int h) override { canvas->Rectangle(w, h); }
-        void SetPenColor(TColor Color) override { canvas->SetPenColor(Color); }
-        TColor PenColor() const override { return canvas->PenColor(); }
-    };
-    Surface slot[3];
-};
-
-TForm1::TForm1() : surfaces_(new Surfaces) {
+TForm1::TForm1() {
     // The codec reaches the pictures and the Save BMP buttons through the
     // main window.
     CodecHost = this;
@@ -103,16 +85,16 @@ TForm1::TForm1() : surfaces_(new Surfaces) {
     for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i)
         QWidget::setTabOrder(tabOrder[i], tabOrder[i + 1]);
 
-    openpic = new TOpenPictureDialog(this);
+    openpic = std::make_unique<TOpenPictureDialog>(this);
     openpic->SetTitle(QStringLiteral("Load picture"));
     openpic->SetDefaultExt(QStringLiteral("*.bmp"));
-    opensec = new TOpenDialog(this);
+    opensec = std::make_unique<TOpenDialog>(this);
     opensec->SetTitle(QStringLiteral("Load section file"));
     opensec->SetFilter(SectionFilter);
-    savesec = new TSaveDialog(this);
+    savesec = std::make_unique<TSaveDialog>(this);
     savesec->SetTitle(QStringLiteral("Save section"));
     savesec->SetFilter(SectionFilter);
-    savepicdlg = new TSavePictureDialog(this);
+    savepicdlg = std::make_unique<TSavePictureDialog>(this);
     savepicdlg->SetTitle(QStringLiteral("Save file"));
     savepicdlg->SetDefaultExt(QStringLiteral(".bmp"));
     savepicdlg->SetFilter(QStringLiteral("Bitmaps (*.bmp)|*.bmp"));
@@ -137,11 +119,6 @@ TForm1::~TForm1() {
         CodecHost = nullptr;
     if (Form1 == this)
         Form1 = nullptr;
-    delete openpic;
-    delete opensec;
-    delete savesec;
-    delete savepicdlg;
-    delete surfaces_;
 }
 
 void TForm1::FormCreate() {
@@ -180,7 +157,7 @@ TButton* TForm1::SlotSaveButton(int Slot) const {
 }
 
 PictureSurface& TForm1::SlotSurface(int Slot) {
-    Surfaces::Surface& surface = surfaces_->slot[Slot - 1];
+    SlotCanvasSurface& surface = surfaces_[static_cast<std::size_t>(Slot - 1)];
     surface.canvas = &SlotImage(Slot)->Canvas();
     return surface;
 }

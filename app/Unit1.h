@@ -10,6 +10,9 @@
 
 #include <QString>
 
+#include <array>
+#include <memory>
+
 class TForm1 : public TForm, public SlotHost, public TransferWindow {
 public:
     TForm1();
@@ -24,8 +27,8 @@ public:
     TButton* Button7;
     TButton* Button8;
     TButton* Button9;
-    TOpenPictureDialog* openpic;
-    TOpenDialog* opensec;
+    std::unique_ptr<TOpenPictureDialog> openpic;
+    std::unique_ptr<TOpenDialog> opensec;
     TButton* Button1;
     TButton* Button2;
     TButton* Button3;
@@ -38,8 +41,8 @@ public:
     TShape* Shape1;
     TShape* Shape3;
     TShape* Shape4;
-    TSaveDialog* savesec;
-    TSavePictureDialog* savepicdlg;
+    std::unique_ptr<TSaveDialog> savesec;
+    std::unique_ptr<TSavePictureDialog> savepicdlg;
     TShape* Shape2;
 
     void Button5Click();
@@ -74,8 +77,24 @@ public:
 private:
     void LoadBmp(int Slot);
     void SaveBmp(int Slot);
-    class Surfaces;
-    Surfaces* surfaces_;
+
+    // The codec's view of a slot's picture. The codec (section/) knows only
+    // its own PictureSurface and no Qt, the picture's TBitmapCanvas (platform/)
+    // knows nothing of the codec; the window sees both, so it puts this
+    // adapter over the canvas of whatever bitmap the picture holds at the
+    // moment of the request.
+    class SlotCanvasSurface final : public PictureSurface {
+    public:
+        TBitmapCanvas* canvas = nullptr;
+        int Width() const override { return canvas->Width(); }
+        int Height() const override { return canvas->Height(); }
+        TColor Pixel(int x, int y) const override { return canvas->Pixel(x, y); }
+        void SetPixel(int x, int y, TColor Color) override { canvas->SetPixel(x, y, Color); }
+        void Rectangle(int w, int h) override { canvas->Rectangle(w, h); }
+        void SetPenColor(TColor Color) override { canvas->SetPenColor(Color); }
+        TColor PenColor() const override { return canvas->PenColor(); }
+    };
+    std::array<SlotCanvasSurface, 3> surfaces_;
 };
 
 extern TForm1* Form1;

@@ -14,7 +14,7 @@ std::string SectionFileTooLongText(unsigned long long Size) {
 }
 
 void SaveSectionFile(const std::string& FileName) {
-    ReplaceFileContents(FileName, SectionData(), SectionLength(), FileErrorTexts::Section);
+    ReplaceFileContents(FileName, SectionData(), SectionLength(), FileErrorTexts::BlockWrite);
 }
 
 void LoadSectionFile(const std::string& FileName) {

@@ -27,6 +27,7 @@ void Download(TransferWindow& Window) {
     } else {
         ZeroSectionBuffer();
         Window.SetStatusCaption("Reading NVM entry ...");
+        // Result not examined on purpose: RepairSlots blanks what a failed read left.
         GBP.ReadNVMFile(NvmFirst, NvmSecond, SectionData(), 0);
         RepairSlots();
         Window.SetStatusCaption("Closing GBP mode ...");
@@ -34,6 +35,7 @@ void Download(TransferWindow& Window) {
         DrawSlot(1);
         DrawSlot(2);
         DrawSlot(3);
+        // All three on purpose, blank slots included: Save BMP writes the picture, white or not.
         for (int Slot = 1; Slot <= SlotCount; ++Slot)
             CodecHost->SetSaveEnabled(Slot, true);
     }

@@ -1,9 +1,7 @@
 // Bitmap file decoder: Windows and OS/2 headers, 1 to 32 bits per pixel, RLE4/RLE8 (and the
 // OS/2 RLE24), bit-field masks. Every size taken from the file is checked against the file's
 // size or the pixel limit before anything is allocated from it.
-#include "platform/BitmapSource.h"
-
-#include "platform/BitmapFile.h"
+#include "platform/BitmapDecoder.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "platform/BitmapFile.h"
 
-#include "platform/BitmapSource.h"
+#include "platform/BitmapDecoder.h"
 
 #include <QFile>
 

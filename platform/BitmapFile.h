@@ -2,22 +2,14 @@
 // image as an uncompressed 24-bit bitmap.
 #pragma once
 
+#include "platform/BitmapDecoder.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-
-// The most pixels a bitmap may have to be read: 64 Mi pixels (8192 x 8192), that is 256 MiB
-// once decoded at 4 bytes a pixel. A safety bound of this program, not a rule of the format:
-// bigger files are refused with BitmapTooLargeText before anything is allocated for them.
-inline constexpr std::uint64_t DefaultMaxBitmapPixels = std::uint64_t{64} * 1024 * 1024;
-
-// The text for a bitmap refused only for its size: it names the size and the limit, and ends
-// in a full stop, so the error box appends none.
-std::string BitmapTooLargeText(std::int64_t width, std::int64_t height, std::uint64_t maxPixels);
 
 // Decodes a whole bitmap file held in memory into a QImage::Format_RGB32 image of the file's
 // size, whatever its depth; alpha is dropped, the colour channels are kept as stored.

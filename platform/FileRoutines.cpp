@@ -82,13 +82,13 @@ public:
 
     // The file could not be created (or may not be replaced).
     [[noreturn]] void Create(int Errno, const std::string& Final) const {
-        if (texts_ == FileErrorTexts::Picture)
+        if (texts_ == FileErrorTexts::FileStream)
             throw EInOutError("Cannot create file " + given_, Errno);
         RaiseInOutError(Errno, Final);
     }
     // Writing, flushing or renaming failed.
     [[noreturn]] void Write(int Errno, const std::string& Final) const {
-        if (texts_ == FileErrorTexts::Picture)
+        if (texts_ == FileErrorTexts::FileStream)
             throw EInOutError("Stream write error", Errno);
         if (Errno == 0)
             throw EInOutError(DiskFullText, 0);

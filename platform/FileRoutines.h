@@ -62,14 +62,17 @@ private:
 std::vector<std::uint8_t> ReadWholeFile(
     const std::string& Path, const std::function<void(std::uint64_t Size)>& CheckSize = {});
 
-// How ReplaceFileContents words its failures.
+// How ReplaceFileContents words its failures: as the mechanism it stands in
+// for would.
 enum class FileErrorTexts {
-    // InOutErrorText of the failed step; a short write is "Disk full".
-    Section,
-    // Anything that stops the file from being created (a read-only target, a
-    // missing folder, ...) is "Cannot create file <Path as given>"; a failure
-    // while writing, flushing or renaming is "Stream write error".
-    Picture,
+    // A file written with block writes: the failed step's own text
+    // (InOutErrorText of its system error); a short write is "Disk full".
+    BlockWrite,
+    // A file stream: whatever stops the file from being created (a read-only
+    // target, a missing folder, ...) is the stream's create error, "Cannot
+    // create file <Path as given>"; a failure while writing, flushing or
+    // renaming is its write error, "Stream write error".
+    FileStream,
 };
 
 // Replaces the file Path by Size bytes from Data, or creates it. Where the

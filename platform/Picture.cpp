@@ -1,58 +1,40 @@
 #include "platform/Picture.h"
 
+#include "platform/BitmapFile.h"
+#include "platform/FileRoutines.h"
+#include "platform/PictureFormats.h"
+
+#include <QFile>
+
 #include <algorithm>
+#include <stdexcept>
 
-void TBitmapCanvas::Sync() {
-    data_ = image_.data_ptr();
-    writable_ = nullptr;
-    if (image_.isNull()) {
-        rows_ = nullptr;
-        stride_ = 0;
-        width_ = 0;
-        height_ = 0;
-        return;
-    }
-    rows_ = reinterpret_cast<const QRgb*>(image_.constBits());
-    stride_ = static_cast<std::ptrdiff_t>(image_.bytesPerLine() / sizeof(QRgb));
-    width_ = static_cast<std::size_t>(image_.width());
-    height_ = static_cast<std::size_t>(image_.height());
+TColorValue TBitmapCanvas::Pixel(int x, int y) const {
+    if (!image_.valid(x, y))
+        return InvalidColorValue;
+    return ColorValueFromRgb(image_.pixel(x, y));
 }
 
-void TBitmapCanvas::MakeWritable() {
-    // bits() copies the data when it is shared or read-only, which can move it.
-    auto* bits = reinterpret_cast<QRgb*>(image_.bits());
-    Sync();
-    writable_ = bits;
-}
-
-void TBitmapCanvas::SetPixelDetaching(int x, int y, TColorValue value) {
-    MakeWritable();
-    writable_[static_cast<std::ptrdiff_t>(y) * stride_ + x] = RgbFromColorValue(value);
+void TBitmapCanvas::SetPixel(int x, int y, TColorValue value) {
+    if (image_.valid(x, y))
+        image_.setPixel(x, y, RgbFromColorValue(value));
 }
 
 void TBitmapCanvas::Rectangle(int w, int h) {
     // The rectangle's own edges are at x = w - 1 and y = h - 1; the bitmap
     // clips it, so a rectangle larger than the bitmap shows no outline there.
-    Check();
-    const int clipW = std::min(w, static_cast<int>(width_));
-    const int clipH = std::min(h, static_cast<int>(height_));
-    if (clipW <= 0 || clipH <= 0)
-        return;
-    if (writable_ == nullptr)
-        MakeWritable();
     const QRgb pen = RgbFromColorValue(pen_);
     const QRgb brush = RgbFromColorValue(brush_);
+    const int clipW = std::min(w, image_.width());
+    const int clipH = std::min(h, image_.height());
     for (int y = 0; y < clipH; ++y) {
-        QRgb* row = writable_ + static_cast<std::ptrdiff_t>(y) * stride_;
-        if (y == 0 || y == h - 1) {
-            std::fill(row, row + clipW, pen);
-            continue;
+        // scanLine() detaches the image like setPixel(); the picture holds
+        // every image as a 32-bit one, one QRgb a pixel.
+        auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        for (int x = 0; x < clipW; ++x) {
+            const bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+            row[x] = edge ? pen : brush;
         }
-        row[0] = pen;
-        if (clipW > 1)
-            std::fill(row + 1, row + std::min(w - 1, clipW), brush);
-        if (w - 1 < clipW)
-            row[w - 1] = pen;
     }
 }
 
@@ -61,14 +43,25 @@ TBitmapCanvas& TPicture::Canvas(int emptyWidth, int emptyHeight) {
         image_ = QImage(emptyWidth, emptyHeight, QImage::Format_RGB32);
         image_.fill(Qt::white);
     }
-    // Every request starts afresh: the first write after it goes through
-    // QImage::bits(), which also gives the image a new cache key.
-    canvas_.Sync();
     return canvas_;
 }
 
 void TPicture::Assign(const QImage& image) {
     image_ = image.format() == QImage::Format_RGB32 ? image
                                                     : image.convertToFormat(QImage::Format_RGB32);
-    canvas_.Sync();
+}
+
+void TPicture::LoadFromFile(const QString& fileName) {
+    const QString extension = PictureFileExtension(fileName);
+    if (!IsReadablePictureExtension(extension))
+        throw std::runtime_error(
+            QStringLiteral("Unknown picture file extension (.%1)").arg(extension).toStdString());
+    // Read whole before anything is replaced.
+    Assign(ReadBitmapFile(fileName));
+}
+
+void TPicture::SaveToFile(const QString& fileName) const {
+    const QByteArray bytes = EncodeBitmap24(image_);
+    ReplaceFileContents(QFile::encodeName(fileName).toStdString(), bytes.constData(),
+                        static_cast<std::size_t>(bytes.size()), FileErrorTexts::FileStream);
 }

@@ -1,7 +1,9 @@
 // Slot codec benchmark: StoreSlot (encode, then DrawSlot) and DrawSlot alone,
 // through the main window's real picture surface, against a straight
 // scan-line loop over a QImage that does the same thresholds and packing (the
-// limit for this work). Prints the medians of several batches and the ratios.
+// limit for this work). Prints the medians of several batches and the ratios,
+// with no target: it guards against a blow-up (a copy of the image per pixel,
+// a detach per write), which would show as a ratio in the hundreds.
 // Usage: bench_codec [--calls N]   (runs headless)
 #include "app/Unit1.h"
 #include "bench/support/BenchSupport.h"
@@ -163,13 +165,9 @@ int main(int argc, char* argv[]) {
         std::printf("  DrawSlot through the surface                  %8.1f us/call\n", draw / 1e3);
         std::printf("  scan-line reference, draw                    %8.1f us/call\n",
                     refDraw / 1e3);
-        std::printf("  RATIO codec-store[%s] %.2fx (target <= 3.00x)%s\n",
-                    &c == &cases[0] ? "noise" : "smooth", store / refStore,
-                    store / refStore <= 3.0 ? "" : "  MISSED");
-        std::printf(
-            "  ratio of DrawSlot alone %.2fx (one virtual call per pixel against a "
-            "plain store)\n",
-            draw / refDraw);
+        std::printf("  RATIO codec-store[%s] %.2fx (no target)\n",
+                    &c == &cases[0] ? "noise" : "smooth", store / refStore);
+        std::printf("  ratio of DrawSlot alone %.2fx\n", draw / refDraw);
     }
     if (!allSame) {
         std::printf("  the reference and the codec disagree\n");

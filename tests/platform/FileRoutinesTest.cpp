@@ -149,7 +149,8 @@ TEST(ReplaceFileContents, CreatesANewFileWithTheUmasksPermissions) {
     TempFolder dir;
     const Bytes content = Pattern(5565);
     const mode_t saved = ::umask(027);
-    ReplaceFileContents(dir / "new.sec", content.data(), content.size(), FileErrorTexts::Section);
+    ReplaceFileContents(dir / "new.sec", content.data(), content.size(),
+                        FileErrorTexts::BlockWrite);
     ::umask(saved);
     EXPECT_EQ(ReadFile(dir / "new.sec"), content);
     EXPECT_EQ(ModeOf(dir / "new.sec"), 0640u);
@@ -166,7 +167,7 @@ TEST(ReplaceFileContents, ReplacesAnExistingFileKeepingItsPermissionsAndOwner) {
         ASSERT_EQ(::chown(path.c_str(), 1234, 5678), 0);
     }
     const Bytes content = Pattern(5565, 99);
-    ReplaceFileContents(path, content.data(), content.size(), FileErrorTexts::Section);
+    ReplaceFileContents(path, content.data(), content.size(), FileErrorTexts::BlockWrite);
     EXPECT_EQ(ReadFile(path), content);
     EXPECT_EQ(ModeOf(path), 0604u);
     if (root) {
@@ -190,8 +191,9 @@ TEST(ReplaceFileContents, ASymbolicLinkStaysALinkToTheReplacedFile) {
     ASSERT_EQ(::symlink("real/later.sec", (dir / "dangling").c_str()), 0);
 
     const Bytes content = Pattern(5565, 3);
-    ReplaceFileContents(dir / "outer", content.data(), content.size(), FileErrorTexts::Section);
-    ReplaceFileContents(dir / "dangling", content.data(), content.size(), FileErrorTexts::Picture);
+    ReplaceFileContents(dir / "outer", content.data(), content.size(), FileErrorTexts::BlockWrite);
+    ReplaceFileContents(dir / "dangling", content.data(), content.size(),
+                        FileErrorTexts::FileStream);
 
     for (const char* link : {"inner", "outer", "dangling"}) {
         EXPECT_TRUE(std::filesystem::is_symlink(dir / link)) << link;
@@ -252,7 +254,7 @@ TEST(ReplaceFileContents, FailuresKeepTheOldFileAndLeaveNothingBehind) {
     const Bytes old = Pattern(7000);
     const Bytes content = Pattern(5565, 42);
     for (const Case& c : cases) {
-        for (FileErrorTexts texts : {FileErrorTexts::Section, FileErrorTexts::Picture}) {
+        for (FileErrorTexts texts : {FileErrorTexts::BlockWrite, FileErrorTexts::FileStream}) {
             TempFolder dir;
             WriteFile(dir / "old.sec", old);
             WriteFile(dir / "plain", old);
@@ -269,7 +271,7 @@ TEST(ReplaceFileContents, FailuresKeepTheOldFileAndLeaveNothingBehind) {
                 return c.noDescriptors ? ErrorMessageWithoutFreeDescriptors(step)
                                        : ErrorMessage(step);
             });
-            const bool section = texts == FileErrorTexts::Section;
+            const bool section = texts == FileErrorTexts::BlockWrite;
             const std::string expected =
                 section ? c.section
                         : (c.picture.empty() ? "Cannot create file " + path : c.picture);
@@ -292,7 +294,7 @@ TEST(ReplaceFileContents, AnErrorJustBeforeTheRenameLeavesTheOldFileAndNoTempora
     };
     const std::string text = ErrorMessage([&] {
         ReplaceFileContents(dir / "old.sec", content.data(), content.size(),
-                            FileErrorTexts::Section);
+                            FileErrorTexts::BlockWrite);
     });
     BeforeReplaceRename = nullptr;
     EXPECT_EQ(text, "stopped");
@@ -310,7 +312,7 @@ TEST(ReplaceFileContents, AProgramKilledJustBeforeTheRenameLeavesTheOldFileWhole
     const ChildResult r = RunInChild([&] {
         BeforeReplaceRename = [](const std::string&) { ::_exit(9); };
         ReplaceFileContents(dir / "old.sec", content.data(), content.size(),
-                            FileErrorTexts::Section);
+                            FileErrorTexts::BlockWrite);
         return std::string("renamed");
     });
     EXPECT_TRUE(r.exited);
@@ -319,7 +321,8 @@ TEST(ReplaceFileContents, AProgramKilledJustBeforeTheRenameLeavesTheOldFileWhole
     // A killed program cannot tidy up: its hidden temporary stays beside the
     // old file, and a later save still works.
     EXPECT_EQ(dir.Entries().size(), 2u);
-    ReplaceFileContents(dir / "old.sec", content.data(), content.size(), FileErrorTexts::Section);
+    ReplaceFileContents(dir / "old.sec", content.data(), content.size(),
+                        FileErrorTexts::BlockWrite);
     EXPECT_EQ(ReadFile(dir / "old.sec"), content);
 }
 
@@ -354,8 +357,8 @@ TEST(ReplaceFileContents, SavesOntoAFatFileSystem) {
     ::unlink((fat / "probe").c_str());
     const Bytes old = Pattern(7000);
     const Bytes content = Pattern(5565, 11);
-    for (FileErrorTexts texts : {FileErrorTexts::Section, FileErrorTexts::Picture}) {
-        const bool section = texts == FileErrorTexts::Section;
+    for (FileErrorTexts texts : {FileErrorTexts::BlockWrite, FileErrorTexts::FileStream}) {
+        const bool section = texts == FileErrorTexts::BlockWrite;
         SCOPED_TRACE(section ? "section" : "picture");
         const std::string existing = fat / (section ? "16-04.sec" : "slot1.bmp");
         const std::string fresh = fat / (section ? "new.sec" : "new.bmp");
@@ -426,8 +429,8 @@ TEST(ReplaceFileContents, FoldersTheUserMayNotCreateOrReplaceFilesIn) {
     for (const Case& c : cases) {
         if (c.needsRoot && !root)
             continue;  // a plain user cannot set up another user's file
-        for (FileErrorTexts texts : {FileErrorTexts::Section, FileErrorTexts::Picture}) {
-            const bool section = texts == FileErrorTexts::Section;
+        for (FileErrorTexts texts : {FileErrorTexts::BlockWrite, FileErrorTexts::FileStream}) {
+            const bool section = texts == FileErrorTexts::BlockWrite;
             SCOPED_TRACE(std::string(c.what) + (section ? " (section)" : " (picture)"));
             TempFolder dir;
             ::chmod(dir.path().c_str(), 0755);

@@ -1,11 +1,22 @@
-// The byte input the bitmap decoder reads from, and the decoder over it. A file is streamed
-// through a small buffer (BitmapFile.cpp); bytes already in memory are read in place.
+// The bitmap file decoder: the byte input it reads from, its size limit, and the decoder over
+// that input. A file is streamed through a small buffer (BitmapFile.cpp); bytes already in
+// memory are read in place.
 #pragma once
 
 #include <QImage>
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+// The most pixels a bitmap may have to be read: 64 Mi pixels (8192 x 8192), that is 256 MiB
+// once decoded at 4 bytes a pixel. A safety bound of this program, not a rule of the format:
+// bigger files are refused with BitmapTooLargeText before anything is allocated for them.
+inline constexpr std::uint64_t DefaultMaxBitmapPixels = std::uint64_t{64} * 1024 * 1024;
+
+// The text for a bitmap refused only for its size: it names the size and the limit, and ends
+// in a full stop, so the error box appends none.
+std::string BitmapTooLargeText(std::int64_t width, std::int64_t height, std::uint64_t maxPixels);
 
 // A forward-only byte source of known size.
 class BitmapSource {
@@ -45,6 +56,6 @@ private:
 [[noreturn]] void ThrowStreamReadError();
 
 // Decodes a whole bitmap file from the source into a QImage::Format_RGB32 image.
-// Throws std::runtime_error with "Bitmap image is not valid" or "Stream read error", and
-// std::bad_alloc when memory for an image within maxPixels cannot be had.
+// Throws std::runtime_error with "Bitmap image is not valid", BitmapTooLargeText or "Stream
+// read error", and std::bad_alloc when memory for an image within maxPixels cannot be had.
 QImage DecodeBitmapSource(BitmapSource& source, std::uint64_t maxPixels);
