@@ -15,6 +15,9 @@
 
 namespace emulator {
 
+// The name the program's messages start with.
+inline constexpr const char* ProgramName = "velmoran-phone-emulator";
+
 // The --help text; also printed after the message for a bad option.
 extern const char* const Usage;
 
