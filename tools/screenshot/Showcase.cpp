@@ -1,5 +1,5 @@
 // The program's window with pictures in its slots, for screenshots at
-// several scale factors (tools/screenshot/screenshot.sh). Starts like the
+// several scale factors (tools/screenshot/hidpi_screenshots.sh). Starts like the
 // program, then loads three test bitmaps through Load BMP's own path (file,
 // picture, StoreSlot), so each slot shows what its bitmap became:
 //   slot 1: single-pixel checks and stripes, a diagonal, the four shades;

@@ -5,24 +5,17 @@
 # only the four palette shades, with no blended colours between them.
 # Usage: hidpi_screenshots.sh <build dir> <output folder>
 set -euo pipefail
+source "$(dirname "$0")/window.sh"
+under_xvfb "$0" "$@"
 build="$(cd "$1" && pwd)"
 out="$2"
 mkdir -p "$out"
 
 shot() {
     local scale="$1" png="$2"
-    QT_SCALE_FACTOR="$scale" "$build/bench/startup/velmoran-showcase" &
-    local pid=$! id=""
-    for _ in $(seq 1 100); do
-        id="$(xwininfo -root -tree 2>/dev/null | awk '/"Velmoran 1.0"/ {print $1; exit}')"
-        [ -n "$id" ] && break
-        sleep 0.1
-    done
-    [ -n "$id" ] || { kill "$pid"; echo "the window did not appear" >&2; exit 1; }
-    sleep 0.5
-    import -window "$id" "$png"
-    kill "$pid"
-    wait "$pid" 2>/dev/null || true
+    QT_SCALE_FACTOR="$scale" open_window "$build/tools/screenshot/velmoran-showcase"
+    shoot_window "$png"
+    close_window
 }
 
 # The colours inside slot 1's picture area (client coordinates 8,8 96x77,
@@ -41,9 +34,6 @@ check() {
     done
 }
 
-if [ -z "${INSIDE_XVFB:-}" ]; then
-    INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 status=0
 for scale in 1 1.5 2; do

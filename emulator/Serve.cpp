@@ -1,0 +1,137 @@
+#include "emulator/Serve.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "emulator/StoreFile.h"
+
+namespace emulator {
+
+namespace {
+
+using Clock = LineModel::Clock;
+using namespace std::chrono_literals;
+
+volatile sig_atomic_t stopRequested = 0;
+volatile sig_atomic_t countsRequested = 0;
+int wakeWrite = -1;
+
+void OnSignal(int sig) {
+    const int saved = errno;
+    if (sig == SIGUSR1) {
+        countsRequested = 1;
+    } else {
+        stopRequested = 1;
+    }
+    const char c = 'x';
+    (void)!write(wakeWrite, &c, 1);
+    errno = saved;
+}
+
+// Milliseconds from `now` to `until`, rounded up, within 0..most.
+int Timeout(Clock::time_point now, Clock::time_point until, long long most) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, most));
+}
+
+}  // namespace
+
+int CatchSignals() {
+    int wake[2];
+    if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return -1;
+    }
+    wakeWrite = wake[1];
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) {
+        sigaction(sig, &sa, nullptr);
+    }
+    signal(SIGPIPE, SIG_IGN);
+    return wake[0];
+}
+
+void PrintCounts(const LineCounts& c) {
+    std::printf("counts sent=%llu received=%llu corrupted=%llu\n", c.sent, c.received, c.corrupted);
+    std::fflush(stdout);
+}
+
+void SaveStore(const Options& o, const PhoneModel& phone) {
+    const auto* file = phone.File(16, 4);
+    if (!o.store.empty() && file && !SaveStoreFile(o.store, *file)) {
+        std::fprintf(stderr, "%s: cannot write %s\n", ProgramName, o.store.c_str());
+    }
+}
+
+int Serve(LineModel& line, const Options& o, int master, int wake) {
+    bool sawPeer = false;
+    while (!stopRequested) {
+        if (countsRequested) {
+            countsRequested = 0;
+            PrintCounts(line.counts());
+        }
+        const Clock::time_point now = Clock::now();
+        if (line.Answer(now)) {
+            SaveStore(o, line.phone());
+        }
+        if (line.Sending()) {
+            const std::vector<std::uint8_t> bytes = line.Sendable(now);
+            const ssize_t n = bytes.empty() ? 0 : write(master, bytes.data(), bytes.size());
+            if (n > 0) {
+                line.Sent(static_cast<std::size_t>(n));
+            }
+            if (line.Dropped()) {
+                return 0;
+            }
+        }
+        const Clock::time_point due =
+            std::min(line.NextDue(now).value_or(now + 200ms), now + 200ms);
+        pollfd p[2] = {{master, POLLIN, 0}, {wake, POLLIN, 0}};
+        const int r = poll(p, 2, Timeout(now, due, 200));
+        if (r < 0 && errno != EINTR) {
+            std::fprintf(stderr, "%s: poll: %s\n", ProgramName, std::strerror(errno));
+            return 2;
+        }
+        if (r <= 0) {
+            continue;
+        }
+        if (p[1].revents & POLLIN) {
+            char drain[64];
+            while (read(wake, drain, sizeof drain) > 0) {
+            }
+        }
+        if (p[0].revents & POLLIN) {
+            std::uint8_t buffer[4096];
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n > 0) {
+                sawPeer = true;
+                line.Receive({buffer, static_cast<std::size_t>(n)}, Clock::now());
+                if (line.Dropped()) {
+                    return 0;
+                }
+            }
+        } else if (p[0].revents & (POLLHUP | POLLERR)) {
+            // No one has the device open (between sessions).
+            if (o.exitOnClose && sawPeer) {
+                return 0;
+            }
+            line.Hangup();
+            // Poll reports the hang-up at once until a peer comes: nap a little.
+            pollfd w{wake, POLLIN, 0};
+            poll(&w, 1, Timeout(Clock::now(), due, 5));
+        }
+    }
+    return 0;
+}
+
+}  // namespace emulator
