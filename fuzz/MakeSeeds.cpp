@@ -3,8 +3,9 @@
 // starts from inputs that reach deep into the code.
 #include "gbp/src/Frame.h"
 #include "gbp/src/Protocol.h"
-#include "section/SectionBuffer.h"
+#include "section/EntryLayout.h"
 #include "tests/support/BmpBytes.h"
+#include "tests/support/Entries.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -37,9 +38,9 @@ std::vector<std::uint8_t> Section(bool valid1, bool valid2, bool valid3) {
     for (int n = 1; n <= 3; ++n) {
         if (!valid[n - 1])
             continue;
-        std::uint8_t* p = s.data() + SlotOffset(n);
-        p[0] = 0x60, p[1] = 0x4D, p[2] = 0x00;
-        for (std::size_t i = 3; i < SlotSize; ++i)
+        entries::MarkSlot(s.data(), n);
+        std::uint8_t* p = s.data() + entries::SlotStart(n);
+        for (std::size_t i = SlotPixelOffset; i < SlotSize; ++i)
             p[i] = static_cast<std::uint8_t>(i * 37 + n);
     }
     return s;

@@ -11,6 +11,8 @@
 #include "platform/FileRoutines.h"
 #include "section/SectionBuffer.h"
 #include "section/SlotCodec.h"
+#include "tests/support/Entries.h"
+#include "tests/support/MemorySurface.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -26,42 +28,8 @@
 
 namespace {
 
-class Surface final : public PictureSurface {
-public:
-    int Width() const override { return 96; }
-    int Height() const override { return 77; }
-    TColor Pixel(int x, int y) const override {
-        return Inside(x, y) ? pixels_[static_cast<std::size_t>(y * 96 + x)] : InvalidColor;
-    }
-    void SetPixel(int x, int y, TColor c) override {
-        if (Inside(x, y))
-            pixels_[static_cast<std::size_t>(y * 96 + x)] = c;
-    }
-    void Rectangle(int w, int h) override {
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                SetPixel(x, y, clWhite);
-    }
-    void SetPenColor(TColor c) override { pen_ = c; }
-    TColor PenColor() const override { return pen_; }
-
-private:
-    static bool Inside(int x, int y) { return x >= 0 && y >= 0 && x < 96 && y < 77; }
-    std::array<TColor, 96 * 77> pixels_{};
-    TColor pen_ = clBlack;
-};
-
-class Host final : public SlotHost {
-public:
-    PictureSurface& SlotSurface(int Slot) override { return surfaces[Slot - 1]; }
-    void SetSaveEnabled(int Slot, bool Enabled) override { saveEnabled[Slot - 1] = Enabled; }
-    std::array<Surface, 3> surfaces;
-    std::array<bool, 3> saveEnabled{};
-};
-
 struct Setup {
     Setup() {
-        CodecHost = &host;
         fd = memfd_create("fuzz-section", 0);
         const char* tmp = std::getenv("TMPDIR");
         const std::string base =
@@ -82,14 +50,10 @@ struct Setup {
         static Setup s;
         return s;
     }
-    Host host;
+    WindowDouble host;  // the slot codec's host while it lives
     int fd = -1;
     std::string dir, input, output;
 };
-
-bool MarkersValid(const std::uint8_t* slot) {
-    return slot[0] == SlotWidthMarker && slot[1] == SlotHeightMarker && slot[2] == SlotThirdMarker;
-}
 
 std::vector<std::uint8_t> ReadBack(const std::string& path) {
     std::vector<std::uint8_t> out;
@@ -115,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // (or only part of it) shows.
     std::memset(SectionBuffer, 0x5A, SectionSize);
     s.host.saveEnabled = {false, false, false};
+    s.host.requests = {};
 
     if (size > SectionSize) {
         std::string error;
@@ -136,14 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(false, "%zu-byte file refused: \"%s\"", size, e.what());
     }
 
-    std::vector<std::uint8_t> expected(SectionSize, 0);
-    if (size > 0)
-        std::memcpy(expected.data(), data, size);
+    const std::vector<std::uint8_t> expected =
+        entries::Repaired(std::vector<std::uint8_t>(data, data + size));
     for (int slot = 1; slot <= SlotCount; ++slot) {
-        std::uint8_t* p = expected.data() + SlotOffset(slot);
-        const bool valid = MarkersValid(p);
-        if (!valid)
-            std::memset(p, BlankByte, SlotSize);
+        const bool valid = entries::HasValidMarkers(expected.data() + entries::SlotStart(slot));
         FUZZ_CHECK(s.host.saveEnabled[static_cast<std::size_t>(slot - 1)] == valid,
                    "slot %d: Save BMP %d, markers valid %d", slot,
                    int(s.host.saveEnabled[static_cast<std::size_t>(slot - 1)]), int(valid));
@@ -162,8 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == SectionSize) {
         // The file itself, invalid slots blanked: what was valid came back as it was.
         for (int slot = 1; slot <= SlotCount; ++slot) {
-            const std::size_t at = SlotOffset(slot);
-            if (MarkersValid(data + at))
+            const std::size_t at = entries::SlotStart(slot);
+            if (entries::HasValidMarkers(data + at))
                 FUZZ_CHECK(std::memcmp(saved.data() + at, data + at, SlotSize) == 0,
                            "valid slot %d changed by load + save", slot);
         }

@@ -15,6 +15,7 @@
 #include "gbp/include/GBP.h"
 #include "gbp/src/Protocol.h"
 #include "gbp/src/Session.h"
+#include "tests/support/ScriptedLink.h"
 
 #include <algorithm>
 #include <array>
@@ -37,47 +38,54 @@ std::uint8_t FileByte(std::size_t at) {
     return static_cast<std::uint8_t>(1 + (at * 7 + 3) % 255);
 }
 
-class ScriptedLink final : public Link {
+// Replies from the fuzz input, chosen at each Receive: raw bytes, a built
+// reply (whole, cut in two, or damaged), the end of an attempt, or a dropped
+// line. Checks every request as it goes on the wire.
+class FuzzLink final : public ScriptedLink {
 public:
-    explicit ScriptedLink(FuzzInput& in) : in_(in) {}
+    explicit FuzzLink(FuzzInput& in) : in_(in) {}
 
-    Status Send(std::span<const std::uint8_t> bytes, Clock::time_point) override {
-        if (dropped_)
+    Status Send(std::span<const std::uint8_t> bytes, Clock::time_point deadline) override {
+        if (dropped)
             return Status::Dropped;
         FUZZ_CHECK(bytes.size() >= 2 && bytes.front() == 0 && bytes.back() == 0,
                    "request not framed by delimiters");
         const auto block = bytes.subspan(1, bytes.size() - 2);
         FUZZ_CHECK(std::find(block.begin(), block.end(), 0) == block.end(), "zero in a request");
-        const auto frame = DecodeFrame(block);
-        FUZZ_CHECK(frame.has_value(), "request does not decode");
+        const std::size_t before = requests.size();
+        ScriptedLink::Send(bytes, deadline);  // decodes and records the request
+        FUZZ_CHECK(requests.size() == before + 1, "request does not decode");
+        const Frame& frame = requests.back();
         const std::vector<std::uint8_t> wire(bytes.begin(), bytes.end());
-        if (request_ && frame->seq == request_->seq) {
+        if (before > 0 && frame.seq == requests[before - 1].seq) {
             FUZZ_CHECK(wire == lastWire_, "a retry differs from its first attempt");
-        } else if (request_) {
-            FUZZ_CHECK(frame->seq == static_cast<std::uint8_t>(request_->seq + 1),
-                       "request seq %u after %u", frame->seq, request_->seq);
+        } else if (before > 0) {
+            FUZZ_CHECK(frame.seq == static_cast<std::uint8_t>(requests[before - 1].seq + 1),
+                       "request seq %u after %u", frame.seq, requests[before - 1].seq);
         }
-        if (!request_ || frame->seq != request_->seq)
-            splitter_.Reset();
-        request_ = *frame;
         lastWire_ = wire;
-        sent.push_back(*frame);
-        attemptOver_ = false;
         if (in_.Byte() == 0xFD) {  // the line drops while sending
-            dropped_ = true;
+            dropped = true;
             return Status::Dropped;
         }
         return Status::Ok;
     }
 
-    Status Receive(std::vector<std::uint8_t>& out, Clock::time_point) override {
-        if (dropped_)
-            return Status::Dropped;
-        if (!held_.empty()) {  // the rest of a reply cut in two
-            Deliver(held_, out);
-            held_.clear();
-            return Status::Ok;
-        }
+    // Set once a frame the script did not build reached the library.
+    bool unscripted = false;
+    std::vector<std::uint32_t> totals;  // totals announced in built Read replies so far
+
+private:
+    Bytes Answer(const Frame& request, int) override {
+        if (requests.size() < 2 || requests[requests.size() - 2].seq != request.seq)
+            splitter_.Reset();  // a new request: the library matches afresh
+        attemptOver_ = false;
+        return {};  // the replies come at Receive
+    }
+
+    void BadRequest() override { FUZZ_CHECK(false, "request does not decode"); }
+
+    Status Idle(Bytes& out) override {
         if (attemptOver_ || in_.empty())
             return Status::Timeout;
         const std::uint8_t tag = in_.Byte();
@@ -90,30 +98,22 @@ public:
                 wire[in_.U16() % wire.size()] ^= static_cast<std::uint8_t>(1 + in_.Byte() % 255);
             // Delivered in two reads where the input says so.
             const std::size_t cut = (tag & 2) ? in_.U16() % (wire.size() + 1) : wire.size();
-            Deliver(std::vector<std::uint8_t>(wire.begin(), wire.begin() + static_cast<long>(cut)),
-                    out);
-            held_.assign(wire.begin() + static_cast<long>(cut), wire.end());
+            Deliver(std::span(wire).first(cut), out);
+            Hold(std::span(wire).subspan(cut));
         } else if (tag < 252) {
             attemptOver_ = true;
             return Status::Timeout;
         } else {
-            dropped_ = true;
+            dropped = true;
             return Status::Dropped;
         }
         return Status::Ok;
     }
 
-    bool dropped() const { return dropped_; }
-    // Set once a frame the script did not build reached the library.
-    bool unscripted = false;
-    std::vector<std::uint32_t> totals;  // totals announced in built Read replies so far
-    std::vector<Frame> sent;
-
-private:
     // Follows the bytes as the library's matcher sees them (one splitter per
     // request): a frame that passes the CRC but is not one the script built
     // carries content that is not the scripted file's.
-    void Deliver(const std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& out) {
+    void Deliver(std::span<const std::uint8_t> bytes, Bytes& out) override {
         for (std::uint8_t b : bytes) {
             if (splitter_.Push(b) != FrameSplitter::Event::Block)
                 continue;
@@ -121,11 +121,11 @@ private:
                 if (std::find(scripted_.begin(), scripted_.end(), *f) == scripted_.end())
                     unscripted = true;
         }
-        out.insert(out.end(), bytes.begin(), bytes.end());
+        ScriptedLink::Deliver(bytes, out);
     }
 
     Frame BuildReply(std::uint8_t tag) {
-        const Frame req = request_.value_or(Frame{});
+        const Frame req = requests.empty() ? Frame{} : requests.back();
         Frame reply;
         const std::uint8_t mode = in_.Byte();
         reply.seq = mode < 200 ? req.seq : static_cast<std::uint8_t>(req.seq + in_.Byte());
@@ -189,24 +189,21 @@ private:
     }
 
     FuzzInput& in_;
-    std::optional<Frame> request_;
     std::vector<std::uint8_t> lastWire_;
-    std::vector<std::uint8_t> held_;
     FrameSplitter splitter_;
     std::vector<Frame> scripted_;  // built replies whose data is the scripted file's
     bool attemptOver_ = false;
-    bool dropped_ = false;
 };
 
 bool KnownResult(std::int32_t r) {
     return r >= GBP_TRUNCATED && r <= GBP_OK;
 }
 
-void CheckRead(Session& session, ScriptedLink& link, bool droppedBefore) {
+void CheckRead(Session& session, FuzzLink& link, bool droppedBefore) {
     std::vector<std::uint8_t> buffer(Guard + Capacity + Guard, GuardByte);
     std::fill_n(buffer.begin() + Guard, Capacity, 0);
     std::uint8_t* data = buffer.data() + Guard;
-    const std::size_t sentBefore = link.sent.size();
+    const std::size_t sentBefore = link.requests.size();
     const std::int32_t r = session.Read(16, 4, data, Capacity);
     FUZZ_CHECK(KnownResult(r), "Read gave %d", r);
     for (std::size_t i = 0; i < Guard; ++i) {
@@ -215,11 +212,11 @@ void CheckRead(Session& session, ScriptedLink& link, bool droppedBefore) {
                    i);
     }
     if (droppedBefore) {
-        FUZZ_CHECK(r == GBP_LINE_ERROR && link.sent.size() == sentBefore,
+        FUZZ_CHECK(r == GBP_LINE_ERROR && link.requests.size() == sentBefore,
                    "a call after a drop touched the line or gave %d", r);
     }
-    for (std::size_t i = sentBefore; i < link.sent.size(); ++i) {
-        const Frame& f = link.sent[i];
+    for (std::size_t i = sentBefore; i < link.requests.size(); ++i) {
+        const Frame& f = link.requests[i];
         FUZZ_CHECK(f.type == proto::Read && f.payload.size() == 8, "Read sent type %02X", f.type);
         const std::uint32_t offset = proto::GetU32(f.payload, 2);
         const std::uint16_t count = proto::GetU16(f.payload, 6);
@@ -249,25 +246,25 @@ void CheckRead(Session& session, ScriptedLink& link, bool droppedBefore) {
     }
 }
 
-void CheckWrite(Session& session, ScriptedLink& link, std::size_t length, bool droppedBefore) {
+void CheckWrite(Session& session, FuzzLink& link, std::size_t length, bool droppedBefore) {
     std::vector<std::uint8_t> source(std::max<std::size_t>(length, 1));
     for (std::size_t i = 0; i < source.size(); ++i)
         source[i] = static_cast<std::uint8_t>(i * 13 + 5);
     const std::vector<std::uint8_t> copy = source;
-    const std::size_t sentBefore = link.sent.size();
+    const std::size_t sentBefore = link.requests.size();
     const std::int32_t r = session.Write(16, 4, source.data(), length);
     FUZZ_CHECK(KnownResult(r), "Write gave %d", r);
     FUZZ_CHECK(source == copy, "Write changed the caller's bytes");
     if (length > proto::MaxFileLength)
-        FUZZ_CHECK(r == GBP_BAD_ARGUMENT && link.sent.size() == sentBefore,
+        FUZZ_CHECK(r == GBP_BAD_ARGUMENT && link.requests.size() == sentBefore,
                    "Write of %zu bytes gave %d", length, r);
     else if (droppedBefore)
-        FUZZ_CHECK(r == GBP_LINE_ERROR && link.sent.size() == sentBefore,
+        FUZZ_CHECK(r == GBP_LINE_ERROR && link.requests.size() == sentBefore,
                    "a call after a drop touched the line or gave %d", r);
     std::uint32_t expectOffset = 0;
     std::optional<std::uint8_t> seq;
-    for (std::size_t i = sentBefore; i < link.sent.size(); ++i) {
-        const Frame& f = link.sent[i];
+    for (std::size_t i = sentBefore; i < link.requests.size(); ++i) {
+        const Frame& f = link.requests[i];
         FUZZ_CHECK(f.type == proto::Write && f.payload.size() >= 10, "Write sent type %02X",
                    f.type);
         const std::uint32_t total = proto::GetU32(f.payload, 2);
@@ -297,7 +294,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     timing.retries = config % 4;
     timing.chunk = (config & 4) ? 64 + in.U16() % 4100 : 4096;
     timing.timeoutMs = 1;
-    ScriptedLink link(in);
+    FuzzLink link(in);
     Session session(link, timing, in.Byte());
 
     int calls = 0;
@@ -305,7 +302,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool droppedBefore = session.dropped();
         const std::uint8_t op = in.Byte();
         std::int32_t r = GBP_OK;
-        const std::size_t sentBefore = link.sent.size();
+        const std::size_t sentBefore = link.requests.size();
         switch (op % 6) {
             case 0:
                 r = session.Open();
@@ -330,7 +327,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         FUZZ_CHECK(KnownResult(r), "call %u gave %d", op % 6, r);
         if (droppedBefore)
-            FUZZ_CHECK(r == GBP_LINE_ERROR && link.sent.size() == sentBefore,
+            FUZZ_CHECK(r == GBP_LINE_ERROR && link.requests.size() == sentBefore,
                        "a call after a drop touched the line or gave %d", r);
         if (op % 6 == 0 && r == GBP_OK)
             FUZZ_CHECK(session.chunk() >= MinChunk && session.chunk() <= proto::MaxChunk,

@@ -1,10 +1,12 @@
 #include "platform/Application.h"
 #include "section/SectionBuffer.h"
+#include "tests/support/Entries.h"
 #include "tests/support/GuiTestSupport.h"
 
 #include <QApplication>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -215,19 +217,15 @@ TEST_F(MainWindowTest, ClearBlanksOnlyItsSlot) {
         for (std::size_t i = 0; i < SectionSize; ++i)
             SectionBuffer[i] = static_cast<std::uint8_t>(i * 7);
         for (int n = 1; n <= 3; ++n) {
-            std::uint8_t* s = SectionBuffer + SlotOffset(n);
-            s[0] = 0x60;
-            s[1] = 0x4D;
-            s[2] = 0x00;
+            entries::MarkSlot(SectionBuffer, n);
             DrawSlot(n);
             Form1->SetSaveEnabled(n, true);
         }
         const auto before = BufferCopy();
         Click(Form1->*c.clear);
-        const auto after = BufferCopy();
-        const std::size_t from = SlotOffset(c.slot), to = from + SlotSize;
-        for (std::size_t i = 0; i < SectionSize; ++i)
-            ASSERT_EQ(after[i], (i >= from && i < to) ? 0xFF : before[i]) << "byte " << i;
+        auto expected = before;
+        std::fill_n(expected.begin() + static_cast<long>(SlotOffset(c.slot)), SlotSize, 0xFF);
+        EXPECT_TRUE(SameBytes(BufferCopy(), expected));
         EXPECT_TRUE(AllWhite((Form1->*c.image)->Picture().Image()));
         EXPECT_FALSE((Form1->*c.save)->isEnabled());
         for (const Case& other : cases)
@@ -262,11 +260,14 @@ TEST_F(MainWindowTest, ErrorBoxAppendsAFullStopAfterCharactersAboveIt) {
     };
     auto* button = new TButton(*Form1, QStringLiteral("Throw"), 0, 0, 10, 10);
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("message '") + c.message + "'");
         ModalDriver driver;
         const std::string message = c.message;
         button->SetOnClick([message] { throw std::runtime_error(message); });
         Click(button);
-        ASSERT_EQ(driver.boxes.size(), 1u) << "message '" << c.message << "'";
+        EXPECT_EQ(driver.boxes.size(), 1u);
+        if (driver.boxes.empty())
+            continue;
         EXPECT_EQ(driver.boxes[0].text.toStdString(), c.shown);
         EXPECT_EQ(driver.boxes[0].caption.toStdString(), "Velmoran");
         EXPECT_EQ(driver.boxes[0].icon, QMessageBox::Critical);

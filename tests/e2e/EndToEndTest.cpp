@@ -1,5 +1,7 @@
 #include "section/SectionBuffer.h"
 #include "tests/support/EmulatorProcess.h"
+#include "tests/support/Entries.h"
+#include "tests/support/Environment.h"
 #include "tests/support/GuiTestSupport.h"
 
 #include <QFile>
@@ -8,40 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <optional>
-#include <random>
 
 namespace {
 
 using emulator_harness::EmulatorOptions;
 using emulator_harness::EmulatorProcess;
 using Clock = std::chrono::steady_clock;
-
-std::vector<std::uint8_t> ValidEntry(unsigned seed) {
-    std::vector<std::uint8_t> bytes(SectionSize);
-    std::mt19937 rng(seed);
-    for (auto& b : bytes)
-        b = static_cast<std::uint8_t>(rng());
-    for (int n = 1; n <= 3; ++n) {
-        bytes[SlotOffset(n)] = 0x60;
-        bytes[SlotOffset(n) + 1] = 0x4D;
-        bytes[SlotOffset(n) + 2] = 0x00;
-    }
-    return bytes;
-}
-
-// What a download leaves when the library wrote the first `count` bytes of
-// `entry` over zeros: every slot without valid markers blanked.
-std::vector<std::uint8_t> Repaired(const std::vector<std::uint8_t>& entry, std::size_t count) {
-    std::vector<std::uint8_t> out(SectionSize, 0);
-    std::copy_n(entry.begin(), std::min(count, entry.size()), out.begin());
-    for (int n = 1; n <= 3; ++n) {
-        const std::uint8_t* s = out.data() + SlotOffset(n);
-        if (!(s[0] == 0x60 && s[1] == 0x4D && s[2] == 0x00))
-            std::fill_n(out.begin() + static_cast<long>(SlotOffset(n)), SlotSize, 0xFF);
-    }
-    return out;
-}
+using entries::Repaired;
+using entries::ValidEntry;
 
 class EndToEnd : public MainWindowTest {
 protected:
@@ -105,7 +81,7 @@ TEST_F(EndToEnd, UploadThenDownloadRoundTrip) {
 TEST_F(EndToEnd, NoPhoneOnThePort) {
     // A device that does not exist fails at once; a line nobody answers
     // within the library's bound, here with its default timeouts.
-    ::setenv("GBP_COM4", "/dev/velmoran-no-such-device", 1);
+    ScopedEnvironment com("GBP_COM4", "/dev/velmoran-no-such-device");
     const auto before = BufferCopy();
     double seconds = 0;
     EXPECT_EQ(Run(Form1->Button11, &seconds),
@@ -149,13 +125,10 @@ TEST_F(EndToEnd, DownloadThroughThePerUserLinkAlone) {
         (std::filesystem::temp_directory_path() / "velmoran-home-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     const std::string home = pattern;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "WINEPREFIX", "GBP_COM4"}) {
-        const char* old = std::getenv(name);
-        saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        ::unsetenv(name);
-    }
-    ::setenv("HOME", home.c_str(), 1);
+    ScopedEnvironment environment;
+    for (const char* name : {"XDG_CONFIG_HOME", "WINEPREFIX", "GBP_COM4"})
+        environment.Unset(name);
+    environment.Set("HOME", home);
     std::filesystem::create_directories(home + "/.config/gbp");
     {
         EmulatorOptions options = Fast({"--link", home + "/.config/gbp/com4"});
@@ -165,12 +138,7 @@ TEST_F(EndToEnd, DownloadThroughThePerUserLinkAlone) {
         EXPECT_TRUE(Run(Form1->Button11).empty());
         EXPECT_EQ(BufferCopy(), *options.initial);
     }
-    for (const auto& [name, value] : saved) {
-        if (value)
-            ::setenv(name.c_str(), value->c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
-    }
+    environment.Restore();
     std::filesystem::remove_all(home);
 }
 

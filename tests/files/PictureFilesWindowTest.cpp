@@ -1,10 +1,10 @@
 #include "platform/BitmapFile.h"
 #include "section/SectionBuffer.h"
+#include "tests/support/Entries.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/ScriptedGBP.h"
 
 #include <QFile>
-#include <QFileDialog>
 
 #include <sys/stat.h>
 #include <cstring>
@@ -26,7 +26,7 @@ QImage ShadesImage(int w, int h) {
 }
 
 int LevelAt(int slot, int x, int y) {
-    return (SectionBuffer[SlotOffset(slot) + 3 + y * 24 + x / 4] >> (6 - 2 * (x % 4))) & 3;
+    return entries::PixelLevel(SectionBuffer + SlotOffset(slot), x, y);
 }
 
 // The bytes of a bitmap file whose headers give Width x Height; the pixels are
@@ -43,18 +43,7 @@ QByteArray HeadersFor(int Width, int Height) {
 class PictureFilesWindow : public MainWindowTest {
 protected:
     QString Write(const QString& name, const QImage& image) {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(EncodeBitmap24(image));
-        return path;
-    }
-    QString WriteBytes(const QString& name, const QByteArray& bytes) {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
+        return WriteBytes(name, EncodeBitmap24(image));
     }
     void Load(int slot, const QString& path, ModalDriver& driver) {
         driver.Choose(path);
@@ -161,12 +150,13 @@ TEST_F(PictureFilesWindow, RefusedFilesChangeNothing) {
         const QImage picture = Form1->Image3->Picture().Image();
         driver.boxes.clear();
         Load(3, path, driver);
-        ASSERT_EQ(driver.boxes.size(), 1u);
+        EXPECT_EQ(driver.boxes.size(), 1u);
+        const ModalDriver::Box box = driver.boxes.empty() ? ModalDriver::Box{} : driver.boxes[0];
         std::string expected = c.shown;
         if (const auto at = expected.find("<path>"); at != std::string::npos)
             expected.replace(at, 6, path.toStdString());
-        EXPECT_EQ(driver.boxes[0].text.toStdString(), expected);
-        EXPECT_EQ(driver.boxes[0].caption.toStdString(), "Velmoran");
+        EXPECT_EQ(box.text.toStdString(), expected);
+        EXPECT_EQ(box.caption.toStdString(), "Velmoran");
         EXPECT_EQ(BufferCopy(), before);
         EXPECT_EQ(Form1->Image3->Picture().Image(), picture);
         EXPECT_FALSE(Form1->Button3->isEnabled());
@@ -252,17 +242,13 @@ TEST_F(PictureFilesWindow, DialogsAsSetUpAndRememberingTheirLastFile) {
     Save(1, dir.filePath("typed-without-extension"), driver);
     EXPECT_TRUE(QFile::exists(dir.filePath("typed-without-extension.bmp")));
 
-    QStringList selectedAtOpen;
-    driver.onDialog = [&](QWidget* w) {
-        selectedAtOpen << static_cast<QFileDialog*>(w)->selectedFiles().value(0);
-    };
     driver.Cancel();
     Click(Form1->Button8);
     driver.Cancel();
     Click(Form1->Button1);
     ASSERT_EQ(driver.dialogs.size(), 4u) << driver.dialogs.back().title.toStdString();
-    EXPECT_EQ(selectedAtOpen.value(0), first);
-    EXPECT_EQ(selectedAtOpen.value(1), dir.filePath("typed-without-extension.bmp"));
+    EXPECT_EQ(driver.dialogs[2].selectedFile, first);
+    EXPECT_EQ(driver.dialogs[3].selectedFile, dir.filePath("typed-without-extension.bmp"));
 
     const ModalDriver::Dialog& open = driver.dialogs[0];
     EXPECT_EQ(open.title.toStdString(), "Load picture");

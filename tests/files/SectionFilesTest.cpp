@@ -2,6 +2,7 @@
 #include "platform/FileRoutines.h"
 #include "section/SectionBuffer.h"
 #include "section/SlotCodec.h"
+#include "tests/support/Entries.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/MemorySurface.h"
 
@@ -45,12 +46,10 @@ State Capture(const WindowDouble& window) {
 // The picture a slot of Buffer shows: its pixels in the palette shades.
 std::vector<TColor> DrawnPicture(const Bytes& buffer, int slot) {
     std::vector<TColor> picture;
-    const std::uint8_t* pixels = buffer.data() + SlotOffset(slot) + SlotPixelOffset;
     for (int y = 0; y < SlotHeight; ++y)
-        for (int x = 0; x < SlotWidth; ++x) {
-            const std::uint8_t v = pixels[y * SlotRowBytes + x / 4];
-            picture.push_back(SlotPalette[(v >> (6 - 2 * (x % 4))) & 3]);
-        }
+        for (int x = 0; x < SlotWidth; ++x)
+            picture.push_back(
+                SlotPalette[entries::PixelLevel(buffer.data() + SlotOffset(slot), x, y)]);
     return picture;
 }
 
@@ -58,14 +57,9 @@ std::vector<TColor> DrawnPicture(const Bytes& buffer, int slot) {
 // that differ from slot to slot and row to row.
 Bytes SectionImage(std::size_t size, std::initializer_list<int> validSlots) {
     Bytes b = Pattern(size, 11);
-    for (int slot : validSlots) {
-        const std::size_t at = SlotOffset(slot);
-        if (at + 2 < size) {
-            b[at] = SlotWidthMarker;
-            b[at + 1] = SlotHeightMarker;
-            b[at + 2] = SlotThirdMarker;
-        }
-    }
+    for (int slot : validSlots)
+        if (SlotOffset(slot) + 2 < size)
+            entries::MarkSlot(b.data(), slot);
     return b;
 }
 
@@ -204,16 +198,10 @@ TEST_F(SectionFiles, LoadFillsFromByteZeroRepairsAndDraws) {
         WriteFile(dir / "in.sec", c.file);
         LoadSectionFile(dir / "in.sec");
 
-        Bytes expected(SectionSize, 0x00);
-        std::copy(c.file.begin(), c.file.end(), expected.begin());
+        const Bytes expected = entries::Repaired(c.file);
         std::array<bool, 3> valid{};
-        for (int n = 1; n <= 3; ++n) {
-            const std::size_t at = SlotOffset(n);
-            valid[n - 1] =
-                expected[at] == 0x60 && expected[at + 1] == 0x4D && expected[at + 2] == 0x00;
-            if (!valid[n - 1])
-                std::fill_n(expected.begin() + static_cast<long>(at), SlotSize, 0xFF);
-        }
+        for (int n = 1; n <= 3; ++n)
+            valid[n - 1] = entries::HasValidMarkers(expected.data() + SlotOffset(n));
         const State s = Capture(window);
         EXPECT_EQ(s.buffer, expected) << c.what;
         EXPECT_EQ(s.saveEnabled, valid) << c.what;
@@ -244,10 +232,7 @@ TEST_F(SectionFiles, AFileCutShortInSlot1ShowsItsRowsThenBlack) {
     const MemorySurface& s = window.surfaces[0];
     for (int y = 0; y < 77; ++y)
         for (int x = 0; x < 96; ++x) {
-            const int level =
-                y < 10
-                    ? (file[15 + static_cast<std::size_t>(y * 24 + x / 4)] >> (6 - 2 * (x % 4))) & 3
-                    : 0;
+            const int level = y < 10 ? entries::PixelLevel(file.data() + SlotOffset(1), x, y) : 0;
             ASSERT_EQ(s.Pixel(x, y), SlotPalette[level]) << "pixel " << x << "," << y;
         }
     EXPECT_TRUE(window.surfaces[1].AllAre(clWhite));

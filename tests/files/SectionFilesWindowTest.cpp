@@ -1,6 +1,7 @@
 #include "files/SectionFiles.h"
 #include "platform/Application.h"
 #include "section/SectionBuffer.h"
+#include "tests/support/Entries.h"
 #include "tests/support/GuiTestSupport.h"
 
 #include <QFile>
@@ -19,22 +20,13 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
         return f.readAll();
     }
-    QString WriteBytes(const QString& name, const QByteArray& bytes) {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
     static QByteArray Entry() {
-        QByteArray bytes(static_cast<qsizetype>(SectionSize), '\x33');
-        for (int n = 1; n <= 3; ++n) {
-            bytes[static_cast<qsizetype>(SlotOffset(n))] = '\x60';
-            bytes[static_cast<qsizetype>(SlotOffset(n) + 1)] = '\x4D';
-            bytes[static_cast<qsizetype>(SlotOffset(n) + 2)] = '\x00';
-        }
-        bytes[static_cast<qsizetype>(SlotOffset(3) + 2)] = '\x01';  // slot 3 invalid
-        return bytes;
+        std::vector<std::uint8_t> bytes(SectionSize, 0x33);
+        for (int n = 1; n <= 3; ++n)
+            entries::MarkSlot(bytes.data(), n);
+        bytes[SlotOffset(3) + 2] = 0x01;  // slot 3 invalid
+        return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                          static_cast<qsizetype>(bytes.size()));
     }
 };
 
@@ -95,14 +87,15 @@ TEST_F(SectionFilesWindow, FailedLoadsShowTheirTextAndChangeNothing) {
         driver.boxes.clear();
         driver.Choose(path);
         Click(Form1->Button14);
-        ASSERT_EQ(driver.boxes.size(), 1u);
+        EXPECT_EQ(driver.boxes.size(), 1u);
+        const ModalDriver::Box box = driver.boxes.empty() ? ModalDriver::Box{} : driver.boxes[0];
         const std::string expected =
             c.shown.empty()
                 ? ErrorBoxText(QString::fromStdString(SectionFileTooLongText(5566))).toStdString()
                 : c.shown;
-        EXPECT_EQ(driver.boxes[0].text.toStdString(), expected);
-        EXPECT_EQ(driver.boxes[0].caption.toStdString(), "Velmoran");
-        EXPECT_EQ(driver.boxes[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(box.text.toStdString(), expected);
+        EXPECT_EQ(box.caption.toStdString(), "Velmoran");
+        EXPECT_EQ(box.icon, QMessageBox::Critical);
         EXPECT_EQ(BufferCopy(), before);
         EXPECT_EQ(Form1->Image1->Picture().Image(), picture);
         EXPECT_TRUE(Form1->Button1->isEnabled());
@@ -138,17 +131,14 @@ TEST_F(SectionFilesWindow, DialogsAsSetUpAndRememberingTheirLastUse) {
     driver.Choose(typed);
     Click(Form1->Button14);
 
-    QStringList selected;
-    driver.onDialog = [&](QWidget* w) {
-        selected << static_cast<QFileDialog*>(w)->selectedFiles().value(0);
-    };
+    driver.onDialog = nullptr;
     driver.Cancel();
     Click(Form1->Button13);
     driver.Cancel();
     Click(Form1->Button14);
     ASSERT_EQ(driver.dialogs.size(), 4u);
-    EXPECT_EQ(selected.value(0), typed);
-    EXPECT_EQ(selected.value(1), typed);
+    EXPECT_EQ(driver.dialogs[2].selectedFile, typed);
+    EXPECT_EQ(driver.dialogs[3].selectedFile, typed);
 
     const ModalDriver::Dialog& firstSave = driver.dialogs[0];
     const ModalDriver::Dialog& firstLoad = driver.dialogs[1];

@@ -1,6 +1,7 @@
 // The frame codec alone: CRC, COBS stuffing, frame decode and the splitter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -83,12 +84,12 @@ TEST(Cobs, TableOfCases) {
     for (const auto& c : cases) {
         const Bytes enc = gbp::CobsEncode(c.raw);
         EXPECT_EQ(enc, c.encoded) << "raw " << Hex(c.raw) << "\n got " << Hex(enc);
-        for (auto b : enc) {
-            ASSERT_NE(b, 0) << Hex(enc);
-        }
+        EXPECT_EQ(std::count(enc.begin(), enc.end(), 0), 0) << "zero in " << Hex(enc);
         const auto dec = gbp::CobsDecode(enc);
-        ASSERT_TRUE(dec) << Hex(enc);
-        EXPECT_EQ(*dec, c.raw) << Hex(enc);
+        EXPECT_TRUE(dec) << Hex(enc);
+        if (dec) {
+            EXPECT_EQ(*dec, c.raw) << Hex(enc);
+        }
     }
 }
 

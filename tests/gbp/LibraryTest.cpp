@@ -9,16 +9,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "gbp/include/GBP.h"
 #include "section/EntryLayout.h"
+#include "tests/support/ByteChecks.h"
 #include "tests/support/EmulatorProcess.h"
+#include "tests/support/Entries.h"
+#include "tests/support/Environment.h"
 
 namespace {
 
@@ -26,39 +29,9 @@ using Bytes = std::vector<std::uint8_t>;
 using emulator_harness::EmulatorOptions;
 using emulator_harness::EmulatorProcess;
 using Clock = std::chrono::steady_clock;
+using entries::RandomBytes;
 
 constexpr std::size_t Size = 5565;
-
-Bytes Pattern(std::size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto& v : b) {
-        v = static_cast<std::uint8_t>(rng());
-    }
-    return b;
-}
-
-// Sets an environment variable for one scope.
-class EnvVar {
-public:
-    EnvVar(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = getenv(name)) {
-            old_ = old;
-        }
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvVar() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 double MsSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -81,7 +54,7 @@ protected:
 };
 
 TEST_F(Library, DownloadAndUploadRoundTripOverManySessions) {
-    const Bytes original = Pattern(Size, 1);
+    const Bytes original = RandomBytes(Size, 1);
     EmulatorProcess phone(Fast({}, original));
     Bytes expected = original;
     for (int round = 0; round < 4; ++round) {
@@ -117,14 +90,14 @@ TEST_F(Library, BlankEntryWithoutSectionFile) {
 }
 
 TEST_F(Library, NoDeviceFailsAtOnce) {
-    EnvVar com("GBP_COM4", "/nonexistent/tty");
+    ScopedEnvironment com("GBP_COM4", "/nonexistent/tty");
     const auto t = Clock::now();
     const std::int32_t r = InitGBPMode(4);
     EXPECT_NE(r, GBP_OK);
     EXPECT_EQ(r, GBP_PORT_ERROR);
     EXPECT_LT(MsSince(t), 200.0);
     // A file that is not a serial line is not used either.
-    EnvVar notTty("GBP_COM4", "/dev/null");
+    ScopedEnvironment notTty("GBP_COM4", "/dev/null");
     EXPECT_EQ(InitGBPMode(4), GBP_PORT_ERROR);
 }
 
@@ -133,7 +106,7 @@ TEST_F(Library, NoAnswerOnAPseudoTerminalNobodyServes) {
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
-    EnvVar com("GBP_COM4", ptsname(master));
+    ScopedEnvironment com("GBP_COM4", ptsname(master));
     {
         // With the library's defaults: about 1 s, well under 3 s.
         const auto t = Clock::now();
@@ -143,8 +116,8 @@ TEST_F(Library, NoAnswerOnAPseudoTerminalNobodyServes) {
         EXPECT_LT(ms, 2500.0);
     }
     {
-        EnvVar timeout("GBP_TIMEOUT_MS", "30");
-        EnvVar retries("GBP_RETRIES", "1");
+        ScopedEnvironment timeout("GBP_TIMEOUT_MS", "30");
+        ScopedEnvironment retries("GBP_RETRIES", "1");
         const auto t = Clock::now();
         EXPECT_EQ(InitGBPMode(4), GBP_NO_ANSWER);
         EXPECT_LT(MsSince(t), 500.0);
@@ -162,7 +135,7 @@ TEST_F(Library, MutePhoneIsNoAnswer) {
 }
 
 TEST_F(Library, RefusedEraseLeavesTheFile) {
-    const Bytes original = Pattern(Size, 2);
+    const Bytes original = RandomBytes(Size, 2);
     EmulatorProcess phone(Fast({"--refuse-erase"}, original));
     ASSERT_EQ(InitGBPMode(4), GBP_OK);
     EXPECT_EQ(ClearNVMFile(16, 4), GBP_REFUSED);
@@ -172,10 +145,10 @@ TEST_F(Library, RefusedEraseLeavesTheFile) {
 }
 
 TEST_F(Library, RefusedWriteLeavesTheErasedFile) {
-    EmulatorProcess phone(Fast({"--refuse-write"}, Pattern(Size, 3)));
+    EmulatorProcess phone(Fast({"--refuse-write"}, RandomBytes(Size, 3)));
     ASSERT_EQ(InitGBPMode(4), GBP_OK);
     ASSERT_EQ(ClearNVMFile(16, 4), GBP_OK);
-    Bytes buffer = Pattern(Size, 4);
+    Bytes buffer = RandomBytes(Size, 4);
     EXPECT_EQ(WriteNVMFile(16, 4, buffer.data(), static_cast<std::int32_t>(Size)), GBP_REFUSED);
     EndGBPMode();
     phone.Stop();
@@ -183,7 +156,7 @@ TEST_F(Library, RefusedWriteLeavesTheErasedFile) {
 }
 
 TEST_F(Library, LineDroppedDuringRead) {
-    const Bytes original = Pattern(Size, 5);
+    const Bytes original = RandomBytes(Size, 5);
     // The open takes a few dozen bytes; the drop comes inside the first piece.
     EmulatorProcess phone(Fast({"--drop-after", "2000"}, original));
     ASSERT_EQ(InitGBPMode(4), GBP_OK);
@@ -198,11 +171,11 @@ TEST_F(Library, LineDroppedDuringRead) {
 }
 
 TEST_F(Library, LineDroppedDuringWriteCommitsNothing) {
-    const Bytes original = Pattern(Size, 6);
+    const Bytes original = RandomBytes(Size, 6);
     EmulatorProcess phone(Fast({"--drop-after", "3000"}, original));
     ASSERT_EQ(InitGBPMode(4), GBP_OK);
     ASSERT_EQ(ClearNVMFile(16, 4), GBP_OK);
-    Bytes buffer = Pattern(Size, 7);
+    Bytes buffer = RandomBytes(Size, 7);
     const auto t = Clock::now();
     EXPECT_EQ(WriteNVMFile(16, 4, buffer.data(), static_cast<std::int32_t>(Size)), GBP_LINE_ERROR);
     EXPECT_LT(MsSince(t), 1000.0);
@@ -212,11 +185,11 @@ TEST_F(Library, LineDroppedDuringWriteCommitsNothing) {
 }
 
 TEST_F(Library, NoisyLineIsAbsorbedByRetries) {
-    const Bytes original = Pattern(Size, 8);
+    const Bytes original = RandomBytes(Size, 8);
     EmulatorOptions o = Fast({"--corrupt", "0.0005", "--seed", "11"}, original);
     o.retries = 10;
     o.timeoutMs = 30;
-    EnvVar chunk("GBP_CHUNK", "256");
+    ScopedEnvironment chunk("GBP_CHUNK", "256");
     EmulatorProcess phone(o);
     for (int round = 0; round < 3; ++round) {
         ASSERT_EQ(InitGBPMode(4), GBP_OK) << "round " << round;
@@ -266,8 +239,8 @@ TEST_F(Library, BadArguments) {
 }
 
 TEST_F(Library, InitWhileOpenClosesTheOldSession) {
-    EmulatorProcess first(Fast({}, Pattern(Size, 9)));
-    EmulatorOptions o = Fast({}, Pattern(Size, 10));
+    EmulatorProcess first(Fast({}, RandomBytes(Size, 9)));
+    EmulatorOptions o = Fast({}, RandomBytes(Size, 10));
     o.port = 5;
     EmulatorProcess second(o);
     ASSERT_EQ(InitGBPMode(4), GBP_OK);
@@ -279,7 +252,7 @@ TEST_F(Library, InitWhileOpenClosesTheOldSession) {
     EXPECT_GT(after.sent, before.sent);
     Bytes buffer(Size, 0);
     EXPECT_EQ(ReadNVMFile(16, 4, buffer.data(), 0), GBP_OK);
-    EXPECT_EQ(buffer, Pattern(Size, 10));
+    EXPECT_EQ(buffer, RandomBytes(Size, 10));
     // A refused port still closes what was open.
     EXPECT_EQ(InitGBPMode(9), GBP_BAD_ARGUMENT);
     EXPECT_EQ(ReadNVMFile(16, 4, buffer.data(), 0), GBP_NOT_OPEN);
@@ -291,16 +264,19 @@ TEST_F(Library, FilesOfOtherLengths) {
         std::int32_t expected;
     };
     for (const Case c : {Case{8000, GBP_TRUNCATED}, Case{100, GBP_OK}, Case{0, GBP_OK}}) {
-        const Bytes file = Pattern(c.length, 12);
+        SCOPED_TRACE(std::to_string(c.length) + "-byte file");
+        const Bytes file = RandomBytes(c.length, 12);
         EmulatorProcess phone(Fast({}, file));
-        ASSERT_EQ(InitGBPMode(4), GBP_OK);
-        Bytes buffer(Size + 4096, 0xC3);
-        EXPECT_EQ(ReadNVMFile(16, 4, buffer.data(), 0), c.expected) << c.length;
-        EndGBPMode();
-        const std::size_t written = std::min(c.length, Size);
-        for (std::size_t i = 0; i < buffer.size(); ++i) {
-            ASSERT_EQ(buffer[i], i < written ? file[i] : 0xC3) << c.length << " byte " << i;
+        if (InitGBPMode(4) != GBP_OK) {
+            ADD_FAILURE() << "InitGBPMode failed";
+            continue;
         }
+        Bytes buffer(Size + 4096, 0xC3);
+        EXPECT_EQ(ReadNVMFile(16, 4, buffer.data(), 0), c.expected);
+        EndGBPMode();
+        Bytes expected(buffer.size(), 0xC3);
+        std::copy_n(file.begin(), std::min(c.length, Size), expected.begin());
+        EXPECT_TRUE(SameBytes(buffer, expected));
     }
 }
 

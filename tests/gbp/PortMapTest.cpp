@@ -22,6 +22,7 @@
 
 #include "gbp/include/GBP.h"
 #include "tests/support/EmulatorProcess.h"
+#include "tests/support/Environment.h"
 
 #ifndef GBP_OPEN_PORT_PATH
 #error "GBP_OPEN_PORT_PATH names the helper that opens a port as another user"
@@ -34,35 +35,6 @@ using emulator_harness::EmulatorOptions;
 using emulator_harness::EmulatorProcess;
 
 constexpr std::size_t Size = 5565;
-
-// Environment variables set or unset for one scope, restored after.
-class Environment {
-public:
-    ~Environment() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second) {
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            } else {
-                unsetenv(it->first.c_str());
-            }
-        }
-    }
-    void Set(const std::string& name, const std::string& value) {
-        Save(name);
-        setenv(name.c_str(), value.c_str(), 1);
-    }
-    void Unset(const std::string& name) {
-        Save(name);
-        unsetenv(name.c_str());
-    }
-
-private:
-    void Save(const std::string& name) {
-        const char* old = getenv(name.c_str());
-        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    }
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 // What this process writes to standard error while it lives.
 class StderrCapture {
@@ -167,8 +139,29 @@ protected:
     }
 
     std::string home_;
-    Environment env_;
+    ScopedEnvironment env_;
 };
+
+// The tests change the mapping's variables for one scope at a time: each goes
+// back to its old value, or is unset again, however often it was changed.
+TEST(ScopedEnvironment, PutsBackTheOldValueOrUnsets) {
+    const char* set = "VELMORAN_TEST_WAS_SET";
+    const char* unset = "VELMORAN_TEST_WAS_UNSET";
+    ::setenv(set, "before", 1);
+    ::unsetenv(unset);
+    {
+        ScopedEnvironment env(set, "first");
+        env.Set(unset, "new");
+        env.Set(set, "second");
+        env.Unset(unset);
+        env.Set(unset, "again");
+        EXPECT_STREQ(::getenv(set), "second");
+        EXPECT_STREQ(::getenv(unset), "again");
+    }
+    EXPECT_STREQ(::getenv(set), "before");
+    EXPECT_EQ(::getenv(unset), nullptr);
+    ::unsetenv(set);
+}
 
 TEST_F(PortMapping, EachSourceAloneLeadsToThePhone) {
     EmulatorProcess phone(Unmapped());
@@ -178,50 +171,50 @@ TEST_F(PortMapping, EachSourceAloneLeadsToThePhone) {
         int port;
         // Maps the port in the given home folder; returns what the trace
         // must say COM<port> is.
-        std::function<std::string(const std::string& home, Environment& env)> map;
+        std::function<std::string(const std::string& home, ScopedEnvironment& env)> map;
     };
     const Case cases[] = {
         {"GBP_COM4", 4,
-         [&](const std::string&, Environment& env) {
+         [&](const std::string&, ScopedEnvironment& env) {
              env.Set("GBP_COM4", device);
              return "COM4 is " + device + " (from GBP_COM4)";
          }},
         {"~/.config/gbp/com4", 4,
-         [&](const std::string& home, Environment&) {
+         [&](const std::string& home, ScopedEnvironment&) {
              Link(home + "/.config/gbp/com4", device);
              return "COM4 is " + home + "/.config/gbp/com4 (from the link " + home +
                     "/.config/gbp/com4 -> " + device + ")";
          }},
         {"~/.config/gbp/com2 for COM2", 2,
-         [&](const std::string& home, Environment&) {
+         [&](const std::string& home, ScopedEnvironment&) {
              Link(home + "/.config/gbp/com2", device);
              return "COM2 is " + home + "/.config/gbp/com2 (from the link";
          }},
         {"$XDG_CONFIG_HOME/gbp/com4", 4,
-         [&](const std::string& home, Environment& env) {
+         [&](const std::string& home, ScopedEnvironment& env) {
              env.Set("XDG_CONFIG_HOME", home + "/config");
              Link(home + "/config/gbp/com4", device);
              return "COM4 is " + home + "/config/gbp/com4 (from the link";
          }},
         {"relative XDG_CONFIG_HOME is ignored", 4,
-         [&](const std::string& home, Environment& env) {
+         [&](const std::string& home, ScopedEnvironment& env) {
              env.Set("XDG_CONFIG_HOME", "config");
              Link(home + "/.config/gbp/com4", device);
              return "COM4 is " + home + "/.config/gbp/com4 (from the link";
          }},
         {"~/.wine/dosdevices/com4", 4,
-         [&](const std::string& home, Environment&) {
+         [&](const std::string& home, ScopedEnvironment&) {
              Link(home + "/.wine/dosdevices/com4", device);
              return "COM4 is " + home + "/.wine/dosdevices/com4 (from the link";
          }},
         {"$WINEPREFIX/dosdevices/com4", 4,
-         [&](const std::string& home, Environment& env) {
+         [&](const std::string& home, ScopedEnvironment& env) {
              env.Set("WINEPREFIX", home + "/prefix");
              Link(home + "/prefix/dosdevices/com4", device);
              return "COM4 is " + home + "/prefix/dosdevices/com4 (from the link";
          }},
         {"empty GBP_COM4 counts as unset", 4,
-         [&](const std::string& home, Environment& env) {
+         [&](const std::string& home, ScopedEnvironment& env) {
              env.Set("GBP_COM4", "");
              Link(home + "/.config/gbp/com4", device);
              return "COM4 is " + home + "/.config/gbp/com4 (from the link";
@@ -232,7 +225,7 @@ TEST_F(PortMapping, EachSourceAloneLeadsToThePhone) {
         SCOPED_TRACE(c.name);
         const std::string home = home_ + "/case" + std::to_string(i++);
         fs::create_directories(home);
-        Environment env;
+        ScopedEnvironment env;
         env.Set("HOME", home);
         env.Set("GBP_TRACE", "1");
         const std::string expected = c.map(home, env);
@@ -412,7 +405,7 @@ TEST_F(PortMapping, WithoutGbpTraceNothingIsWritten) {
     Link(home_ + "/.config/gbp/com5", home_ + "/no-such-tty");
     for (const char* value : {static_cast<const char*>(nullptr), "", "0"}) {
         SCOPED_TRACE(value ? std::string("GBP_TRACE=\"") + value + "\"" : "GBP_TRACE unset");
-        Environment env;
+        ScopedEnvironment env;
         if (value) {
             env.Set("GBP_TRACE", value);
         } else {

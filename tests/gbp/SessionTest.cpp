@@ -4,10 +4,10 @@
 // timeout as soon as it has nothing more to give.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
-#include <optional>
 #include <random>
 #include <vector>
 
@@ -15,64 +15,33 @@
 #include "gbp/include/GBP.h"
 #include "gbp/src/Protocol.h"
 #include "gbp/src/Session.h"
+#include "tests/support/ByteChecks.h"
+#include "tests/support/Entries.h"
+#include "tests/support/ScriptedLink.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 namespace proto = gbp::proto;
+using entries::RandomBytes;
 
-class ScriptedLink : public gbp::Link {
+// Answers each request with what a function gives; a request that does not
+// decode fails the test.
+class Scripted final : public ScriptedLink {
 public:
     // Called with each decoded request and how often a request with this
     // sequence number and type came before; returns the bytes to deliver.
     using Responder = std::function<Bytes(const gbp::Frame&, int attempt)>;
 
-    explicit ScriptedLink(Responder r) : respond_(std::move(r)) {}
-
-    Status Send(std::span<const std::uint8_t> bytes, gbp::Clock::time_point) override {
-        if (dropped) {
-            return Status::Dropped;
-        }
-        ++sends;
-        for (auto b : bytes) {
-            if (splitter_.Push(b) != gbp::FrameSplitter::Event::Block) {
-                continue;
-            }
-            auto f = gbp::DecodeFrame(splitter_.Block());
-            if (!f) {
-                ADD_FAILURE() << "library sent a bad frame";
-                continue;
-            }
-            const int attempt = (last_ && last_->seq == f->seq && last_->type == f->type)
-                                    ? ++attempt_
-                                    : (attempt_ = 0);
-            last_ = *f;
-            requests.push_back(*f);
-            const Bytes out = respond_(*f, attempt);
-            inbox_.insert(inbox_.end(), out.begin(), out.end());
-        }
-        return Status::Ok;
-    }
-
-    Status Receive(std::vector<std::uint8_t>& out, gbp::Clock::time_point) override {
-        if (inbox_.empty()) {
-            return dropped ? Status::Dropped : Status::Timeout;
-        }
-        out.insert(out.end(), inbox_.begin(), inbox_.end());
-        inbox_.clear();
-        return Status::Ok;
-    }
-
-    bool dropped = false;
-    int sends = 0;
-    std::vector<gbp::Frame> requests;
+    explicit Scripted(Responder r) : respond_(std::move(r)) {}
 
 private:
+    Bytes Answer(const gbp::Frame& request, int attempt) override {
+        return respond_(request, attempt);
+    }
+    void BadRequest() override { ADD_FAILURE() << "library sent a bad frame"; }
+
     Responder respond_;
-    gbp::FrameSplitter splitter_;
-    std::optional<gbp::Frame> last_;
-    int attempt_ = 0;
-    Bytes inbox_;
 };
 
 gbp::Timing FastTiming(int retries = 3, std::size_t chunk = 4096) {
@@ -84,20 +53,11 @@ gbp::Timing FastTiming(int retries = 3, std::size_t chunk = 4096) {
 }
 
 // A responder that answers like the emulator's phone.
-ScriptedLink::Responder Honest(emulator::PhoneModel& phone) {
+Scripted::Responder Honest(emulator::PhoneModel& phone) {
     return [&phone](const gbp::Frame& f, int) {
         bool changed = false;
         return gbp::EncodeFrame(phone.Handle(f, changed));
     };
-}
-
-Bytes Pattern(std::size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto& v : b) {
-        v = static_cast<std::uint8_t>(rng());
-    }
-    return b;
 }
 
 // A 5565-byte window inside a larger buffer whose guard bytes must survive.
@@ -118,10 +78,10 @@ struct Guarded {
 
 TEST(Session, RoundTripThroughThePhoneModel) {
     emulator::PhoneModel phone;
-    ScriptedLink link(Honest(phone));
+    Scripted link(Honest(phone));
     gbp::Session s(link, FastTiming(3, 1000), 250);  // sequence numbers wrap on the way
     ASSERT_EQ(s.Open(), GBP_OK);
-    const Bytes content = Pattern(5565, 1);
+    const Bytes content = RandomBytes(5565, 1);
     ASSERT_EQ(s.Erase(16, 4), GBP_OK);
     EXPECT_EQ(*phone.File(16, 4), Bytes(5565, 0xFF));
     ASSERT_EQ(s.Write(16, 4, content.data(), content.size()), GBP_OK);
@@ -137,7 +97,7 @@ TEST(Session, RoundTripThroughThePhoneModel) {
 
 TEST(Session, PhoneAnnouncingSmallerChunksIsFollowed) {
     emulator::PhoneModel phone({}, 700);
-    ScriptedLink link(Honest(phone));
+    Scripted link(Honest(phone));
     gbp::Session s(link, FastTiming(), 0);
     ASSERT_EQ(s.Open(), GBP_OK);
     EXPECT_EQ(s.chunk(), 700u);
@@ -148,9 +108,9 @@ TEST(Session, PhoneAnnouncingSmallerChunksIsFollowed) {
 
 TEST(Session, LostAndDamagedRepliesAreRetriedAndNotRepeatedByThePhone) {
     emulator::PhoneModel phone;
-    const Bytes content = Pattern(5565, 2);
+    const Bytes content = RandomBytes(5565, 2);
     int erases = 0;
-    ScriptedLink link([&](const gbp::Frame& f, int attempt) -> Bytes {
+    Scripted link([&](const gbp::Frame& f, int attempt) -> Bytes {
         bool changed = false;
         gbp::Frame reply = phone.Handle(f, changed);
         if (f.type == proto::Erase && changed) {
@@ -209,9 +169,10 @@ TEST(Session, ResultsWhenRetriesRunOut) {
          [](const gbp::Frame&) { return Bytes(3 * gbp::MaxFrameBlock, 0x42); }, GBP_LINE_ERROR},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         emulator::PhoneModel phone;
         bool opened = false;
-        ScriptedLink link([&](const gbp::Frame& f, int) {
+        Scripted link([&](const gbp::Frame& f, int) {
             if (!opened) {
                 opened = true;
                 bool changed = false;
@@ -220,16 +181,19 @@ TEST(Session, ResultsWhenRetriesRunOut) {
             return c.reply(f);
         });
         gbp::Session s(link, FastTiming(2), 0);
-        ASSERT_EQ(s.Open(), GBP_OK) << c.name;
-        EXPECT_EQ(s.Erase(16, 4), c.expected) << c.name;
+        if (s.Open() != GBP_OK) {
+            ADD_FAILURE() << "Open failed";
+            continue;
+        }
+        EXPECT_EQ(s.Erase(16, 4), c.expected);
         const int attempts = link.sends - 1;
-        EXPECT_EQ(attempts, c.expected == GBP_REFUSED ? 1 : 3) << c.name;
+        EXPECT_EQ(attempts, c.expected == GBP_REFUSED ? 1 : 3);
     }
 }
 
 TEST(Session, DroppedLineFailsAtOnceFromThenOn) {
     emulator::PhoneModel phone;
-    ScriptedLink link(Honest(phone));
+    Scripted link(Honest(phone));
     gbp::Session s(link, FastTiming(), 0);
     ASSERT_EQ(s.Open(), GBP_OK);
     link.dropped = true;
@@ -295,11 +259,12 @@ TEST(Session, ReadNeverWritesPastCapacityWhateverThePhoneClaims) {
          },
          GBP_LINE_ERROR, 1000},
     };
+    const Bytes file = RandomBytes(20000, 3);
     for (const auto& c : cases) {
-        const Bytes file = Pattern(20000, 3);
+        SCOPED_TRACE(c.name);
         bool opened = false;
         emulator::PhoneModel phone;
-        ScriptedLink link([&](const gbp::Frame& f, int) {
+        Scripted link([&](const gbp::Frame& f, int) {
             bool changed = false;
             if (!opened) {
                 opened = true;
@@ -315,15 +280,16 @@ TEST(Session, ReadNeverWritesPastCapacityWhateverThePhoneClaims) {
             return gbp::EncodeFrame({proto::Read | 0x80, f.seq, payload});
         });
         gbp::Session s(link, FastTiming(1, 1000), 0);
-        ASSERT_EQ(s.Open(), GBP_OK) << c.name;
-        Guarded g;
-        EXPECT_EQ(s.Read(16, 4, g.data(), 5565), c.expected) << c.name;
-        EXPECT_TRUE(g.GuardsIntact()) << c.name;
-        const Bytes window = g.Window();
-        for (std::size_t i = 0; i < 5565; ++i) {
-            const std::uint8_t want = i < c.written ? file[i] : 0xA5;
-            ASSERT_EQ(window[i], want) << c.name << " byte " << i;
+        if (s.Open() != GBP_OK) {
+            ADD_FAILURE() << "Open failed";
+            continue;
         }
+        Guarded g;
+        EXPECT_EQ(s.Read(16, 4, g.data(), 5565), c.expected);
+        EXPECT_TRUE(g.GuardsIntact());
+        Bytes expected(5565, 0xA5);
+        std::copy_n(file.begin(), c.written, expected.begin());
+        EXPECT_TRUE(SameBytes(g.Window(), expected));
     }
 }
 
@@ -334,7 +300,7 @@ TEST(Session, ArbitraryBytesOnTheLineAreSafe) {
     for (int round = 0; round < 200; ++round) {
         emulator::PhoneModel phone;
         bool opened = false;
-        ScriptedLink link([&](const gbp::Frame& f, int) -> Bytes {
+        Scripted link([&](const gbp::Frame& f, int) -> Bytes {
             bool changed = false;
             Bytes real = gbp::EncodeFrame(phone.Handle(f, changed));
             if (!opened) {
@@ -369,7 +335,7 @@ TEST(Session, ArbitraryBytesOnTheLineAreSafe) {
         Guarded g;
         s.Read(16, 4, g.data(), 5565);
         ASSERT_TRUE(g.GuardsIntact()) << "round " << round;
-        const Bytes content = Pattern(5565, static_cast<unsigned>(round));
+        const Bytes content = RandomBytes(5565, static_cast<unsigned>(round));
         s.Write(16, 4, content.data(), content.size());
         s.Erase(16, 4);
         s.Close();

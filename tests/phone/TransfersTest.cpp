@@ -1,11 +1,11 @@
 #include "section/SectionBuffer.h"
+#include "tests/support/Entries.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/ScriptedGBP.h"
 
 #include <QRadioButton>
 
 #include <cstring>
-#include <random>
 
 namespace {
 
@@ -18,29 +18,21 @@ const std::string Closing = "Closing GBP mode ...";
 // A phone entry: its own header, and each slot valid with seeded pixel bytes
 // or left with other markers.
 std::vector<std::uint8_t> PhoneEntry(bool slot1, bool slot2, bool slot3, unsigned seed = 7) {
-    std::vector<std::uint8_t> bytes(SectionSize);
-    std::mt19937 rng(seed);
-    for (auto& b : bytes)
-        b = static_cast<std::uint8_t>(rng());
-    for (std::size_t i = 0; i < 12; ++i)
+    std::vector<std::uint8_t> bytes = entries::RandomBytes(SectionSize, seed);
+    for (std::size_t i = 0; i < SectionHeaderSize; ++i)
         bytes[i] = static_cast<std::uint8_t>(0xA0 + i);
     const bool valid[3] = {slot1, slot2, slot3};
-    for (int n = 1; n <= 3; ++n) {
-        std::uint8_t* s = bytes.data() + SlotOffset(n);
-        s[0] = valid[n - 1] ? 0x60 : 0x61;
-        s[1] = 0x4D;
-        s[2] = 0x00;
-    }
+    for (int n = 1; n <= 3; ++n)
+        entries::MarkSlot(bytes.data(), n, valid[n - 1]);
     return bytes;
 }
 
 // Every pixel of the picture shows the slot's level in the palette shades.
 ::testing::AssertionResult ShowsSlot(int n) {
     const QImage& image = Form1->SlotImage(n)->Picture().Image();
-    const std::uint8_t* pixels = SectionBuffer + SlotOffset(n) + 3;
-    for (int y = 0; y < 77; ++y)
-        for (int x = 0; x < 96; ++x) {
-            const int level = (pixels[y * 24 + x / 4] >> (6 - 2 * (x % 4))) & 3;
+    for (int y = 0; y < SlotHeight; ++y)
+        for (int x = 0; x < SlotWidth; ++x) {
+            const int level = entries::PixelLevel(SectionBuffer + SlotOffset(n), x, y);
             const QRgb expected = RgbFromColorValue(SlotPalette[level]);
             if ((image.pixel(x, y) | 0xFF000000) != expected)
                 return ::testing::AssertionFailure() << "slot " << n << " pixel " << x << ',' << y;
@@ -59,6 +51,16 @@ bool White(int n) {
 
 class Transfers : public MainWindowTest {
 protected:
+    // The one box a failed command shows: the error box with `text`, shown
+    // while the caption was `captionDuringBox`.
+    static void ExpectErrorBox(const ModalDriver& driver, const std::string& text,
+                               const std::string& captionDuringBox) {
+        ASSERT_EQ(driver.boxes.size(), 1u);
+        EXPECT_EQ(driver.boxes[0].text.toStdString(), text);
+        EXPECT_EQ(driver.boxes[0].caption.toStdString(), "Error");
+        EXPECT_EQ(driver.boxes[0].icon, QMessageBox::NoIcon);
+        EXPECT_EQ(driver.boxes[0].formCaption.toStdString(), captionDuringBox);
+    }
     void ExpectCaptions(const std::vector<std::string>& captions) {
         ASSERT_EQ(ScriptedGBP::calls.size(), captions.size()) << ScriptedGBP::CallNames();
         for (std::size_t i = 0; i < captions.size(); ++i)
@@ -85,11 +87,7 @@ TEST_F(Transfers, FailedOpenCallsNothingElseAndChangesNothing) {
         ModalDriver driver;
         Click(std::string(c.command) == "Download" ? Form1->Button11 : Form1->Button12);
         EXPECT_EQ(ScriptedGBP::CallNames(), "InitGBPMode");
-        ASSERT_EQ(driver.boxes.size(), 1u);
-        EXPECT_EQ(driver.boxes[0].text.toStdString(), "Unable to initialize GBP mode");
-        EXPECT_EQ(driver.boxes[0].caption.toStdString(), "Error");
-        EXPECT_EQ(driver.boxes[0].icon, QMessageBox::NoIcon);
-        EXPECT_EQ(driver.boxes[0].formCaption.toStdString(), Init);
+        ExpectErrorBox(driver, "Unable to initialize GBP mode", Init);
         EXPECT_EQ(BufferCopy(), before);
         EXPECT_FALSE(Form1->Button1->isEnabled());
         EXPECT_TRUE(Form1->Button2->isEnabled());
@@ -122,19 +120,13 @@ TEST_F(Transfers, DownloadTakesWhatTheLibraryWroteAndRepairsIt) {
         EXPECT_TRUE(driver.boxes.empty());
         EXPECT_EQ(ScriptedGBP::CallNames(), "InitGBPMode,ReadNVMFile,EndGBPMode");
         ExpectCaptions({Init, Reading, Closing});
-        EXPECT_EQ(ScriptedGBP::calls[0].port, 4);
-        EXPECT_EQ(ScriptedGBP::calls[1].first, 16);
-        EXPECT_EQ(ScriptedGBP::calls[1].second, 4);
-        EXPECT_EQ(ScriptedGBP::calls[1].fourth, 0);
-
-        std::vector<std::uint8_t> expected(SectionSize, 0);
-        std::copy(c.delivered.begin(), c.delivered.end(), expected.begin());
-        for (int n = 1; n <= 3; ++n)
-            if (!c.valid[n - 1])
-                std::fill_n(expected.begin() + static_cast<long>(SlotOffset(n)), SlotSize, 0xFF);
-        const auto got = BufferCopy();
-        for (std::size_t i = 0; i < SectionSize; ++i)
-            ASSERT_EQ(got[i], expected[i]) << "byte " << i << ": " << Hex(got, i, 8);
+        if (ScriptedGBP::calls.size() == 3) {
+            EXPECT_EQ(ScriptedGBP::calls[0].port, 4);
+            EXPECT_EQ(ScriptedGBP::calls[1].first, 16);
+            EXPECT_EQ(ScriptedGBP::calls[1].second, 4);
+            EXPECT_EQ(ScriptedGBP::calls[1].fourth, 0);
+        }
+        EXPECT_TRUE(SameBytes(BufferCopy(), entries::Repaired(c.delivered)));
         for (int n = 1; n <= 3; ++n) {
             EXPECT_EQ(SlotIsValid(n), c.valid[n - 1]) << "slot " << n;
             if (c.valid[n - 1]) {
@@ -150,54 +142,47 @@ TEST_F(Transfers, DownloadTakesWhatTheLibraryWroteAndRepairsIt) {
 }
 
 TEST_F(Transfers, UploadFailuresAreShownBeforeClosing) {
+    // The calls and captions up to EndGBPMode; an error box comes before it.
+    const std::string erase = "InitGBPMode,ClearNVMFile";
+    const std::string write = erase + ",WriteNVMFile";
+    const std::vector<std::string> erasing = {Init, Erasing};
+    const std::vector<std::string> writing = {Init, Erasing, Writing};
     struct Case {
         const char* name;
-        std::int32_t clear, write;
-        std::string calls;
-        std::vector<std::string> captions;
-        const char* box;
-        std::string captionDuringBox, callsBeforeBox;
+        std::int32_t clear, write;  // what ClearNVMFile and WriteNVMFile return
+        std::string callsBeforeClosing;
+        std::vector<std::string> captionsBeforeClosing;
+        const char* box = nullptr;  // the error box's text; none on success
     } cases[] = {
-        {"erase refused",
-         0,
-         1,
-         "InitGBPMode,ClearNVMFile,EndGBPMode",
-         {Init, Erasing, Closing},
-         "Cannot clear old NVM entry",
-         Erasing,
-         "InitGBPMode,ClearNVMFile"},
-        {"erase returns 2",
-         2,
-         1,
-         "InitGBPMode,ClearNVMFile,EndGBPMode",
-         {Init, Erasing, Closing},
-         "Cannot clear old NVM entry",
-         Erasing,
-         "InitGBPMode,ClearNVMFile"},
-        {"write refused",
-         1,
-         0,
-         "InitGBPMode,ClearNVMFile,WriteNVMFile,EndGBPMode",
-         {Init, Erasing, Writing, Closing},
-         "Unable to write NVM entry",
-         Writing,
-         "InitGBPMode,ClearNVMFile,WriteNVMFile"},
-        {"write returns -1",
-         1,
-         -1,
-         "InitGBPMode,ClearNVMFile,WriteNVMFile,EndGBPMode",
-         {Init, Erasing, Writing, Closing},
-         "Unable to write NVM entry",
-         Writing,
-         "InitGBPMode,ClearNVMFile,WriteNVMFile"},
-        {"success",
-         1,
-         1,
-         "InitGBPMode,ClearNVMFile,WriteNVMFile,EndGBPMode",
-         {Init, Erasing, Writing, Closing},
-         nullptr,
-         "",
-         ""},
+        {.name = "erase refused",
+         .clear = 0,
+         .write = 1,
+         .callsBeforeClosing = erase,
+         .captionsBeforeClosing = erasing,
+         .box = "Cannot clear old NVM entry"},
+        {.name = "erase returns 2",
+         .clear = 2,
+         .write = 1,
+         .callsBeforeClosing = erase,
+         .captionsBeforeClosing = erasing,
+         .box = "Cannot clear old NVM entry"},
+        {.name = "write refused",
+         .clear = 1,
+         .write = 0,
+         .callsBeforeClosing = write,
+         .captionsBeforeClosing = writing,
+         .box = "Unable to write NVM entry"},
+        {.name = "write returns -1",
+         .clear = 1,
+         .write = -1,
+         .callsBeforeClosing = write,
+         .captionsBeforeClosing = writing,
+         .box = "Unable to write NVM entry"},
+        {.name = "success",
+         .clear = 1,
+         .write = 1,
+         .callsBeforeClosing = write,
+         .captionsBeforeClosing = writing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,20 +193,23 @@ TEST_F(Transfers, UploadFailuresAreShownBeforeClosing) {
         const auto before = BufferCopy();
         ModalDriver driver;
         Click(Form1->Button12);
-        EXPECT_EQ(ScriptedGBP::CallNames(), c.calls);
-        ExpectCaptions(c.captions);
+        EXPECT_EQ(ScriptedGBP::CallNames(), c.callsBeforeClosing + ",EndGBPMode");
+        std::vector<std::string> captions = c.captionsBeforeClosing;
+        captions.push_back(Closing);
+        ExpectCaptions(captions);
         if (c.box == nullptr) {
             EXPECT_TRUE(driver.boxes.empty());
         } else {
-            ASSERT_EQ(driver.boxes.size(), 1u);
-            EXPECT_EQ(driver.boxes[0].text.toStdString(), c.box);
-            EXPECT_EQ(driver.boxes[0].caption.toStdString(), "Error");
-            EXPECT_EQ(driver.boxes[0].icon, QMessageBox::NoIcon);
-            EXPECT_EQ(driver.boxes[0].formCaption.toStdString(), c.captionDuringBox);
-            EXPECT_EQ(driver.boxes[0].callsSoFar, c.callsBeforeBox);
+            // Shown during the failed call, before the session is closed.
+            ExpectErrorBox(driver, c.box, c.captionsBeforeClosing.back());
+            if (!driver.boxes.empty()) {
+                EXPECT_EQ(driver.boxes[0].callsSoFar, c.callsBeforeClosing);
+            }
         }
-        EXPECT_EQ(ScriptedGBP::calls[1].first, 16);
-        EXPECT_EQ(ScriptedGBP::calls[1].second, 4);
+        if (ScriptedGBP::calls.size() > 1) {
+            EXPECT_EQ(ScriptedGBP::calls[1].first, 16);
+            EXPECT_EQ(ScriptedGBP::calls[1].second, 4);
+        }
         EXPECT_EQ(BufferCopy(), before);
         EXPECT_TRUE(Form1->Button1->isEnabled());
         EXPECT_FALSE(Form1->Button2->isEnabled());
@@ -261,14 +249,18 @@ TEST_F(Transfers, PortIsTheSelectedEntryPlusOne) {
         int port;
     } cases[] = {{3, 4}, {0, 1}, {5, 6}, {1, 2}};
     for (const Case& c : cases) {
+        SCOPED_TRACE("COM" + std::to_string(c.index + 1));
         ScriptedGBP::Reset();
         ScriptedGBP::script.initResult = 0;
         if (c.index != 3 || Form1->RadioGroup1->ItemIndex() != 3)
             Click(Form1->RadioGroup1->Item(c.index));
         ModalDriver driver;
         Click(Form1->Button11);
-        ASSERT_FALSE(ScriptedGBP::calls.empty());
-        EXPECT_EQ(ScriptedGBP::calls[0].port, c.port) << "COM" << c.index + 1;
+        if (ScriptedGBP::calls.empty()) {
+            ADD_FAILURE() << "no call";
+            continue;
+        }
+        EXPECT_EQ(ScriptedGBP::calls[0].port, c.port);
     }
 }
 

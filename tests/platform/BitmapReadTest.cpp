@@ -1,5 +1,6 @@
 #include "platform/BitmapFile.h"
 #include "tests/support/BmpBytes.h"
+#include "tests/support/Errors.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,16 +17,6 @@ namespace {
 
 const std::string kNotValid = "Bitmap image is not valid";
 const std::string kReadError = "Stream read error";
-
-// The message of the runtime_error the call throws, or "" when it returns.
-std::string ErrorOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "";
-}
 
 Bytes Cut(Bytes b, std::size_t size) {
     b.resize(size);
@@ -56,10 +47,10 @@ class BitmapRead : public ::testing::Test {
 protected:
     // Decodes the bytes from memory and from a file; both must agree.
     std::string ErrorOfBoth(const Bytes& b) {
-        const std::string fromMemory = ErrorOf([&] { DecodeBitmap(b.data(), b.size()); });
+        const std::string fromMemory = ErrorMessage([&] { DecodeBitmap(b.data(), b.size()); });
         const QString name = dir.filePath("case.bmp");
         WriteFile(name, b);
-        const std::string fromFile = ErrorOf([&] { ReadBitmapFile(name); });
+        const std::string fromFile = ErrorMessage([&] { ReadBitmapFile(name); });
         EXPECT_EQ(fromMemory, fromFile) << "memory and file readers disagree";
         return fromMemory;
     }
@@ -168,8 +159,8 @@ TEST_F(BitmapRead, MalformedFilesGiveTheirMessage) {
 
 TEST_F(BitmapRead, PixelLimitIsCheckedBeforeDecodingAndSaysSo) {
     const Bytes pal8 = Build(Pal8Spec());  // 4 x 2
-    EXPECT_EQ(ErrorOf([&] { DecodeBitmap(pal8.data(), pal8.size(), 8); }), "");
-    EXPECT_EQ(ErrorOf([&] { DecodeBitmap(pal8.data(), pal8.size(), 7); }),
+    EXPECT_EQ(ErrorMessage([&] { DecodeBitmap(pal8.data(), pal8.size(), 8); }), NoError);
+    EXPECT_EQ(ErrorMessage([&] { DecodeBitmap(pal8.data(), pal8.size(), 7); }),
               "The bitmap is 4 x 2 pixels, too large to load: at most 7 pixels can be loaded.");
     // The default limit admits a 6000 x 4000 picture and refuses 9000 x 8000; the refusal comes
     // before any pixel is read, so the headers alone show it.
@@ -397,7 +388,7 @@ TEST_F(BitmapRead, VariantsDecodeToTheirPixels) {
     };
     for (const Case& c : cases) {
         const std::string error = ErrorOfBoth(c.bytes);
-        if (!error.empty()) {
+        if (error != NoError) {
             ADD_FAILURE() << c.name << ": " << error;
             continue;
         }
@@ -418,16 +409,17 @@ TEST_F(BitmapRead, ReadOnlyFileLoads) {
 
 TEST_F(BitmapRead, FilesThatCannotBeOpenedNameTheFile) {
     const QString missing = dir.filePath("no such folder/missing.bmp");
-    EXPECT_EQ(ErrorOf([&] { ReadBitmapFile(missing); }),
+    EXPECT_EQ(ErrorMessage([&] { ReadBitmapFile(missing); }),
               "Cannot open file " + missing.toStdString());
     const QString folder = dir.filePath("folder.bmp");
     ASSERT_TRUE(QDir().mkdir(folder));
-    EXPECT_EQ(ErrorOf([&] { ReadBitmapFile(folder); }), "Cannot open file " + folder.toStdString());
+    EXPECT_EQ(ErrorMessage([&] { ReadBitmapFile(folder); }),
+              "Cannot open file " + folder.toStdString());
     if (geteuid() != 0) {  // root reads files whatever their permissions
         const QString locked = dir.filePath("locked.bmp");
         WriteFile(locked, Build(Pal8Spec()));
         ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
-        EXPECT_EQ(ErrorOf([&] { ReadBitmapFile(locked); }),
+        EXPECT_EQ(ErrorMessage([&] { ReadBitmapFile(locked); }),
                   "Cannot open file " + locked.toStdString());
     }
 }

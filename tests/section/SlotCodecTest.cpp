@@ -1,5 +1,7 @@
 #include "section/SectionBuffer.h"
 #include "section/SlotCodec.h"
+#include "tests/support/ByteChecks.h"
+#include "tests/support/Entries.h"
 #include "tests/support/MemorySurface.h"
 
 #include <gtest/gtest.h>
@@ -64,8 +66,9 @@ TEST_F(Codec, UniformPictureEncodesToTheExpectedByte) {
     for (const Case& c : cases) {
         window.surfaces[1].Fill(c.colour);
         StoreSlot(2, false);
-        for (int i = 0; i < SlotHeight * SlotRowBytes; ++i)
-            ASSERT_EQ(Pixels(2)[i], c.byte) << std::hex << "colour 0x" << c.colour << " byte " << i;
+        const std::vector<std::uint8_t> pixels(Pixels(2), Pixels(2) + SlotHeight * SlotRowBytes);
+        EXPECT_TRUE(SameBytes(pixels, std::vector<std::uint8_t>(pixels.size(), c.byte)))
+            << std::hex << "colour 0x" << c.colour;
     }
 }
 
@@ -102,9 +105,7 @@ TEST_F(Codec, DrawThenEncodeReproducesAnyValidSlot) {
     std::mt19937 rng(20261211);
     for (int round = 0; round < 20; ++round) {
         const int n = 1 + round % 3;
-        Slot(n)[0] = 0x60;
-        Slot(n)[1] = 0x4D;
-        Slot(n)[2] = 0x00;
+        entries::MarkSlot(SectionBuffer, n);
         for (int i = 0; i < SlotHeight * SlotRowBytes; ++i)
             Pixels(n)[i] = static_cast<std::uint8_t>(rng());
         const auto before = Snapshot();
@@ -112,7 +113,7 @@ TEST_F(Codec, DrawThenEncodeReproducesAnyValidSlot) {
         DrawSlot(n);
         for (int y = 0; y < 77; ++y)
             for (int x = 0; x < 96; ++x) {
-                const int level = (Pixels(n)[y * 24 + x / 4] >> (6 - 2 * (x % 4))) & 3;
+                const int level = entries::PixelLevel(Slot(n), x, y);
                 ASSERT_EQ(window.surfaces[n - 1].Pixel(x, y), SlotPalette[level])
                     << "round " << round << " pixel " << x << ',' << y;
             }
@@ -126,8 +127,8 @@ TEST_F(Codec, SmallBitmapEncodesBlackOutsideAndKeepsItsSize) {
     StoreSlot(3, false);
     for (int y = 0; y < 77; ++y)
         for (int x = 0; x < 96; ++x) {
-            const int level = (Pixels(3)[y * 24 + x / 4] >> (6 - 2 * (x % 4))) & 3;
-            ASSERT_EQ(level, (x < 50 && y < 50) ? 3 : 0) << "pixel " << x << ',' << y;
+            ASSERT_EQ(entries::PixelLevel(Slot(3), x, y), (x < 50 && y < 50) ? 3 : 0)
+                << "pixel " << x << ',' << y;
         }
     EXPECT_EQ(window.surfaces[2].Width(), 50);
     EXPECT_EQ(window.surfaces[2].Height(), 50);
@@ -182,9 +183,7 @@ TEST_F(Codec, RepairBlanksOnlyInvalidSlots) {
     std::memset(Slot(1), 0x11, SlotSize);
     std::memset(Slot(2), 0x22, SlotSize);
     std::memset(Slot(3), 0x33, SlotSize);
-    Slot(2)[0] = 0x60;
-    Slot(2)[1] = 0x4D;
-    Slot(2)[2] = 0x00;
+    entries::MarkSlot(SectionBuffer, 2);
     Slot(1)[0] = 0x60;
     Slot(1)[1] = 0x4D;
     Slot(1)[2] = 0x01;

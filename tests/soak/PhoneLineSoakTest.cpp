@@ -17,6 +17,8 @@
 // 1) the seed of every random choice.
 #include "section/SectionBuffer.h"
 #include "tests/support/EmulatorProcess.h"
+#include "tests/support/Entries.h"
+#include "tests/support/Environment.h"
 #include "tests/support/GuiTestSupport.h"
 
 #include <algorithm>
@@ -26,7 +28,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -38,6 +39,7 @@ using emulator_harness::EmulatorOptions;
 using emulator_harness::EmulatorProcess;
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
+using entries::Repaired;
 
 const std::string InitFailed = "Unable to initialize GBP mode";
 const std::string ClearFailed = "Cannot clear old NVM entry";
@@ -73,26 +75,10 @@ Bytes RandomEntry(std::mt19937& rng) {
     Bytes b(SectionSize);
     for (auto& x : b)
         x = static_cast<std::uint8_t>(rng());
-    for (int n = 1; n <= 3; ++n) {
-        if (rng() % 8 == 0)
-            continue;
-        b[SlotOffset(n)] = 0x60;
-        b[SlotOffset(n) + 1] = 0x4D;
-        b[SlotOffset(n) + 2] = 0x00;
-    }
+    for (int n = 1; n <= 3; ++n)
+        if (rng() % 8 != 0)
+            entries::MarkSlot(b.data(), n);
     return b;
-}
-
-// What a download leaves when the first `count` bytes of `entry` were read.
-Bytes Repaired(const Bytes& entry, std::size_t count) {
-    Bytes out(SectionSize, 0);
-    std::copy_n(entry.begin(), std::min({count, entry.size(), SectionSize}), out.begin());
-    for (int n = 1; n <= 3; ++n) {
-        const std::uint8_t* s = out.data() + SlotOffset(n);
-        if (!(s[0] == 0x60 && s[1] == 0x4D && s[2] == 0x00))
-            std::fill_n(out.begin() + static_cast<long>(SlotOffset(n)), SlotSize, 0xFF);
-    }
-    return out;
 }
 
 Bytes Erased(const Bytes& entry) {
@@ -315,15 +301,13 @@ TEST_F(PhoneLineSoak, TransfersUnderRandomFaults) {
     const auto seed = static_cast<unsigned>(EnvNumber("SOAK_SEED", 1));
     std::mt19937 rng(seed);
     // GBP_BAUD follows the emulator's pacing; restored at the end.
-    const char* savedBaud = std::getenv("GBP_BAUD");
-    const std::optional<std::string> baudBefore =
-        savedBaud ? std::optional<std::string>(savedBaud) : std::nullopt;
+    ScopedEnvironment baud;
     const auto start = Clock::now();
     int emulators = 0;
     int config = 0;
     while (transfers < wanted && !HasFailure()) {
         const Config c = RandomConfig(rng);
-        ::setenv("GBP_BAUD", std::to_string(c.baud > 0 ? c.baud : 115200).c_str(), 1);
+        baud.Set("GBP_BAUD", std::to_string(c.baud > 0 ? c.baud : 115200));
         EmulatorProcess phone(Options(c, RandomEntry(rng)));
         ++emulators;
         ++config;
@@ -342,10 +326,7 @@ TEST_F(PhoneLineSoak, TransfersUnderRandomFaults) {
                 Download(c, phone, what);
         }
     }
-    if (baudBefore)
-        ::setenv("GBP_BAUD", baudBefore->c_str(), 1);
-    else
-        ::unsetenv("GBP_BAUD");
+    baud.Restore();
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
 
     std::printf(

@@ -102,38 +102,22 @@ EmulatorProcess::EmulatorProcess(EmulatorOptions options) {
         throw std::runtime_error("velmoran-phone-emulator did not start (" + args[0] + ")");
     }
 
-    auto set = [this](const std::string& name, const std::string& value) {
-        const char* old = std::getenv(name.c_str());
-        savedEnv_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        setenv(name.c_str(), value.c_str(), 1);
-    };
     if (options.exportDevice) {
-        set("GBP_COM" + std::to_string(options.port), device_);
+        environment_.Set("GBP_COM" + std::to_string(options.port), device_);
     }
     if (options.timeoutMs > 0) {
-        set("GBP_TIMEOUT_MS", std::to_string(options.timeoutMs));
+        environment_.Set("GBP_TIMEOUT_MS", std::to_string(options.timeoutMs));
     }
     if (options.retries >= 0) {
-        set("GBP_RETRIES", std::to_string(options.retries));
+        environment_.Set("GBP_RETRIES", std::to_string(options.retries));
     }
 }
 
 EmulatorProcess::~EmulatorProcess() {
     Stop();
-    RestoreEnvironment();
+    environment_.Restore();
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
-}
-
-void EmulatorProcess::RestoreEnvironment() {
-    for (auto it = savedEnv_.rbegin(); it != savedEnv_.rend(); ++it) {
-        if (it->second) {
-            setenv(it->first.c_str(), it->second->c_str(), 1);
-        } else {
-            unsetenv(it->first.c_str());
-        }
-    }
-    savedEnv_.clear();
 }
 
 std::string EmulatorProcess::ReadLine(int timeoutMs) {

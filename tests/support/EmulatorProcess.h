@@ -15,6 +15,8 @@
 
 #include <sys/types.h>
 
+#include "tests/support/Environment.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -79,7 +81,6 @@ public:
 private:
     std::string ReadLine(int timeoutMs);
     void Reaped(int status);
-    void RestoreEnvironment();
 
     pid_t pid_ = -1;
     int out_ = -1;  // emulator's stdout
@@ -89,7 +90,7 @@ private:
     std::string storePath_;
     std::optional<WireCounts> final_;
     int exitStatus_ = 0;
-    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
+    ScopedEnvironment environment_;  // GBP_COM<port>, GBP_TIMEOUT_MS, GBP_RETRIES
 };
 
 }  // namespace emulator_harness

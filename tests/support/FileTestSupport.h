@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/FileRoutines.h"
+#include "tests/support/Errors.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -108,16 +109,6 @@ inline int OpenDescriptors() {
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
         ++n;
     return n;
-}
-
-// The message of the error Step raises, "(no error)" when it raises none.
-inline std::string ErrorMessage(const std::function<void()>& Step) {
-    try {
-        Step();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
 }
 
 // In a child process only: files may grow to MaxBytes at most, and a write past

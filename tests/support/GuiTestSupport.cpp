@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTimer>
@@ -41,7 +42,8 @@ void ModalDriver::Poll() {
         dialogs.push_back({dialog->windowTitle(), dialog->nameFilters(),
                            dialog->selectedNameFilter(), dialog->defaultSuffix(),
                            dialog->findChild<QWidget*>(QStringLiteral("previewImage")) != nullptr,
-                           !dialog->testOption(QFileDialog::DontConfirmOverwrite)});
+                           !dialog->testOption(QFileDialog::DontConfirmOverwrite),
+                           dialog->selectedFiles().value(0)});
         if (onDialog)
             onDialog(dialog);
         const QString answer = answers_.empty() ? QString() : answers_.front();
@@ -83,14 +85,12 @@ QImage MainWindowTest::Grab() const {
     return Form1->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-std::string Hex(const std::vector<unsigned char>& bytes, std::size_t from, std::size_t count) {
-    std::string out;
-    char text[4];
-    for (std::size_t i = from; i < from + count && i < bytes.size(); ++i) {
-        std::snprintf(text, sizeof text, "%02X ", bytes[i]);
-        out += text;
-    }
-    return out;
+QString MainWindowTest::WriteBytes(const QString& name, const QByteArray& bytes) const {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    EXPECT_EQ(f.write(bytes), bytes.size()) << path.toStdString();
+    return path;
 }
 
 std::vector<unsigned char> BufferCopy() {

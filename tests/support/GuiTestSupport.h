@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/Unit1.h"
+#include "tests/support/ByteChecks.h"
 
 #include <QMessageBox>
 #include <QString>
@@ -33,6 +34,7 @@ public:
         QString defaultSuffix;
         bool hasPreview;
         bool confirmOverwrite;
+        QString selectedFile;  // the file it showed selected when it opened
     };
 
     ModalDriver();
@@ -63,6 +65,8 @@ protected:
     static void Click(QWidget* button);
     // The window as it appears on screen, client area only.
     QImage Grab() const;
+    // Writes `bytes` to the file `name` in `dir` and returns its path.
+    QString WriteBytes(const QString& name, const QByteArray& bytes) const;
     QTemporaryDir dir;
 };
 
@@ -73,5 +77,4 @@ protected:
 extern void (*OnWindowTestSetUp)();
 extern std::string (*PhoneCallLog)();
 
-std::string Hex(const std::vector<unsigned char>& bytes, std::size_t from, std::size_t count);
 std::vector<unsigned char> BufferCopy();
