@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 QImage Filled(int w, int h, QRgb colour) {
@@ -56,15 +58,21 @@ TEST(Picture, RectangleCoversExactlyItsBoundsAndIsClippedByTheBitmap) {
         TBitmapCanvas& canvas = picture.Canvas();
         canvas.SetPenColor(0x0000FF);
         canvas.Rectangle(c.w, c.h);
-        for (int y = 0; y < c.bitmapH; ++y)
-            for (int x = 0; x < c.bitmapW; ++x) {
+        // The first wrong pixel of each case, so one case does not hide the next.
+        std::string firstWrong;
+        for (int y = 0; y < c.bitmapH && firstWrong.empty(); ++y)
+            for (int x = 0; x < c.bitmapW && firstWrong.empty(); ++x) {
                 TColorValue expected = 0x030201;
                 if (x < c.w && y < c.h) {
                     const bool edge = x == 0 || y == 0 || x == c.w - 1 || y == c.h - 1;
                     expected = edge ? 0x0000FF : 0xFFFFFF;
                 }
-                ASSERT_EQ(canvas.Pixel(x, y), expected) << x << ',' << y;
+                if (canvas.Pixel(x, y) != expected)
+                    firstWrong = std::to_string(x) + ',' + std::to_string(y) + " is " +
+                                 std::to_string(canvas.Pixel(x, y)) + ", expected " +
+                                 std::to_string(expected);
             }
+        EXPECT_EQ(firstWrong, "");
     }
 }
 
