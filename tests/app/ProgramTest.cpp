@@ -309,11 +309,7 @@ TEST_F(Program, KeepsNothingBetweenRuns) {
 // folder, a file handed over by an administrator) can save onto it; a new
 // name there is refused with the usual texts.
 TEST_F(Program, SavesOntoWritableFilesInAFolderTheUserCannotCreateFilesIn) {
-    if (const std::string reason = NoUnprivilegedUserReason(); !reason.empty()) {
-        if (OnCi())
-            FAIL() << reason;
-        GTEST_SKIP() << reason;
-    }
+    SKIP_UNLESS_AVAILABLE(UnprivilegedUserLack());
     const std::string locked = work / "locked";
     ::mkdir(locked.c_str(), 0755);  // the test's own: the program's user may not create files
     const Bytes old = Bytes(300, 'o');

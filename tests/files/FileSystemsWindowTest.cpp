@@ -32,11 +32,7 @@ class FileSystems : public MainWindowTest {};
 // FAT refuses owners and permission bits; Save section and Save BMP still
 // write a new file and replace an existing one, with no error box.
 TEST_F(FileSystems, SavesOntoAFatFileSystem) {
-    if (const std::string reason = FatMount::UnavailableReason(); !reason.empty()) {
-        if (filetest::OnCi() && reason.find("/dev/fuse") == std::string::npos)
-            FAIL() << reason;
-        GTEST_SKIP() << reason;
-    }
+    SKIP_UNLESS_AVAILABLE(FatMount::Unavailable());
     FatMount fat;
     const QString root = QString::fromStdString(fat.path());
     const QString existingSection = root + "/16-04.sec";

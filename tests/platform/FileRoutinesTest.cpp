@@ -328,18 +328,6 @@ TEST(ReplaceFileContents, AProgramKilledJustBeforeTheRenameLeavesTheOldFileWhole
 
 // --- Where the file cannot be replaced whole ---------------------------------
 
-// Skips a case that needs Reason to be empty, or fails it on a CI run, where
-// everything it needs is installed by scripts/setup.
-#define SKIP_UNLESS_AVAILABLE(Reason)         \
-    do {                                      \
-        const std::string reason_ = (Reason); \
-        if (!reason_.empty()) {               \
-            if (OnCi())                       \
-                FAIL() << reason_;            \
-            GTEST_SKIP() << reason_;          \
-        }                                     \
-    } while (false)
-
 ino_t InodeOf(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
@@ -350,7 +338,7 @@ ino_t InodeOf(const std::string& path) {
 // A FAT file system refuses owners and permission bits (ENOSYS); saving there
 // still replaces the file whole, and creates a new one.
 TEST(ReplaceFileContents, SavesOntoAFatFileSystem) {
-    SKIP_UNLESS_AVAILABLE(FatMount::UnavailableReason());
+    SKIP_UNLESS_AVAILABLE(FatMount::Unavailable());
     FatMount fat;
     WriteFile(fat / "probe", {});
     ASSERT_NE(::chmod((fat / "probe").c_str(), 0644), 0) << "this FAT file system takes chmod";
@@ -385,7 +373,7 @@ TEST(ReplaceFileContents, SavesOntoAFatFileSystem) {
 // file can be made, or it may not take the target's place, the file is written
 // in place (same inode); elsewhere it is replaced whole (new inode).
 TEST(ReplaceFileContents, FoldersTheUserMayNotCreateOrReplaceFilesIn) {
-    SKIP_UNLESS_AVAILABLE(NoUnprivilegedUserReason());
+    SKIP_UNLESS_AVAILABLE(UnprivilegedUserLack());
     const bool root = ::geteuid() == 0;
     enum class Way { Replaced, InPlace, Refused };
     struct Case {

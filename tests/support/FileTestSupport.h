@@ -239,6 +239,31 @@ inline bool OnCi() {
     return ci != nullptr && std::string(ci) == "true";
 }
 
+// What a case needs and this machine lacks; nothing lacks when the reason is
+// empty. What scripts/setup provides (a package, the test user) must be there
+// on a CI run, which has run it, so lacking it there fails the case; what only
+// the machine can give (a device) makes the case skip everywhere.
+struct Lack {
+    std::string reason;
+    bool setupProvidesIt = true;
+};
+
+inline Lack UnprivilegedUserLack() {
+    return {NoUnprivilegedUserReason()};
+}
+
+// Skips the case with the reason for What (a Lack), or fails it where the lack
+// should not be.
+#define SKIP_UNLESS_AVAILABLE(What)                          \
+    do {                                                     \
+        const ::filetest::Lack lack_ = (What);               \
+        if (!lack_.reason.empty()) {                         \
+            if (lack_.setupProvidesIt && ::filetest::OnCi()) \
+                FAIL() << lack_.reason;                      \
+            GTEST_SKIP() << lack_.reason;                    \
+        }                                                    \
+    } while (false)
+
 // In a child process only: becomes the unprivileged account for good.
 inline void BecomeUnprivileged() {
     if (::geteuid() != 0)
@@ -310,17 +335,19 @@ inline bool IsMountPoint(const std::string& Folder) {
 class FatMount {
 public:
     // Why a FAT file system cannot be mounted here, "" when it can.
-    static std::string UnavailableReason() {
+    static Lack Unavailable() {
         if (::access("/dev/fuse", R_OK | W_OK) != 0)
-            return "/dev/fuse is missing or not usable, so no FUSE file system can be mounted "
-                   "here and the FAT cases cannot run";
+            return {
+                "/dev/fuse is missing or not usable, so no FUSE file system can be mounted "
+                "here and the FAT cases cannot run",
+                false};
         for (const char* tool : {"mkfs.vfat", "fusefat", "fusermount"}) {
             if (!OnPath(tool))
-                return std::string(tool) +
-                       " is not installed (packages dosfstools, fusefat, fuse): run scripts/setup "
-                       "as root";
+                return {std::string(tool) +
+                        " is not installed (packages dosfstools, fusefat, fuse): run scripts/setup "
+                        "as root"};
         }
-        return "";
+        return {};
     }
 
     FatMount() {
