@@ -182,6 +182,18 @@ bool NoReplaceInFolder(int Errno) {
            Errno == ENOSYS || Errno == EOPNOTSUPP;
 }
 
+// Writes the whole block to fd and flushes it, each step checked. A failed
+// flush says the data may not be on the disk; a file system that cannot flush
+// says nothing about the data.
+void WriteAndFlush(int fd, const void* Data, std::size_t Size, const std::string& Target,
+                   const ReplaceFailure& fail) {
+    const int written = WriteAll(fd, static_cast<const std::uint8_t*>(Data), Size);
+    if (written != 0)
+        fail.Write(written < 0 ? 0 : written, Target);
+    if (::fsync(fd) != 0 && !IsRefusal(errno))
+        fail.Write(errno, Target);
+}
+
 // Creates or empties Target, writes the block and closes it, each step
 // checked. What a plain file write does, used where the file cannot be
 // replaced whole.
@@ -196,13 +208,7 @@ void WriteInPlace(const std::string& Target, const void* Data, std::size_t Size,
     FdGuard file(fd);
     if (file.get() < 0)
         fail.Create(errno, Target);
-    const int written = WriteAll(file.get(), static_cast<const std::uint8_t*>(Data), Size);
-    if (written != 0)
-        fail.Write(written < 0 ? 0 : written, Target);
-    // A failed flush says the data may not be on the disk; a file system
-    // that cannot flush says nothing about the data.
-    if (::fsync(file.get()) != 0 && !IsRefusal(errno))
-        fail.Write(errno, Target);
+    WriteAndFlush(file.get(), Data, Size, Target, fail);
     if (const int closed = file.Close(); closed != 0)
         fail.Write(closed, Target);
 }
@@ -347,11 +353,7 @@ void ReplaceFileContents(const std::string& Path, const void* Data, std::size_t 
         if (::fchmod(temp.fd(), mode) != 0 && !IsRefusal(errno))
             fail.Create(errno, target);
 
-        const int written = WriteAll(temp.fd(), static_cast<const std::uint8_t*>(Data), Size);
-        if (written != 0)
-            fail.Write(written < 0 ? 0 : written, target);
-        if (::fsync(temp.fd()) != 0 && !IsRefusal(errno))
-            fail.Write(errno, target);
+        WriteAndFlush(temp.fd(), Data, Size, target, fail);
         if (const int closed = temp.Close(); closed != 0)
             fail.Write(closed, target);
 
