@@ -17,6 +17,7 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@
 
 #ifndef GBP_OPEN_PORT_PATH
 #error "GBP_OPEN_PORT_PATH names the helper that opens a port as another user"
+#endif
+#ifndef GBP_LIBRARY_PATH
+#error "GBP_LIBRARY_PATH names the phone library the helper loads"
 #endif
 
 namespace {
@@ -454,6 +458,43 @@ std::pair<int, std::string> RunShell(const std::string& command) {
     return {pclose(pipe), out};
 }
 
+// The helper and the library copied into a folder of their own that every
+// user may read, since the build folder may sit where another user cannot
+// reach (a checkout under /root, a private temporary folder).
+class OpenPortStage {
+public:
+    OpenPortStage() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "gbp-open-port-XXXXXX");
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot make a folder for the helper");
+        }
+        folder_ = pattern;
+        namespace fs = std::filesystem;
+        fs::copy_file(GBP_OPEN_PORT_PATH, folder_ / "gbp_open_port");
+        fs::copy_file(GBP_LIBRARY_PATH, folder_ / "libGBP.so");
+        for (const fs::path& p : {folder_, folder_ / "gbp_open_port", folder_ / "libGBP.so"}) {
+            fs::permissions(p, fs::perms::owner_all | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read |
+                                   fs::perms::others_exec);
+        }
+    }
+    ~OpenPortStage() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    OpenPortStage(const OpenPortStage&) = delete;
+    OpenPortStage& operator=(const OpenPortStage&) = delete;
+
+    // The command line that runs the helper, finding the copied library.
+    std::string Command() const {
+        return "env LD_LIBRARY_PATH=" + folder_.string() + " " +
+               (folder_ / "gbp_open_port").string();
+    }
+
+private:
+    std::filesystem::path folder_;
+};
+
 TEST_F(PortMapping, PermissionDeniedIsTracedWithTheDialoutHint) {
     // The device is the emulator's pseudo-terminal, open to its owner only;
     // the port is opened by an unprivileged user (root would pass).
@@ -466,8 +507,9 @@ TEST_F(PortMapping, PermissionDeniedIsTracedWithTheDialoutHint) {
         ASSERT_NE(access(phone.Device().c_str(), R_OK | W_OK), 0)
             << "this user can open the device; the test needs one who cannot";
     }
+    const OpenPortStage helper;
     const auto [status, out] =
-        RunShell("env GBP_TRACE=1 GBP_COM4=" + phone.Device() + " " + as + GBP_OPEN_PORT_PATH " 4");
+        RunShell("env GBP_TRACE=1 GBP_COM4=" + phone.Device() + " " + as + helper.Command() + " 4");
     EXPECT_EQ(status, 0) << out;
     const std::vector<std::string> lines = Lines(out);
     EXPECT_TRUE(
