@@ -6,6 +6,9 @@
 // every call and moves the bytes, so tests drive it with any times they like.
 #pragma once
 
+#include "emulator/PhoneModel.h"
+#include "gbp/src/Frame.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -14,9 +17,6 @@
 #include <random>
 #include <span>
 #include <vector>
-
-#include "emulator/PhoneModel.h"
-#include "gbp/src/Frame.h"
 
 namespace emulator {
 

@@ -3,15 +3,15 @@
 // bad one.
 #pragma once
 
+#include "emulator/LineModel.h"
+#include "emulator/PhoneModel.h"
+#include "gbp/src/Protocol.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
-
-#include "emulator/LineModel.h"
-#include "emulator/PhoneModel.h"
-#include "gbp/src/Protocol.h"
 
 namespace emulator {
 

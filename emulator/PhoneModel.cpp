@@ -1,9 +1,9 @@
 #include "emulator/PhoneModel.h"
 
-#include <algorithm>
-
 #include "gbp/src/Protocol.h"
 #include "section/EntryLayout.h"
+
+#include <algorithm>
 
 namespace emulator {
 

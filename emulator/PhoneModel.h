@@ -3,13 +3,13 @@
 // pseudo-terminal; tests drive it directly.
 #pragma once
 
+#include "gbp/src/Frame.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <vector>
-
-#include "gbp/src/Frame.h"
 
 namespace emulator {
 

@@ -1,13 +1,12 @@
 #include "emulator/Pty.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 namespace emulator {
 

@@ -1,18 +1,17 @@
 #include "emulator/Serve.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <unistd.h>
+#include "emulator/StoreFile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
 #include <vector>
-
-#include "emulator/StoreFile.h"
 
 namespace emulator {
 

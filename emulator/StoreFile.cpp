@@ -1,10 +1,10 @@
 #include "emulator/StoreFile.h"
 
+#include "gbp/src/Protocol.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-
-#include "gbp/src/Protocol.h"
 
 namespace emulator {
 

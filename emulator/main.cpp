@@ -1,21 +1,20 @@
 // velmoran-phone-emulator: a phone on a pseudo-terminal that answers the phone
 // library's protocol, with the faults a real line and phone can show. See
 // --help and docs/protocol.md.
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <string>
-#include <variant>
-#include <vector>
-
 #include "emulator/LineModel.h"
 #include "emulator/Options.h"
 #include "emulator/PhoneModel.h"
 #include "emulator/Pty.h"
 #include "emulator/Serve.h"
 #include "emulator/StoreFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <variant>
+#include <vector>
 
 using namespace emulator;
 

@@ -5,15 +5,14 @@
 #include "fuzz/FuzzCheck.h"
 #include "platform/BitmapFile.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <QString>
 
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 

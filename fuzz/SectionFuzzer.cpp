@@ -14,9 +14,6 @@
 #include "tests/support/Entries.h"
 #include "tests/support/MemorySurface.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +21,8 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {

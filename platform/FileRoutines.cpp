@@ -1,10 +1,10 @@
 #include "platform/FileRoutines.h"
 
+#include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <cerrno>
-#include <climits>
 
 std::function<void(const std::string& TempPath)> BeforeReplaceRename;
 

@@ -4,14 +4,13 @@
 // (the font database is set up on first use).
 #include "bench/support/FirstFrame.h"
 
-#include <QPushButton>
-
-#include <cstring>
-
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
+
+#include <cstring>
 
 int main(int argc, char* argv[]) {
     QApplication qtApplication(argc, argv);

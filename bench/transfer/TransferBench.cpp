@@ -9,18 +9,17 @@
 // Targets: time ratio <= 1.15, wire ratio <= 1.05. Exits 1 when a transfer
 // fails or brings wrong bytes, 0 otherwise (the ratios are reported, not
 // enforced).
-#include <stdlib.h>
+#include "gbp/include/GBP.h"
+#include "tests/support/EmulatorProcess.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <stdlib.h>
 #include <string>
 #include <vector>
-
-#include "gbp/include/GBP.h"
-#include "tests/support/EmulatorProcess.h"
 
 namespace {
 

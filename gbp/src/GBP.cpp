@@ -4,23 +4,22 @@
 // read on every call.
 #include "gbp/include/GBP.h"
 
-#include <grp.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "gbp/src/PortMap.h"
+#include "gbp/src/SerialLink.h"
+#include "gbp/src/Session.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <grp.h>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
-
-#include "gbp/src/PortMap.h"
-#include "gbp/src/SerialLink.h"
-#include "gbp/src/Session.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
 #include "gbp/src/PortMap.h"
 
+#include <cstdlib>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cstdlib>
 #include <vector>
 
 namespace gbp {

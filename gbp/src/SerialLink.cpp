@@ -1,14 +1,13 @@
 #include "gbp/src/SerialLink.h"
 
+#include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <ctime>
 
 namespace gbp {
 

@@ -2,10 +2,10 @@
 // raw mode, 8N1, no flow control, non-blocking with poll() and deadlines.
 #pragma once
 
+#include "gbp/src/Session.h"
+
 #include <memory>
 #include <string>
-
-#include "gbp/src/Session.h"
 
 namespace gbp {
 

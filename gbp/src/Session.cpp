@@ -1,10 +1,10 @@
 #include "gbp/src/Session.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "gbp/include/GBP.h"
 #include "gbp/src/Protocol.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace gbp {
 

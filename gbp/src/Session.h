@@ -4,6 +4,8 @@
 // fuzzers drive both with scripted or arbitrary bytes, no device needed.
 #pragma once
 
+#include "gbp/src/Frame.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +13,6 @@
 #include <span>
 #include <string>
 #include <vector>
-
-#include "gbp/src/Frame.h"
 
 namespace gbp {
 

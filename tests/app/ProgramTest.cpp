@@ -10,10 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/types.h>
-
 #include <algorithm>
 #include <sstream>
+#include <sys/types.h>
 
 using namespace filetest;
 

@@ -1,21 +1,20 @@
 // The velmoran-phone-emulator program: its options, its device and symlink, sessions
 // one after another, clean ends, and its pacing.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "gbp/include/GBP.h"
+#include "tests/support/EmulatorProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
-
-#include "gbp/include/GBP.h"
-#include "tests/support/EmulatorProcess.h"
 
 namespace {
 

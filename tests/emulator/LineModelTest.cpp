@@ -2,16 +2,16 @@
 // requests arrive and replies may leave at a baud rate, the drop budget over
 // both directions, the noise and its count, and what a hang-up loses. Time is
 // whatever the test passes; the noise is seeded.
+#include "emulator/LineModel.h"
+#include "gbp/src/Frame.h"
+#include "gbp/src/Protocol.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <chrono>
 #include <cstddef>
 #include <vector>
-
-#include "emulator/LineModel.h"
-#include "gbp/src/Frame.h"
-#include "gbp/src/Protocol.h"
 
 namespace {
 

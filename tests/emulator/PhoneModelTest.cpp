@@ -1,12 +1,12 @@
 // The emulator's phone model: service mode, the store, repeated requests,
 // pieces of a write, and refusals of what a phone would not do.
-#include <gtest/gtest.h>
-
-#include <vector>
-
 #include "emulator/PhoneModel.h"
 #include "gbp/src/Protocol.h"
 #include "section/EntryLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <QFile>
 
-#include <sys/stat.h>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 

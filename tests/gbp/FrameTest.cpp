@@ -1,12 +1,12 @@
 // The frame codec alone: CRC, COBS stuffing, frame decode and the splitter.
+#include "gbp/src/Frame.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
-
-#include "gbp/src/Frame.h"
 
 namespace {
 

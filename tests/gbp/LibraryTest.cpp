@@ -3,25 +3,24 @@
 // written) and how the library fails: no device, no answer, refusals, a line
 // that drops, a noisy line, calls out of order. Timeouts are shortened
 // through the library's environment variables.
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <optional>
-#include <string>
-#include <vector>
-
 #include "gbp/include/GBP.h"
 #include "section/EntryLayout.h"
 #include "tests/support/ByteChecks.h"
 #include "tests/support/EmulatorProcess.h"
 #include "tests/support/Entries.h"
 #include "tests/support/Environment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <optional>
+#include <stdlib.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 

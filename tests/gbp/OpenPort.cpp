@@ -3,11 +3,11 @@
 // user, since root may open any device.
 //
 //   gbp_open_port <port>
+#include "gbp/include/GBP.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-
-#include "gbp/include/GBP.h"
 
 int main(int argc, char** argv) {
     const int port = argc > 1 ? std::atoi(argv[1]) : 4;

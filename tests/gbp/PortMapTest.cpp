@@ -2,15 +2,15 @@
 // pseudo-terminal: GBP_COM<n>, the per-user link, Wine's link and
 // /dev/ttyS<n-1>, in that order, the first that names a device deciding; and
 // the GBP_TRACE lines on standard error, which are there only when asked for.
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "gbp/include/GBP.h"
+#include "tests/support/EmulatorProcess.h"
+#include "tests/support/Environment.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,12 +18,11 @@
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <stdlib.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
-
-#include "gbp/include/GBP.h"
-#include "tests/support/EmulatorProcess.h"
-#include "tests/support/Environment.h"
 
 #ifndef GBP_OPEN_PORT_PATH
 #error "GBP_OPEN_PORT_PATH names the helper that opens a port as another user"

@@ -2,6 +2,14 @@
 // damaged replies, refusals, a dropped line, and phones whose replies lie.
 // No device and no waiting: the scripted link answers at once and reports a
 // timeout as soon as it has nothing more to give.
+#include "emulator/PhoneModel.h"
+#include "gbp/include/GBP.h"
+#include "gbp/src/Protocol.h"
+#include "gbp/src/Session.h"
+#include "tests/support/ByteChecks.h"
+#include "tests/support/Entries.h"
+#include "tests/support/ScriptedLink.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,14 +18,6 @@
 #include <functional>
 #include <random>
 #include <vector>
-
-#include "emulator/PhoneModel.h"
-#include "gbp/include/GBP.h"
-#include "gbp/src/Protocol.h"
-#include "gbp/src/Session.h"
-#include "tests/support/ByteChecks.h"
-#include "tests/support/Entries.h"
-#include "tests/support/ScriptedLink.h"
 
 namespace {
 

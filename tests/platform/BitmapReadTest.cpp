@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 
 namespace {
 

@@ -13,13 +13,12 @@
 // start throw std::runtime_error. Not thread-safe (it calls setenv).
 #pragma once
 
-#include <sys/types.h>
-
 #include "tests/support/Environment.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace emulator_harness {

@@ -3,10 +3,9 @@
 // when the scope ends or Restore is called. Not thread-safe (setenv).
 #pragma once
 
-#include <stdlib.h>
-
 #include <map>
 #include <optional>
+#include <stdlib.h>
 #include <string>
 
 class ScopedEnvironment {
