@@ -272,10 +272,14 @@ TEST_F(MainWindowTest, ErrorBoxAppendsAFullStopAfterCharactersAboveIt) {
         EXPECT_EQ(driver.boxes[0].caption.toStdString(), "Velmoran");
         EXPECT_EQ(driver.boxes[0].icon, QMessageBox::Critical);
     }
-    // The window is still there and takes the next click.
+    // The window is still there and takes the next click: Clear blanks slot 1.
+    entries::MarkSlot(SectionBuffer, 1);
     ModalDriver driver;
     Click(Form1->Button4);
     EXPECT_TRUE(driver.boxes.empty());
+    const std::uint8_t* slot = SectionBuffer + entries::SlotStart(1);
+    EXPECT_TRUE(std::all_of(slot, slot + SlotSize, [](std::uint8_t b) { return b == 0xFF; }))
+        << "the click after the error boxes did not clear slot 1";
 }
 
 TEST_F(MainWindowTest, PlainMessageBoxHasNoIconAndKeepsItsText) {

@@ -34,10 +34,14 @@ protected:
         EXPECT_EQ(Form1->windowTitle().toStdString(), "Velmoran 1.0");
         return texts;
     }
-    static EmulatorOptions Fast(std::vector<std::string> args = {}) {
+    // Timeouts far beyond what a loaded machine adds: the transfers here are
+    // expected to succeed, or to end on a refusal or a dropped line, which
+    // waits for no timeout.
+    static EmulatorOptions Patient(std::vector<std::string> args = {}) {
         EmulatorOptions o;
         o.args = std::move(args);
-        o.timeoutMs = 100;
+        o.timeoutMs = 2000;
+        o.retries = 3;
         return o;
     }
 };
@@ -47,7 +51,7 @@ TEST_F(EndToEnd, DownloadShowsTheSamplePictures) {
     ASSERT_TRUE(sample.open(QIODevice::ReadOnly)) << "no sample section at " << SAMPLE_SECTION;
     const QByteArray bytes = sample.readAll();
     ASSERT_EQ(bytes.size(), 5565);
-    EmulatorOptions options = Fast();
+    EmulatorOptions options = Patient();
     options.initial = std::vector<std::uint8_t>(bytes.begin(), bytes.end());
     EmulatorProcess phone(options);
     EXPECT_TRUE(Run(Form1->Button11).empty());
@@ -59,7 +63,7 @@ TEST_F(EndToEnd, DownloadShowsTheSamplePictures) {
 }
 
 TEST_F(EndToEnd, UploadThenDownloadRoundTrip) {
-    EmulatorOptions options = Fast();
+    EmulatorOptions options = Patient();
     options.initial = ValidEntry(3);
     EmulatorProcess phone(options);
     ASSERT_TRUE(Run(Form1->Button11).empty());
@@ -76,6 +80,7 @@ TEST_F(EndToEnd, UploadThenDownloadRoundTrip) {
     EXPECT_FALSE(SlotIsValid(2));
     phone.Stop();
     EXPECT_EQ(phone.Store(), edited);
+    EXPECT_EQ(phone.Sec(), *options.initial) << "the emulator wrote to its --sec file";
 }
 
 TEST_F(EndToEnd, NoPhoneOnThePort) {
@@ -106,14 +111,18 @@ TEST_F(EndToEnd, PhoneRefusesEraseOrWrite) {
                  {"--refuse-write", "Unable to write NVM entry"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
-        EmulatorOptions options = Fast({c.option});
+        EmulatorOptions options = Patient({c.option});
         options.initial = ValidEntry(5);
         EmulatorProcess phone(options);
         const auto before = BufferCopy();
         EXPECT_EQ(Run(Form1->Button12), std::vector<std::string>{c.box});
         EXPECT_EQ(BufferCopy(), before);
+        phone.Stop();
         if (std::string(c.option) == "--refuse-erase") {
             EXPECT_EQ(phone.Store(), *options.initial) << "the phone's entry must stay";
+        } else {
+            EXPECT_EQ(phone.Store(), std::vector<std::uint8_t>(SectionSize, 0xFF))
+                << "the erase before the refused write was done";
         }
     }
 }
@@ -131,7 +140,7 @@ TEST_F(EndToEnd, DownloadThroughThePerUserLinkAlone) {
     environment.Set("HOME", home);
     std::filesystem::create_directories(home + "/.config/gbp");
     {
-        EmulatorOptions options = Fast({"--link", home + "/.config/gbp/com4"});
+        EmulatorOptions options = Patient({"--link", home + "/.config/gbp/com4"});
         options.exportDevice = false;
         options.initial = ValidEntry(13);
         EmulatorProcess phone(options);
@@ -143,13 +152,14 @@ TEST_F(EndToEnd, DownloadThroughThePerUserLinkAlone) {
 }
 
 TEST_F(EndToEnd, LinkDroppedDuringReadIsNotReported) {
-    EmulatorOptions options = Fast({"--max-chunk", "1024", "--drop-after", "3000"});
+    EmulatorOptions options = Patient({"--max-chunk", "1024", "--drop-after", "3000"});
     options.initial = ValidEntry(9);
     EmulatorProcess phone(options);
     EXPECT_TRUE(Run(Form1->Button11).empty());
     const auto got = BufferCopy();
+    // At least the first piece came in before the line dropped.
     bool matched = false;
-    for (std::size_t count = 0; count <= SectionSize && !matched; count += 1024)
+    for (std::size_t count = 1024; count <= SectionSize && !matched; count += 1024)
         matched = got == Repaired(*options.initial, count);
     EXPECT_TRUE(matched) << "the buffer is not a repaired prefix of the phone's entry: "
                          << Hex(got, 0, 16);
@@ -159,7 +169,7 @@ TEST_F(EndToEnd, LinkDroppedDuringReadIsNotReported) {
 }
 
 TEST_F(EndToEnd, LinkDroppedDuringWriteIsReported) {
-    EmulatorOptions options = Fast({"--max-chunk", "1024", "--drop-after", "2500"});
+    EmulatorOptions options = Patient({"--max-chunk", "1024", "--drop-after", "2500"});
     EmulatorProcess phone(options);
     const auto before = BufferCopy();
     EXPECT_EQ(Run(Form1->Button12), std::vector<std::string>{"Unable to write NVM entry"});
@@ -167,8 +177,12 @@ TEST_F(EndToEnd, LinkDroppedDuringWriteIsReported) {
 }
 
 TEST_F(EndToEnd, CorruptedBytesAreAbsorbedByRetries) {
-    EmulatorOptions options = Fast({"--max-chunk", "512", "--corrupt", "0.0002", "--seed", "42"});
+    EmulatorOptions options =
+        Patient({"--max-chunk", "512", "--corrupt", "0.0002", "--seed", "42"});
     options.initial = ValidEntry(11);
+    // A damaged reply costs its attempt's whole timeout: the library's own
+    // default keeps the run short and is still far beyond the phone's delay.
+    options.timeoutMs = 250;
     options.retries = 6;
     EmulatorProcess phone(options);
     EXPECT_TRUE(Run(Form1->Button11).empty());

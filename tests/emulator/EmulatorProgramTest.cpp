@@ -36,11 +36,14 @@ std::pair<int, std::string> RunToEnd(const std::string& args) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
-EmulatorOptions Fast(std::vector<std::string> args = {}) {
+// Every exchange here is expected to succeed: timeouts far beyond what a
+// loaded machine or a sanitizer run adds, which cost nothing while the phone
+// answers.
+EmulatorOptions Patient(std::vector<std::string> args = {}) {
     EmulatorOptions o;
     o.args = std::move(args);
-    o.timeoutMs = 50;
-    o.retries = 2;
+    o.timeoutMs = 2000;
+    o.retries = 3;
     return o;
 }
 
@@ -64,7 +67,7 @@ TEST(EmulatorProgram, SymlinkNamesTheDeviceAndGoesAtExit) {
             .string();
     std::filesystem::remove(link);
     {
-        EmulatorProcess phone(Fast({"--link", link}));
+        EmulatorProcess phone(Patient({"--link", link}));
         ASSERT_TRUE(std::filesystem::is_symlink(link));
         EXPECT_EQ(std::filesystem::read_symlink(link).string(), phone.Device());
         setenv("GBP_COM4", link.c_str(), 1);
@@ -84,7 +87,7 @@ TEST(EmulatorProgram, SymlinkNamesTheDeviceAndGoesAtExit) {
 }
 
 TEST(EmulatorProgram, SurvivesPeersThatComeAndGo) {
-    EmulatorProcess phone(Fast());
+    EmulatorProcess phone(Patient());
     for (int i = 0; i < 5; ++i) {
         // Someone opens the device and closes it without a word...
         const int fd = open(phone.Device().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -106,7 +109,7 @@ TEST(EmulatorProgram, SurvivesPeersThatComeAndGo) {
 }
 
 TEST(EmulatorProgram, ExitOnCloseEndsAfterTheFirstSession) {
-    EmulatorProcess phone(Fast({"--exit-on-close"}));
+    EmulatorProcess phone(Patient({"--exit-on-close"}));
     EXPECT_FALSE(phone.WaitForExit(100));  // no session yet
     ASSERT_EQ(InitGBPMode(4), GBP_OK);
     EndGBPMode();
@@ -116,7 +119,7 @@ TEST(EmulatorProgram, ExitOnCloseEndsAfterTheFirstSession) {
 
 TEST(EmulatorProgram, DropEndsTheEmulatorWithTheStoreWritten) {
     const Bytes initial(5565, 0x12);
-    EmulatorOptions o = Fast({"--drop-after", "100"});
+    EmulatorOptions o = Patient({"--drop-after", "100"});
     o.initial = initial;
     EmulatorProcess phone(o);
     ASSERT_EQ(InitGBPMode(4), GBP_OK);
@@ -126,11 +129,13 @@ TEST(EmulatorProgram, DropEndsTheEmulatorWithTheStoreWritten) {
     EXPECT_TRUE(phone.WaitForExit(2000));
     const auto counts = phone.Counts();
     EXPECT_EQ(counts.sent + counts.received, 100u);
+    // Nothing changed, so the store file is the one written at exit.
     EXPECT_EQ(phone.Store(), initial);
+    EXPECT_EQ(phone.Sec(), initial);
 }
 
 TEST(EmulatorProgram, StoreFollowsEveryChangeAndTheSecFileIsKept) {
-    EmulatorOptions o = Fast();
+    EmulatorOptions o = Patient();
     o.initial = Bytes(5565, 0x21);
     EmulatorProcess phone(o);
     ASSERT_EQ(InitGBPMode(4), GBP_OK);
@@ -140,11 +145,14 @@ TEST(EmulatorProgram, StoreFollowsEveryChangeAndTheSecFileIsKept) {
     ASSERT_EQ(WriteNVMFile(16, 4, next.data(), 5565), GBP_OK);
     EXPECT_EQ(phone.Store(), next);
     EndGBPMode();
+    EXPECT_EQ(phone.Stop(), 0);
+    EXPECT_EQ(phone.Store(), next);
+    EXPECT_EQ(phone.Sec(), *o.initial) << "the emulator wrote to its --sec file";
 }
 
 TEST(EmulatorProgram, PacingHoldsToTheLineRate) {
     // 5565 bytes at 115200 baud take 0.483 s at the least; unpaced, a few ms.
-    EmulatorProcess phone(Fast({"--baud", "115200"}));
+    EmulatorProcess phone(Patient({"--baud", "115200"}));
     ASSERT_EQ(InitGBPMode(4), GBP_OK);
     Bytes buffer(5565, 0);
     const auto t = std::chrono::steady_clock::now();

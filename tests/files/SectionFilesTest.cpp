@@ -48,8 +48,8 @@ std::vector<TColor> DrawnPicture(const Bytes& buffer, int slot) {
     std::vector<TColor> picture;
     for (int y = 0; y < SlotHeight; ++y)
         for (int x = 0; x < SlotWidth; ++x)
-            picture.push_back(
-                SlotPalette[entries::PixelLevel(buffer.data() + SlotOffset(slot), x, y)]);
+            picture.push_back(static_cast<TColor>(
+                entries::LevelColor[entries::PixelLevel(buffer.data() + SlotOffset(slot), x, y)]));
     return picture;
 }
 
@@ -233,7 +233,8 @@ TEST_F(SectionFiles, AFileCutShortInSlot1ShowsItsRowsThenBlack) {
     for (int y = 0; y < 77; ++y)
         for (int x = 0; x < 96; ++x) {
             const int level = y < 10 ? entries::PixelLevel(file.data() + SlotOffset(1), x, y) : 0;
-            ASSERT_EQ(s.Pixel(x, y), SlotPalette[level]) << "pixel " << x << "," << y;
+            ASSERT_EQ(s.Pixel(x, y), static_cast<TColor>(entries::LevelColor[level]))
+                << "pixel " << x << "," << y;
         }
     EXPECT_TRUE(window.surfaces[1].AllAre(clWhite));
     EXPECT_TRUE(window.surfaces[2].AllAre(clWhite));
@@ -274,7 +275,7 @@ TEST_F(SectionFiles, AFailedLoadChangesNothing) {
     // The refusals in this process too, so nothing is hidden by the fork.
     EXPECT_EQ(ErrorMessage([&] { LoadSectionFile(dir / "absent.sec"); }), "File not found");
     EXPECT_EQ(ErrorMessage([&] { LoadSectionFile(dir / "long.sec"); }),
-              SectionFileTooLongText(5566));
+              "The file is 5566 bytes long; a section file holds at most 5565 bytes.");
     EXPECT_TRUE(Capture(window) == before);
 }
 

@@ -74,7 +74,8 @@ TEST_F(SectionFilesWindow, FailedLoadsShowTheirTextAndChangeNothing) {
     } cases[] = {
         {"missing.sec", false, {}, "File not found."},
         {"no/folder/x.sec", false, {}, "Invalid filename."},
-        {"long.sec", true, QByteArray(5566, '\0'), ""},
+        {"long.sec", true, QByteArray(5566, '\0'),
+         "The file is 5566 bytes long; a section file holds at most 5565 bytes."},
     };
     ModalDriver driver;
     driver.Choose(WriteBytes("entry.sec", Entry()));
@@ -89,11 +90,7 @@ TEST_F(SectionFilesWindow, FailedLoadsShowTheirTextAndChangeNothing) {
         Click(Form1->Button14);
         EXPECT_EQ(driver.boxes.size(), 1u);
         const ModalDriver::Box box = driver.boxes.empty() ? ModalDriver::Box{} : driver.boxes[0];
-        const std::string expected =
-            c.shown.empty()
-                ? ErrorBoxText(QString::fromStdString(SectionFileTooLongText(5566))).toStdString()
-                : c.shown;
-        EXPECT_EQ(box.text.toStdString(), expected);
+        EXPECT_EQ(box.text.toStdString(), c.shown);
         EXPECT_EQ(box.caption.toStdString(), "Velmoran");
         EXPECT_EQ(box.icon, QMessageBox::Critical);
         EXPECT_EQ(BufferCopy(), before);

@@ -1,8 +1,8 @@
 // libGBP against the real phone emulator on a pseudo-terminal: what the
 // program relies on (result 1 exactly on success, bytes exact, at most 5565
 // written) and how the library fails: no device, no answer, refusals, a line
-// that drops, a noisy line, calls out of order. Timeouts are shortened
-// through the library's environment variables.
+// that drops, a noisy line, calls out of order. Timeouts are set through the
+// library's environment variables.
 #include "gbp/include/GBP.h"
 #include "section/EntryLayout.h"
 #include "tests/support/ByteChecks.h"
@@ -36,16 +36,24 @@ double MsSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-// Short timeouts for everything that is expected to fail.
-EmulatorOptions Fast(std::vector<std::string> args = {},
-                     std::optional<Bytes> initial = std::nullopt) {
+// Timeouts far beyond what a loaded machine or a sanitizer run adds, for the
+// exchanges expected to succeed; they cost nothing while the phone answers,
+// and a refusal or a dropped line ends a call without waiting for them. A
+// test about a timeout sets its own short one.
+EmulatorOptions Patient(std::vector<std::string> args = {},
+                        std::optional<Bytes> initial = std::nullopt) {
     EmulatorOptions o;
     o.args = std::move(args);
     o.initial = std::move(initial);
-    o.timeoutMs = 40;
-    o.retries = 2;
+    o.timeoutMs = 2000;
+    o.retries = 3;
     return o;
 }
+
+// One Open request on the wire: the 0x00 sent before every request, the frame
+// (type, sequence number, 'G' 'B' 'P' 1, two CRC bytes) stuffed with one code
+// byte, and the 0x00 delimiter.
+constexpr unsigned long long OpenRequestBytes = 1 + (1 + 8) + 1;
 
 class Library : public ::testing::Test {
 protected:
@@ -54,7 +62,7 @@ protected:
 
 TEST_F(Library, DownloadAndUploadRoundTripOverManySessions) {
     const Bytes original = RandomBytes(Size, 1);
-    EmulatorProcess phone(Fast({}, original));
+    EmulatorProcess phone(Patient({}, original));
     Bytes expected = original;
     for (int round = 0; round < 4; ++round) {
         // Download, as the program does it.
@@ -76,10 +84,11 @@ TEST_F(Library, DownloadAndUploadRoundTripOverManySessions) {
     }
     EXPECT_EQ(phone.Stop(), 0);
     EXPECT_EQ(phone.Store(), expected);
+    EXPECT_EQ(phone.Sec(), original) << "the emulator wrote to its --sec file";
 }
 
 TEST_F(Library, BlankEntryWithoutSectionFile) {
-    EmulatorProcess phone(Fast());
+    EmulatorProcess phone(Patient());
     ASSERT_EQ(InitGBPMode(4), GBP_OK);
     Bytes buffer(Size, 0);
     EXPECT_EQ(ReadNVMFile(16, 4, buffer.data(), 0), GBP_OK);
@@ -125,17 +134,20 @@ TEST_F(Library, NoAnswerOnAPseudoTerminalNobodyServes) {
 }
 
 TEST_F(Library, MutePhoneIsNoAnswer) {
-    EmulatorProcess phone(Fast({"--mute"}));
+    EmulatorOptions o = Patient({"--mute"});
+    o.timeoutMs = 40;
+    o.retries = 2;
+    EmulatorProcess phone(o);
     const auto t = Clock::now();
     EXPECT_EQ(InitGBPMode(4), GBP_NO_ANSWER);
     EXPECT_LT(MsSince(t), 1000.0);
     // Three attempts of one open request reached the phone.
-    EXPECT_GT(phone.Counts().received, 0u);
+    EXPECT_EQ(phone.Counts().received, 3 * OpenRequestBytes);
 }
 
 TEST_F(Library, RefusedEraseLeavesTheFile) {
     const Bytes original = RandomBytes(Size, 2);
-    EmulatorProcess phone(Fast({"--refuse-erase"}, original));
+    EmulatorProcess phone(Patient({"--refuse-erase"}, original));
     ASSERT_EQ(InitGBPMode(4), GBP_OK);
     EXPECT_EQ(ClearNVMFile(16, 4), GBP_REFUSED);
     EndGBPMode();
@@ -144,7 +156,7 @@ TEST_F(Library, RefusedEraseLeavesTheFile) {
 }
 
 TEST_F(Library, RefusedWriteLeavesTheErasedFile) {
-    EmulatorProcess phone(Fast({"--refuse-write"}, RandomBytes(Size, 3)));
+    EmulatorProcess phone(Patient({"--refuse-write"}, RandomBytes(Size, 3)));
     ASSERT_EQ(InitGBPMode(4), GBP_OK);
     ASSERT_EQ(ClearNVMFile(16, 4), GBP_OK);
     Bytes buffer = RandomBytes(Size, 4);
@@ -157,7 +169,7 @@ TEST_F(Library, RefusedWriteLeavesTheErasedFile) {
 TEST_F(Library, LineDroppedDuringRead) {
     const Bytes original = RandomBytes(Size, 5);
     // The open takes a few dozen bytes; the drop comes inside the first piece.
-    EmulatorProcess phone(Fast({"--drop-after", "2000"}, original));
+    EmulatorProcess phone(Patient({"--drop-after", "2000"}, original));
     ASSERT_EQ(InitGBPMode(4), GBP_OK);
     Bytes buffer(Size + 64, 0xEE);
     const auto t = Clock::now();
@@ -171,7 +183,7 @@ TEST_F(Library, LineDroppedDuringRead) {
 
 TEST_F(Library, LineDroppedDuringWriteCommitsNothing) {
     const Bytes original = RandomBytes(Size, 6);
-    EmulatorProcess phone(Fast({"--drop-after", "3000"}, original));
+    EmulatorProcess phone(Patient({"--drop-after", "3000"}, original));
     ASSERT_EQ(InitGBPMode(4), GBP_OK);
     ASSERT_EQ(ClearNVMFile(16, 4), GBP_OK);
     Bytes buffer = RandomBytes(Size, 7);
@@ -185,9 +197,11 @@ TEST_F(Library, LineDroppedDuringWriteCommitsNothing) {
 
 TEST_F(Library, NoisyLineIsAbsorbedByRetries) {
     const Bytes original = RandomBytes(Size, 8);
-    EmulatorOptions o = Fast({"--corrupt", "0.0005", "--seed", "11"}, original);
+    EmulatorOptions o = Patient({"--corrupt", "0.0005", "--seed", "11"}, original);
+    // A damaged reply costs its attempt's whole timeout; the library's own
+    // default keeps the run short and is still far beyond the phone's delay.
     o.retries = 10;
-    o.timeoutMs = 30;
+    o.timeoutMs = 250;
     ScopedEnvironment chunk("GBP_CHUNK", "256");
     EmulatorProcess phone(o);
     for (int round = 0; round < 3; ++round) {
@@ -207,7 +221,7 @@ TEST_F(Library, NoisyLineIsAbsorbedByRetries) {
 }
 
 TEST_F(Library, FileCallsWithoutSessionDoNotTouchTheLine) {
-    EmulatorProcess phone(Fast());
+    EmulatorProcess phone(Patient());
     EndGBPMode();
     Bytes buffer(Size, 0x33);
     EXPECT_EQ(ClearNVMFile(16, 4), GBP_NOT_OPEN);
@@ -220,7 +234,7 @@ TEST_F(Library, FileCallsWithoutSessionDoNotTouchTheLine) {
 }
 
 TEST_F(Library, BadArguments) {
-    EmulatorProcess phone(Fast());
+    EmulatorProcess phone(Patient());
     EXPECT_EQ(InitGBPMode(0), GBP_BAD_ARGUMENT);
     EXPECT_EQ(InitGBPMode(7), GBP_BAD_ARGUMENT);
     EXPECT_EQ(InitGBPMode(255), GBP_BAD_ARGUMENT);
@@ -238,8 +252,8 @@ TEST_F(Library, BadArguments) {
 }
 
 TEST_F(Library, InitWhileOpenClosesTheOldSession) {
-    EmulatorProcess first(Fast({}, RandomBytes(Size, 9)));
-    EmulatorOptions o = Fast({}, RandomBytes(Size, 10));
+    EmulatorProcess first(Patient({}, RandomBytes(Size, 9)));
+    EmulatorOptions o = Patient({}, RandomBytes(Size, 10));
     o.port = 5;
     EmulatorProcess second(o);
     ASSERT_EQ(InitGBPMode(4), GBP_OK);
@@ -265,7 +279,7 @@ TEST_F(Library, FilesOfOtherLengths) {
     for (const Case c : {Case{8000, GBP_TRUNCATED}, Case{100, GBP_OK}, Case{0, GBP_OK}}) {
         SCOPED_TRACE(std::to_string(c.length) + "-byte file");
         const Bytes file = RandomBytes(c.length, 12);
-        EmulatorProcess phone(Fast({}, file));
+        EmulatorProcess phone(Patient({}, file));
         if (InitGBPMode(4) != GBP_OK) {
             ADD_FAILURE() << "InitGBPMode failed";
             continue;

@@ -104,7 +104,8 @@ bool InOrder(const std::vector<std::string>& lines, const std::vector<std::strin
 }
 
 // A home folder of its own for each test, and no mapping of any port but
-// what the test makes; short timeouts, since failures are expected.
+// what the test makes. Timeouts far beyond what a loaded machine adds, as the
+// exchanges are expected to succeed; a case about a timeout sets a short one.
 class PortMapping : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -118,6 +119,11 @@ protected:
         for (int n = 1; n <= 6; ++n) {
             env_.Unset("GBP_COM" + std::to_string(n));
         }
+        env_.Set("GBP_TIMEOUT_MS", "2000");
+        env_.Set("GBP_RETRIES", "3");
+    }
+    // Short timeouts, for a case where no answer is expected.
+    void NoAnswerExpected() {
         env_.Set("GBP_TIMEOUT_MS", "40");
         env_.Set("GBP_RETRIES", "1");
     }
@@ -305,6 +311,7 @@ TEST_F(PortMapping, FirstSourceThatNamesADeviceDecides) {
 }
 
 TEST_F(PortMapping, WithNothingMappedComNIsTtySNMinus1) {
+    NoAnswerExpected();
     env_.Set("GBP_TRACE", "1");
     StderrCapture trace;
     // Whatever /dev/ttyS3 is on this machine, there is no phone behind it.
@@ -369,7 +376,10 @@ TEST_F(PortMapping, TraceTellsWhyAnExchangeOrAnOpenFailed) {
         {"phone that never answers",
          {"--mute"},
          "",
-         [] { EXPECT_EQ(InitGBPMode(4), GBP_NO_ANSWER); },
+         [this] {
+             NoAnswerExpected();
+             EXPECT_EQ(InitGBPMode(4), GBP_NO_ANSWER);
+         },
          {"Open #", "no answer, 2 attempts of 40 ms", "InitGBPMode(4) = 0 (no answer)"}},
         {"not a serial line",
          {},

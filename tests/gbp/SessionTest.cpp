@@ -294,8 +294,14 @@ TEST(Session, ReadNeverWritesPastCapacityWhateverThePhoneClaims) {
 }
 
 // Seeded random bytes and mangled real replies after the open: the session
-// neither crashes nor writes outside the window.
+// neither crashes nor writes outside the window, and answers each call with
+// one of its results. No reply after the open comes through intact, so no
+// Read or Write may report success; an Erase or Close may, as a made-up
+// success reply of theirs carries nothing to check.
 TEST(Session, ArbitraryBytesOnTheLineAreSafe) {
+    const auto known = [](std::int32_t r) {
+        return r == GBP_OK || r == GBP_NO_ANSWER || r == GBP_REFUSED || r == GBP_LINE_ERROR;
+    };
     std::mt19937 rng(77);
     for (int round = 0; round < 200; ++round) {
         emulator::PhoneModel phone;
@@ -333,12 +339,16 @@ TEST(Session, ArbitraryBytesOnTheLineAreSafe) {
         gbp::Session s(link, FastTiming(1, 64 + rng() % 4033), static_cast<std::uint8_t>(rng()));
         ASSERT_EQ(s.Open(), GBP_OK);
         Guarded g;
-        s.Read(16, 4, g.data(), 5565);
+        const std::int32_t read = s.Read(16, 4, g.data(), 5565);
         ASSERT_TRUE(g.GuardsIntact()) << "round " << round;
+        EXPECT_TRUE(known(read) && read != GBP_OK) << "round " << round << ": Read " << read;
         const Bytes content = RandomBytes(5565, static_cast<unsigned>(round));
-        s.Write(16, 4, content.data(), content.size());
-        s.Erase(16, 4);
-        s.Close();
+        const std::int32_t write = s.Write(16, 4, content.data(), content.size());
+        EXPECT_TRUE(known(write) && write != GBP_OK) << "round " << round << ": Write " << write;
+        const std::int32_t erase = s.Erase(16, 4);
+        EXPECT_TRUE(known(erase)) << "round " << round << ": Erase " << erase;
+        const std::int32_t close = s.Close();
+        EXPECT_TRUE(known(close)) << "round " << round << ": Close " << close;
     }
 }
 

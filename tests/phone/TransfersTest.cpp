@@ -33,7 +33,8 @@ std::vector<std::uint8_t> PhoneEntry(bool slot1, bool slot2, bool slot3, unsigne
     for (int y = 0; y < SlotHeight; ++y)
         for (int x = 0; x < SlotWidth; ++x) {
             const int level = entries::PixelLevel(SectionBuffer + SlotOffset(n), x, y);
-            const QRgb expected = RgbFromColorValue(SlotPalette[level]);
+            const QRgb expected =
+                RgbFromColorValue(static_cast<TColor>(entries::LevelColor[level]));
             if ((image.pixel(x, y) | 0xFF000000) != expected)
                 return ::testing::AssertionFailure() << "slot " << n << " pixel " << x << ',' << y;
         }

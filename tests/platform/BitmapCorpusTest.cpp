@@ -44,7 +44,9 @@ struct BadCase {
     const char* reason;
 };
 const std::string kRead;
-const std::string kTooLarge = BitmapTooLargeText(3000000, 2000000, DefaultMaxBitmapPixels);
+const std::string kTooLarge =
+    "The bitmap is 3000000 x 2000000 pixels, too large to load: at most " +
+    std::to_string(DefaultMaxBitmapPixels) + " pixels can be loaded.";
 const BadCase kBad[] = {
     {"b/badbitcount.bmp", kNotValid, "bit count 30000"},
     {"b/badbitssize.bmp", kRead, "the image size field is not needed for uncompressed rows"},

@@ -1,6 +1,8 @@
+#include "platform/Application.h"
 #include "platform/BitmapFile.h"
 #include "tests/support/BmpBytes.h"
 #include "tests/support/Errors.h"
+#include "tests/support/FileTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +19,12 @@ namespace {
 
 const std::string kNotValid = "Bitmap image is not valid";
 const std::string kReadError = "Stream read error";
+
+// The refusal of a bitmap of the given size ("W x H") under the default limit.
+std::string TooLarge(const std::string& size) {
+    return "The bitmap is " + size + " pixels, too large to load: at most " +
+           std::to_string(DefaultMaxBitmapPixels) + " pixels can be loaded.";
+}
 
 Bytes Cut(Bytes b, std::size_t size) {
     b.resize(size);
@@ -136,10 +144,10 @@ TEST_F(BitmapRead, MalformedFilesGiveTheirMessage) {
         {"RLE top-down", With(Rle8Spec(), [](BmpSpec& s) { s.height = -2; }), kNotValid},
         {"100000 x 100000 pixels",
          With(Rgb24Spec(), [](BmpSpec& s) { s.width = s.height = 100000; }),
-         BitmapTooLargeText(100000, 100000, DefaultMaxBitmapPixels)},
+         TooLarge("100000 x 100000")},
         {"65536 x 65536 RLE pixels",
          With(Rle8Spec(), [](BmpSpec& s) { s.width = s.height = 65536; }),
-         BitmapTooLargeText(65536, 65536, DefaultMaxBitmapPixels)},
+         TooLarge("65536 x 65536")},
         {"negative width", With(Pal8Spec(), [](BmpSpec& s) { s.width = -4; }), kNotValid},
         {"zero width", With(Pal8Spec(), [](BmpSpec& s) { s.width = 0; }), kNotValid},
         {"zero height", With(Pal8Spec(), [](BmpSpec& s) { s.height = 0; }), kNotValid},
@@ -206,7 +214,9 @@ TEST_F(BitmapRead, PixelLimitIsCheckedBeforeDecodingAndSaysSo) {
     for (const Case& c : cases) {
         EXPECT_EQ(ErrorOfBoth(c.bytes), c.expected) << c.name;
     }
-    EXPECT_EQ(tooLarge.back(), '.') << "the error box appends no full stop";
+    // The message ends in a full stop, so the error box shows it as it is.
+    EXPECT_EQ(ErrorBoxText(QString::fromStdString(ErrorOfBoth(cases[0].bytes))).toStdString(),
+              tooLarge);
 }
 
 constexpr std::uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF, K = 0x000000;
@@ -398,13 +408,28 @@ TEST_F(BitmapRead, VariantsDecodeToTheirPixels) {
     }
 }
 
+// The scratch folder, open to the unprivileged user.
+void OpenToEveryone(const QTemporaryDir& dir) {
+    ASSERT_TRUE(QFile::setPermissions(
+        dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                        QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                        QFileDevice::ExeOther));
+}
+
+// Read by a user whom permission bits stop (root opens anything): a file that
+// user may only read loads.
 TEST_F(BitmapRead, ReadOnlyFileLoads) {
+    SKIP_UNLESS_AVAILABLE(filetest::UnprivilegedUserLack());
+    OpenToEveryone(dir);
     const QString name = dir.filePath("readonly.bmp");
     WriteFile(name, Build(Pal8Spec()));
     ASSERT_TRUE(QFile::setPermissions(
         name, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
-    const QImage image = ReadBitmapFile(name);
-    EXPECT_EQ(Hex(Pixels(image)), Hex({W, B, G, R, R, G, B, W}));
+    const filetest::ChildResult r = filetest::RunInChild([&] {
+        filetest::BecomeUnprivileged();
+        return Hex(Pixels(ReadBitmapFile(name)));
+    });
+    EXPECT_EQ(r.output, Hex({W, B, G, R, R, G, B, W}));
 }
 
 TEST_F(BitmapRead, FilesThatCannotBeOpenedNameTheFile) {
@@ -415,13 +440,17 @@ TEST_F(BitmapRead, FilesThatCannotBeOpenedNameTheFile) {
     ASSERT_TRUE(QDir().mkdir(folder));
     EXPECT_EQ(ErrorMessage([&] { ReadBitmapFile(folder); }),
               "Cannot open file " + folder.toStdString());
-    if (geteuid() != 0) {  // root reads files whatever their permissions
-        const QString locked = dir.filePath("locked.bmp");
-        WriteFile(locked, Build(Pal8Spec()));
-        ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
-        EXPECT_EQ(ErrorMessage([&] { ReadBitmapFile(locked); }),
-                  "Cannot open file " + locked.toStdString());
-    }
+    // A file the user may not read, read by a user whom permission bits stop.
+    SKIP_UNLESS_AVAILABLE(filetest::UnprivilegedUserLack());
+    OpenToEveryone(dir);
+    const QString locked = dir.filePath("locked.bmp");
+    WriteFile(locked, Build(Pal8Spec()));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+    const filetest::ChildResult r = filetest::RunInChild([&] {
+        filetest::BecomeUnprivileged();
+        return ErrorMessage([&] { ReadBitmapFile(locked); });
+    });
+    EXPECT_EQ(r.output, "Cannot open file " + locked.toStdString());
 }
 
 // A file much larger than the reader's buffer, with rows that straddle its chunks.

@@ -38,6 +38,7 @@ TEST(InOutErrorText, MapsSystemErrorsToTheUsersTexts) {
         EXPECT_EQ(InOutErrorText(c.err, c.path), c.text) << "errno " << c.err << " on " << c.path;
         try {
             RaiseInOutError(c.err, c.path);
+            ADD_FAILURE() << "nothing raised for errno " << c.err << " on " << c.path;
         } catch (const EInOutError& e) {
             EXPECT_EQ(e.ErrorCode, c.err);
             EXPECT_EQ(std::string(e.what()), c.text);

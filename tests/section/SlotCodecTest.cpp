@@ -53,8 +53,11 @@ TEST(Quantisation, ThresholdsCompareTheSignedColourValue) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ColorToLevel(c.colour), c.level) << std::hex << "colour 0x" << c.colour;
-    for (int level = 0; level < 4; ++level)
-        EXPECT_EQ(ColorToLevel(SlotPalette[level]), level) << "palette entry " << level;
+    for (int level = 0; level < 4; ++level) {
+        const auto colour = static_cast<TColor>(entries::LevelColor[level]);
+        EXPECT_EQ(SlotPalette[level], colour) << "palette entry " << level;
+        EXPECT_EQ(ColorToLevel(colour), level) << "palette entry " << level;
+    }
 }
 
 TEST_F(Codec, UniformPictureEncodesToTheExpectedByte) {
@@ -114,7 +117,8 @@ TEST_F(Codec, DrawThenEncodeReproducesAnyValidSlot) {
         for (int y = 0; y < 77; ++y)
             for (int x = 0; x < 96; ++x) {
                 const int level = entries::PixelLevel(Slot(n), x, y);
-                ASSERT_EQ(window.surfaces[n - 1].Pixel(x, y), SlotPalette[level])
+                ASSERT_EQ(window.surfaces[n - 1].Pixel(x, y),
+                          static_cast<TColor>(entries::LevelColor[level]))
                     << "round " << round << " pixel " << x << ',' << y;
             }
         StoreSlot(n, false);

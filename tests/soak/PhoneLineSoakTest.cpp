@@ -206,13 +206,20 @@ protected:
     // slow line alone does not, as the library's bound follows its rate.
     static bool MayFail(const Config& c) { return c.kind == Kind::Drop || c.corrupt > 0; }
 
+    // The phone's entry: the emulator writes its store file after every
+    // change, so while there is none the entry is still the initial one.
+    static Bytes PhoneEntry(const EmulatorProcess& phone) {
+        const Bytes store = phone.Store();
+        return store.empty() ? phone.Sec() : store;
+    }
+
     void Download(const Config& c, EmulatorProcess& phone, const std::string& what) {
         const Bytes before = BufferCopy();
-        const Bytes store = phone.Store();
+        const Bytes store = PhoneEntry(phone);
         const Outcome o = Run(Form1->Button11);
         Check(c, false, o, what);
         const Bytes after = BufferCopy();
-        EXPECT_EQ(phone.Store(), store) << what << ": a download changed the phone's entry";
+        EXPECT_EQ(PhoneEntry(phone), store) << what << ": a download changed the phone's entry";
         if (o.box == InitFailed) {
             EXPECT_TRUE(c.kind == Kind::Mute || MayFail(c)) << what << ": open failed";
             EXPECT_EQ(after, before) << what << ": a failed open changed the buffer";
@@ -244,11 +251,11 @@ protected:
                 const std::string& what) {
         const Bytes buffer = RandomEntry(rng);
         std::memcpy(SectionBuffer, buffer.data(), SectionSize);
-        const Bytes store = phone.Store();
+        const Bytes store = PhoneEntry(phone);
         const Outcome o = Run(Form1->Button12);
         Check(c, true, o, what);
         EXPECT_EQ(BufferCopy(), buffer) << what << ": an upload changed the buffer";
-        const Bytes now = phone.Store();
+        const Bytes now = PhoneEntry(phone);
         std::string outcome;
         std::vector<Bytes> allowed;
         if (o.box.empty()) {
@@ -308,7 +315,8 @@ TEST_F(PhoneLineSoak, TransfersUnderRandomFaults) {
     while (transfers < wanted && !HasFailure()) {
         const Config c = RandomConfig(rng);
         baud.Set("GBP_BAUD", std::to_string(c.baud > 0 ? c.baud : 115200));
-        EmulatorProcess phone(Options(c, RandomEntry(rng)));
+        const Bytes initial = RandomEntry(rng);
+        EmulatorProcess phone(Options(c, initial));
         ++emulators;
         ++config;
         for (int i = 0; i < c.transfers && transfers < wanted && !HasFailure(); ++i) {
@@ -325,6 +333,12 @@ TEST_F(PhoneLineSoak, TransfersUnderRandomFaults) {
             else
                 Download(c, phone, what);
         }
+        // At exit the emulator writes its entry once more; its --sec file it
+        // only read.
+        const Bytes entry = PhoneEntry(phone);
+        phone.Stop();
+        EXPECT_EQ(phone.Store(), entry) << "config " << config << ": the store written at exit";
+        EXPECT_EQ(phone.Sec(), initial) << "config " << config << ": the --sec file changed";
     }
     baud.Restore();
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();

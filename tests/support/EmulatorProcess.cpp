@@ -33,6 +33,16 @@ void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
     }
 }
 
+// The content of a file; empty when there is none.
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return {};
+    }
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
+                                     std::istreambuf_iterator<char>());
+}
+
 bool ParseCounts(const std::string& line, WireCounts& c) {
     return std::sscanf(line.c_str(), "counts sent=%llu received=%llu corrupted=%llu", &c.sent,
                        &c.received, &c.corrupted) == 3;
@@ -59,13 +69,11 @@ EmulatorProcess::EmulatorProcess(EmulatorOptions options) {
 
     std::vector<std::string> args{BinaryPath()};
     if (options.initial) {
-        const std::string sec = dir_ + "/initial.sec";
-        WriteBytes(sec, *options.initial);
-        // The store starts as the initial content, so Store() is meaningful
-        // before the first change too.
-        WriteBytes(storePath_, *options.initial);
-        args.insert(args.end(), {"--sec", sec});
+        secPath_ = dir_ + "/initial.sec";
+        WriteBytes(secPath_, *options.initial);
+        args.insert(args.end(), {"--sec", secPath_});
     }
+    // No store file yet: what Store() shows later, the emulator wrote.
     args.insert(args.end(), {"--store", storePath_});
     args.insert(args.end(), options.args.begin(), options.args.end());
 
@@ -157,12 +165,11 @@ std::string EmulatorProcess::ReadLine(int timeoutMs) {
 }
 
 std::vector<std::uint8_t> EmulatorProcess::Store() const {
-    std::ifstream in(storePath_, std::ios::binary);
-    if (!in) {
-        return {};
-    }
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
-                                     std::istreambuf_iterator<char>());
+    return ReadBytes(storePath_);
+}
+
+std::vector<std::uint8_t> EmulatorProcess::Sec() const {
+    return secPath_.empty() ? std::vector<std::uint8_t>{} : ReadBytes(secPath_);
 }
 
 WireCounts EmulatorProcess::Counts() {

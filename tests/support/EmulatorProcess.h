@@ -2,6 +2,9 @@
 // options, waits for its device path, points GBP_COM<port> of this process
 // at it (unless told not to), and stops it in the destructor. The emulator writes its NVM file
 // 16-04 to a store file in a private temporary folder, readable after the run.
+// The harness never writes that file itself: whatever it holds, the emulator
+// wrote (after a change, at exit). The initial content goes to a separate
+// --sec file, which the emulator must leave as it is.
 //
 //   emulator_harness::EmulatorProcess phone({.initial = bytes, .args = {"--refuse-write"}});
 //   ... InitGBPMode(4) ... or drive the window's Download/Upload ...
@@ -57,9 +60,12 @@ public:
     const std::string& Device() const { return device_; }
     // The store file the emulator writes 16-04 to (after each change, at exit).
     const std::string& StorePath() const { return storePath_; }
-    // Current content of the store file: the initial content until the
-    // first change; empty when no file is there.
+    // Current content of the store file; empty while the emulator has not
+    // written one (before the first change, or at exit).
     std::vector<std::uint8_t> Store() const;
+    // Current content of the --sec file the initial content was given in
+    // (empty without one): the emulator only reads it.
+    std::vector<std::uint8_t> Sec() const;
 
     // Counts so far, asked of the running emulator (SIGUSR1); after Stop(),
     // the final counts.
@@ -87,6 +93,7 @@ private:
     std::string device_;
     std::string dir_;
     std::string storePath_;
+    std::string secPath_;
     std::optional<WireCounts> final_;
     int exitStatus_ = 0;
     ScopedEnvironment environment_;  // GBP_COM<port>, GBP_TIMEOUT_MS, GBP_RETRIES

@@ -63,6 +63,10 @@ inline Bytes Repaired(const Bytes& bytes, std::size_t count = SectionSize) {
     return out;
 }
 
+// The colour each level (0 to 3) is drawn in, as a colour value 0x00BBGGRR:
+// black, dark grey, light grey, white.
+inline constexpr std::uint32_t LevelColor[4] = {0x000000, 0x808080, 0xC0C0C0, 0xFFFFFF};
+
 // The level (0 to 3) of pixel x, y of the slot that begins at `slot`.
 inline int PixelLevel(const std::uint8_t* slot, int x, int y) {
     const std::uint8_t byte =
