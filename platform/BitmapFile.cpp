@@ -1,95 +1,15 @@
 #include "platform/BitmapFile.h"
 
 #include "platform/BitmapDecoder.h"
+#include "platform/FileRoutines.h"
 
 #include <QFile>
 
-#include <algorithm>
 #include <cstring>
-#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace {
-
-// A file read through one buffer. The decoder asks for headers, palettes and pieces of rows of
-// at most 64 KiB, so the buffer stays at its chunk size; a longer read would grow it.
-class FileBitmapSource final : public BitmapSource {
-public:
-    explicit FileBitmapSource(QFile& file)
-        : file_(file), size_(static_cast<std::uint64_t>(std::max<qint64>(file.size(), 0))) {}
-
-    std::uint64_t Size() const override { return size_; }
-    std::uint64_t Position() const override { return position_; }
-
-    const unsigned char* Read(std::size_t n) override {
-        if (n > size_ - position_) {
-            ThrowStreamReadError();
-        }
-        if (end_ - begin_ < n) {
-            Fill(n);
-        }
-        const unsigned char* p = buffer_.get() + begin_;
-        begin_ += n;
-        position_ += n;
-        return p;
-    }
-
-    void Skip(std::uint64_t n) override {
-        if (n > size_ - position_) {
-            ThrowStreamReadError();
-        }
-        const std::size_t buffered = end_ - begin_;
-        if (n <= buffered) {
-            begin_ += static_cast<std::size_t>(n);
-        } else {
-            filePosition_ += n - buffered;
-            if (!file_.seek(static_cast<qint64>(filePosition_))) {
-                ThrowStreamReadError();
-            }
-            begin_ = end_ = 0;
-        }
-        position_ += n;
-    }
-
-private:
-    static constexpr std::size_t kChunk = 256 * 1024;
-
-    // Makes at least n bytes available from begin_ on.
-    void Fill(std::size_t n) {
-        const std::size_t have = end_ - begin_;
-        const std::size_t wanted = std::max(n, kChunk);
-        if (capacity_ < wanted) {
-            auto bigger = std::make_unique_for_overwrite<unsigned char[]>(wanted);
-            if (have > 0) {
-                std::memcpy(bigger.get(), buffer_.get() + begin_, have);
-            }
-            buffer_ = std::move(bigger);
-            capacity_ = wanted;
-        } else if (have > 0 && begin_ > 0) {
-            std::memmove(buffer_.get(), buffer_.get() + begin_, have);
-        }
-        begin_ = 0;
-        end_ = have;
-        while (end_ < n) {
-            const qint64 got = file_.read(reinterpret_cast<char*>(buffer_.get() + end_),
-                                          static_cast<qint64>(capacity_ - end_));
-            if (got <= 0) {
-                ThrowStreamReadError();
-            }
-            end_ += static_cast<std::size_t>(got);
-            filePosition_ += static_cast<std::uint64_t>(got);
-        }
-    }
-
-    QFile& file_;
-    std::uint64_t size_;
-    std::uint64_t position_ = 0;      // bytes handed out or skipped
-    std::uint64_t filePosition_ = 0;  // bytes taken from the file
-    std::unique_ptr<unsigned char[]> buffer_;
-    std::size_t capacity_ = 0;
-    std::size_t begin_ = 0;
-    std::size_t end_ = 0;
-};
 
 void Put16(unsigned char*& p, std::uint32_t v) {
     p[0] = static_cast<unsigned char>(v);
@@ -112,12 +32,21 @@ QImage DecodeBitmap(const unsigned char* data, std::size_t size, std::uint64_t m
 }
 
 QImage ReadBitmapFile(const QString& fileName, std::uint64_t maxPixels) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        throw std::runtime_error("Cannot open file " + fileName.toStdString());
+    // The file routines refuse anything but a regular file before opening it;
+    // a failure before the size is known is a file that cannot be opened, one
+    // after it a read cut short.
+    bool opened = false;
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = ReadWholeFile(QFile::encodeName(fileName).toStdString(),
+                              [&](std::uint64_t) { opened = true; });
+    } catch (const EInOutError&) {
+        if (!opened) {
+            throw std::runtime_error("Cannot open file " + fileName.toStdString());
+        }
+        ThrowStreamReadError();
     }
-    FileBitmapSource source(file);
-    return DecodeBitmapSource(source, maxPixels);
+    return DecodeBitmap(bytes.data(), bytes.size(), maxPixels);
 }
 
 QByteArray EncodeBitmap24(const QImage& image) {

@@ -20,9 +20,11 @@
 QImage DecodeBitmap(const unsigned char* data, std::size_t size,
                     std::uint64_t maxPixels = DefaultMaxBitmapPixels);
 
-// Opens the file for reading only and decodes it as DecodeBitmap does, streaming: the file is
-// never held in memory beside the image. Throws std::runtime_error("Cannot open file <name>")
-// when the file cannot be opened (missing, a folder, no permission), with the name as given.
+// Reads the whole file through the file routines (ReadWholeFile: for reading only, regular
+// files only) and decodes it as DecodeBitmap does. Throws std::runtime_error("Cannot open file
+// <name>"), with the name as given, when the file cannot be opened (missing, no permission)
+// or is no regular file (a folder, a named pipe, a device), and "Stream read error" when it
+// cannot be read whole.
 QImage ReadBitmapFile(const QString& fileName, std::uint64_t maxPixels = DefaultMaxBitmapPixels);
 
 // The bytes of an uncompressed 24-bit bitmap file (BITMAPINFOHEADER, BI_RGB, bottom-up, rows

@@ -1,12 +1,15 @@
 #include "platform/FileRoutines.h"
 
+#include "platform/FileRoutinesTesting.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
-
-std::function<void(const std::string& TempPath)> BeforeReplaceRename;
 
 namespace {
 
@@ -30,28 +33,33 @@ bool IsFolder(const std::string& Path) {
     return ::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Closes a descriptor exactly once, on every path.
-class FdGuard {
-public:
-    explicit FdGuard(int fd) : fd_(fd) {}
-    ~FdGuard() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FdGuard(const FdGuard&) = delete;
-    FdGuard& operator=(const FdGuard&) = delete;
-    int get() const { return fd_; }
-    // Closes now and returns 0 or the errno of close; the descriptor is gone
-    // either way.
-    int Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 ? 0 : errno;
-    }
+// The errno a load or a save refuses a target with that is no regular file:
+// EISDIR for a folder, EACCES for the rest; 0 for a regular file.
+int NotRegularFile(const struct stat& st) {
+    if (S_ISREG(st.st_mode))
+        return 0;
+    return S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+}
 
-private:
-    int fd_;
-};
+// Opens Path for reading only, refusing anything but a regular file before it
+// is opened: a named pipe would make a plain open wait for a writer, and a
+// device may do something on being opened. The open cannot block in case Path
+// has changed since; what it opened is checked again.
+FdGuard OpenRegularForReading(const std::string& Path) {
+    struct stat st {};
+    if (::stat(Path.c_str(), &st) == 0) {
+        if (const int refused = NotRegularFile(st); refused != 0)
+            RaiseInOutError(refused, Path);
+    }
+    FdGuard file(::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (file.get() < 0)
+        RaiseInOutError(errno, Path);
+    if (::fstat(file.get(), &st) != 0)
+        RaiseInOutError(errno, Path);
+    if (const int refused = NotRegularFile(st); refused != 0)
+        RaiseInOutError(refused, Path);
+    return file;
+}
 
 // The temporary file of one replacement: closed and removed on every path
 // unless it has been renamed over the target.
@@ -86,7 +94,8 @@ public:
             throw EInOutError("Cannot create file " + given_, Errno);
         RaiseInOutError(Errno, Final);
     }
-    // Writing, flushing or renaming failed.
+    // Writing, flushing or renaming failed; 0 is a write that stopped short
+    // without a cause.
     [[noreturn]] void Write(int Errno, const std::string& Final) const {
         if (texts_ == FileErrorTexts::FileStream)
             throw EInOutError("Stream write error", Errno);
@@ -100,40 +109,17 @@ private:
     FileErrorTexts texts_;
 };
 
-// Follows a chain of symbolic links to the file it finally names, which need
-// not exist yet (a dangling link names the file it would create).
-std::string FinalTarget(const std::string& Path, const ReplaceFailure& fail) {
-    std::string p = Path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return p;
-        std::string link(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
-        if (n < 0)
-            fail.Create(errno, p);
-        link.resize(static_cast<std::size_t>(n));
-        if (!link.empty() && link[0] == '/') {
-            p = link;
-        } else {
-            const std::string folder = FolderOf(p);
-            p = (folder == "/" ? folder : folder + "/") + link;
-        }
-    }
-    fail.Create(ELOOP, Path);
-}
-
 mode_t CurrentUmask() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;
 }
 
-// Writes all Size bytes; returns 0, or the errno that stopped it, or -1 for a
-// write that took nothing without reporting an error.
-int WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+// Writes all Size bytes at Offset; returns 0, or the errno that stopped it,
+// or -1 for a write that took nothing without reporting an error.
+int WriteAllAt(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
+        const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -143,12 +129,19 @@ int WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
             return -1;
         data += n;
         size -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
     }
     return 0;
 }
 
+// The errno a step is reported with: a write that stopped short without a
+// cause is a full disk.
+int Cause(int Result) {
+    return Result < 0 ? 0 : Result;
+}
+
 // A file system that cannot do what was asked (change the owner or the
-// permission bits, flush) rather than one that failed to do it.
+// permission bits, flush, reserve space) rather than one that failed to do it.
 bool IsRefusal(int Errno) {
     switch (Errno) {
         case EPERM:
@@ -162,6 +155,14 @@ bool IsRefusal(int Errno) {
         default:
             return false;
     }
+}
+
+// Flushes fd; 0 also where the file system cannot flush, which says nothing
+// about the data.
+int Flush(int fd) {
+    if (::fsync(fd) == 0 || IsRefusal(errno))
+        return 0;
+    return errno;
 }
 
 // mkostemp failed in a way that says no file of that name can be made in the
@@ -182,38 +183,333 @@ bool NoReplaceInFolder(int Errno) {
            Errno == ENOSYS || Errno == EOPNOTSUPP;
 }
 
-// Writes the whole block to fd and flushes it, each step checked. A failed
-// flush says the data may not be on the disk; a file system that cannot flush
-// says nothing about the data.
-void WriteAndFlush(int fd, const void* Data, std::size_t Size, const std::string& Target,
-                   const ReplaceFailure& fail) {
-    const int written = WriteAll(fd, static_cast<const std::uint8_t*>(Data), Size);
-    if (written != 0)
-        fail.Write(written < 0 ? 0 : written, Target);
-    if (::fsync(fd) != 0 && !IsRefusal(errno))
-        fail.Write(errno, Target);
+// Whether Name still names the regular file Opened describes, itself and not
+// through a link.
+bool StillNames(const std::string& Name, const struct stat& Opened) {
+    struct stat st {};
+    return ::lstat(Name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == Opened.st_dev &&
+           st.st_ino == Opened.st_ino;
 }
 
-// Creates or empties Target, writes the block and closes it, each step
-// checked. What a plain file write does, used where the file cannot be
-// replaced whole.
-void WriteInPlace(const std::string& Target, const void* Data, std::size_t Size,
-                  const ReplaceFailure& fail) {
+// The name under which the file the kernel opened from Path can be replaced:
+// Path itself when it is no link, else the name the kernel reached the file
+// by, as the kernel tells it. Empty when no name can be trusted to mean that
+// file (it has been moved or removed meanwhile, /proc is not there).
+std::string ReplaceableName(int fd, const std::string& Path, const struct stat& Opened) {
+    struct stat st {};
+    if (::lstat(Path.c_str(), &st) != 0)
+        return "";
+    if (!S_ISLNK(st.st_mode))
+        return StillNames(Path, Opened) ? Path : "";
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    std::string name(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(self.c_str(), name.data(), name.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= name.size())
+        return "";
+    name.resize(static_cast<std::size_t>(n));
+    return name[0] == '/' && StillNames(name, Opened) ? name : "";
+}
+
+// The names of the extended attributes of fd that this process can see;
+// false when they cannot be listed. A file system without attributes has
+// none.
+bool ListAttributes(int fd, std::vector<std::string>& Names) {
+    Names.clear();
+    std::vector<char> list;
+    for (;;) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size < 0)
+            return errno == ENOTSUP || errno == EOPNOTSUPP;
+        list.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::flistxattr(fd, list.data(), list.size());
+        if (got >= 0) {
+            list.resize(static_cast<std::size_t>(got));
+            break;
+        }
+        if (errno != ERANGE)  // grown meanwhile: ask again
+            return false;
+    }
+    for (std::size_t at = 0; at < list.size();) {
+        const std::string name(list.data() + at);
+        at += name.size() + 1;
+        if (!name.empty())
+            Names.push_back(name);
+    }
+    return true;
+}
+
+// One attribute of From set on To, the same value; false where that cannot
+// be done.
+bool CopyAttribute(int From, int To, const std::string& Name) {
+    std::vector<char> value;
+    for (;;) {
+        const ssize_t size = ::fgetxattr(From, Name.c_str(), nullptr, 0);
+        if (size < 0)
+            return false;
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::fgetxattr(From, Name.c_str(), value.data(), value.size());
+        if (got >= 0) {
+            value.resize(static_cast<std::size_t>(got));
+            break;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+    return ::fsetxattr(To, Name.c_str(), value.data(), value.size(), 0) == 0;
+}
+
+// Whether To shows the owner, group and permission bits of Old.
+bool SameOwnerAndMode(int To, const struct stat& Old) {
+    struct stat st {};
+    return ::fstat(To, &st) == 0 && st.st_uid == Old.st_uid && st.st_gid == Old.st_gid &&
+           (st.st_mode & 07777) == (Old.st_mode & 07777);
+}
+
+// Gives the temporary file To everything the old file From has besides its
+// bytes: owner and group, extended attributes (the POSIX ACL is one), then the
+// permission bits (a change of owner clears the set-ID bits). False when any
+// of it cannot be kept, so the old file must be written in place instead.
+bool KeepAttributes(int From, const struct stat& Old, int To) {
+    if (::fchown(To, Old.st_uid, Old.st_gid) != 0 && !IsRefusal(errno))
+        return false;
+    std::vector<std::string> kept;
+    if (!ListAttributes(From, kept))
+        return false;
+    for (const std::string& name : kept) {
+        if (!CopyAttribute(From, To, name))
+            return false;
+    }
+    // What the new file got from its folder and the old one lacks (a default
+    // ACL of the folder, say) goes.
+    std::vector<std::string> got;
+    if (!ListAttributes(To, got))
+        return false;
+    for (const std::string& name : got) {
+        if (std::find(kept.begin(), kept.end(), name) == kept.end() &&
+            ::fremovexattr(To, name.c_str()) != 0)
+            return false;
+    }
+    if (::fchmod(To, Old.st_mode & 07777) != 0 && !IsRefusal(errno))
+        return false;
+    // A file system without owners or permission bits of its own shows every
+    // file alike, so the check holds there too.
+    return SameOwnerAndMode(To, Old);
+}
+
+// The largest file this process may write (RLIMIT_FSIZE).
+std::uint64_t FileSizeLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return UINT64_MAX;
+    return limit.rlim_cur;
+}
+
+// Reserves the disk space for Size bytes of fd without changing its length;
+// 0, or the errno of the refusal.
+int ReserveSpace(int fd, std::size_t Size) {
+    if (Size == 0)
+        return 0;
+    while (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(Size)) != 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+// Cuts fd to Length bytes; 0 or the errno of the failure.
+int CutTo(int fd, std::uint64_t Length) {
+    return ::ftruncate(fd, static_cast<off_t>(Length)) == 0 ? 0 : errno;
+}
+
+// Overwrites the open regular file fd with the block, each step checked, in
+// an order that fails before any old byte is lost where space runs out: the
+// new length is reserved (or, where the file system cannot reserve, the part
+// beyond the old end is written and flushed) before the old content is
+// overwritten, and a shorter file is cut last. Does not close fd.
+void OverwriteInPlace(int fd, const void* Data, std::size_t Size, const std::string& Target,
+                      const ReplaceFailure& fail) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        fail.Write(errno, Target);
+    const auto oldSize = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
+    if (Size > FileSizeLimit())
+        fail.Write(EFBIG, Target);
+    const auto* bytes = static_cast<const std::uint8_t*>(Data);
+    std::size_t head = Size;  // what is written over the old content
+    if (const int reserved = ReserveSpace(fd, Size); reserved != 0) {
+        if (!IsRefusal(reserved))
+            fail.Write(reserved, Target);
+        if (Size > oldSize) {
+            int grown = WriteAllAt(fd, bytes + oldSize, Size - oldSize, oldSize);
+            if (grown == 0)
+                grown = Flush(fd);
+            if (grown != 0) {
+                // Back to the old length; should that fail too, the file is
+                // left longer, and that is what is reported.
+                const int cut = CutTo(fd, oldSize);
+                fail.Write(cut != 0 ? cut : Cause(grown), Target);
+            }
+            head = static_cast<std::size_t>(oldSize);
+        }
+    }
+    if (const int written = WriteAllAt(fd, bytes, head, 0); written != 0)
+        fail.Write(Cause(written), Target);
+    if (Size < oldSize) {
+        if (const int cut = CutTo(fd, Size); cut != 0)
+            fail.Write(cut, Target);
+    }
+    if (const int flushed = Flush(fd); flushed != 0)
+        fail.Write(flushed, Target);
+}
+
+// Creates Target, or opens it as it is, for writing in place; the kernel
+// follows a link, where it will.
+FdGuard OpenForWritingInPlace(const std::string& Target, const ReplaceFailure& fail) {
     // An existing file is opened without O_CREAT, which a shared folder with
     // the sticky bit may refuse for another user's file that is writable.
-    constexpr int flags = O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY;
-    int fd = ::open(Target.c_str(), flags);
-    if (fd < 0 && errno == ENOENT)
-        fd = ::open(Target.c_str(), flags | O_CREAT, 0666);
-    FdGuard file(fd);
+    constexpr int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    FdGuard file(::open(Target.c_str(), flags));
+    if (file.get() < 0 && errno == ENOENT)
+        file = FdGuard(::open(Target.c_str(), flags | O_CREAT, 0666));
     if (file.get() < 0)
         fail.Create(errno, Target);
-    WriteAndFlush(file.get(), Data, Size, Target, fail);
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0)
+        fail.Create(errno, Target);
+    if (const int refused = NotRegularFile(st); refused != 0)
+        fail.Create(refused, Target);
+    return file;
+}
+
+// Writes the block over the file open in fd, then closes it and checks that.
+void WriteInPlaceAndClose(FdGuard& file, const void* Data, std::size_t Size,
+                          const std::string& Target, const ReplaceFailure& fail) {
+    OverwriteInPlace(file.get(), Data, Size, Target, fail);
     if (const int closed = file.Close(); closed != 0)
         fail.Write(closed, Target);
 }
 
+// Writes the block to a temporary file beside Final and renames it over
+// Final. Old is the file Final names now, open in OldFd, whose owner, group,
+// attributes and permission bits the new file takes; null for a new file.
+// Returns false, having changed nothing, where the file cannot be replaced
+// whole and must be written in place; throws where the save fails.
+bool ReplaceWhole(const std::string& Final, const struct stat* Old, int OldFd, const void* Data,
+                  std::size_t Size, const ReplaceFailure& fail,
+                  const std::function<void(const std::string&)>& BeforeRename) {
+    // The temporary file sits beside the target, so the rename stays on one
+    // file system and is atomic. Its name is hidden and kept short enough.
+    const std::string folder = FolderOf(Final);
+    const std::string name = NameOf(Final).substr(0, 200);
+    std::string pattern = (folder == "/" ? folder : folder + "/") + "." + name + ".XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+        if (NoTemporaryBeside(errno))
+            return false;
+        fail.Create(errno, Final);
+    }
+    TempFile temp(fd, pattern);
+
+    if (Old != nullptr) {
+        if (!KeepAttributes(OldFd, *Old, temp.fd()))
+            return false;
+    } else if (::fchmod(temp.fd(), 0666 & ~CurrentUmask()) != 0 && !IsRefusal(errno)) {
+        fail.Create(errno, Final);
+    }
+
+    if (const int written = WriteAllAt(temp.fd(), static_cast<const std::uint8_t*>(Data), Size, 0);
+        written != 0)
+        fail.Write(Cause(written), Final);
+    if (const int flushed = Flush(temp.fd()); flushed != 0)
+        fail.Write(flushed, Final);
+    if (const int closed = temp.Close(); closed != 0)
+        fail.Write(closed, Final);
+
+    if (BeforeRename)
+        BeforeRename(temp.path());
+
+    // The name must still mean the file that was opened (and checked).
+    if (Old != nullptr && !StillNames(Final, *Old))
+        return false;
+    if (::rename(temp.path().c_str(), Final.c_str()) != 0) {
+        if (NoReplaceInFolder(errno))
+            return false;
+        fail.Write(errno, Final);
+    }
+    temp.Committed();
+    // Make the rename itself durable; the new content is already complete,
+    // so a failure here is not reported.
+    const FdGuard dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0)
+        Flush(dir.get());
+    return true;
+}
+
+// Path names nothing yet: a new file, or a dangling link.
+void CreateFile(const std::string& Path, const void* Data, std::size_t Size,
+                const ReplaceFailure& fail,
+                const std::function<void(const std::string&)>& BeforeRename) {
+    struct stat link {};
+    const bool dangling = ::lstat(Path.c_str(), &link) == 0;
+    // A dangling link: the kernel creates the file it names, where it follows
+    // the link for this user, and that new file is written.
+    if (!dangling && ReplaceWhole(Path, nullptr, -1, Data, Size, fail, BeforeRename))
+        return;
+    FdGuard file = OpenForWritingInPlace(Path, fail);
+    WriteInPlaceAndClose(file, Data, Size, Path, fail);
+}
+
+// Path names an existing regular file (through links, maybe).
+void ReplaceExisting(const std::string& Path, const struct stat& Named, const void* Data,
+                     std::size_t Size, const ReplaceFailure& fail,
+                     const std::function<void(const std::string&)>& BeforeRename) {
+    if ((Named.st_mode & 0222) == 0)
+        fail.Create(EACCES, Path);
+    // The kernel opens the file, following links as it does for this user.
+    FdGuard file(::open(Path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (file.get() < 0)
+        fail.Create(errno, Path);
+    struct stat old {};
+    if (::fstat(file.get(), &old) != 0)
+        fail.Create(errno, Path);
+    if (const int refused = NotRegularFile(old); refused != 0)
+        fail.Create(refused, Path);
+    if ((old.st_mode & 0222) == 0)
+        fail.Create(EACCES, Path);
+
+    // A second name would keep the old content if the file were replaced.
+    if (old.st_nlink == 1) {
+        const std::string final = ReplaceableName(file.get(), Path, old);
+        if (!final.empty() && ReplaceWhole(final, &old, file.get(), Data, Size, fail, BeforeRename))
+            return;
+    }
+    WriteInPlaceAndClose(file, Data, Size, Path, fail);
+}
+
 }  // namespace
+
+FdGuard::~FdGuard() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+FdGuard& FdGuard::operator=(FdGuard&& Other) noexcept {
+    if (this != &Other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = Other.fd_;
+        Other.fd_ = -1;
+    }
+    return *this;
+}
+
+int FdGuard::Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (fd < 0)
+        return 0;
+    return ::close(fd) == 0 ? 0 : errno;
+}
 
 std::string InOutErrorText(int Errno, const std::string& Path) {
     switch (Errno) {
@@ -242,28 +538,11 @@ void RaiseInOutError(int Errno, const std::string& Path) {
     throw EInOutError(InOutErrorText(Errno, Path), Errno);
 }
 
-TFileReader::TFileReader(const std::string& Path) : path_(Path) {
-    // Non-blocking so that a pipe never makes the open wait; reads of a
-    // regular file are not affected.
-    fd_ = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0)
-        RaiseInOutError(errno, Path);
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd_);
-        fd_ = -1;
-        RaiseInOutError(EISDIR, Path);
-    }
-}
-
-TFileReader::~TFileReader() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
+TFileReader::TFileReader(const std::string& Path) : path_(Path), fd_(OpenRegularForReading(Path)) {}
 
 std::uint64_t TFileReader::Size() const {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0)
+    if (::fstat(fd_.get(), &st) != 0)
         RaiseInOutError(errno, path_);
     return st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
@@ -271,7 +550,7 @@ std::uint64_t TFileReader::Size() const {
 void TFileReader::ReadBlock(void* Data, std::size_t Count) {
     auto* p = static_cast<std::uint8_t*>(Data);
     while (Count > 0) {
-        const ssize_t n = ::read(fd_, p, Count);
+        const ssize_t n = ::read(fd_.get(), p, Count);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -285,10 +564,8 @@ void TFileReader::ReadBlock(void* Data, std::size_t Count) {
 }
 
 void TFileReader::Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    if (fd >= 0 && ::close(fd) != 0)
-        RaiseInOutError(errno, path_);
+    if (const int closed = fd_.Close(); closed != 0)
+        RaiseInOutError(closed, path_);
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& Path,
@@ -304,76 +581,29 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& Path,
 }
 
 void ReplaceFileContents(const std::string& Path, const void* Data, std::size_t Size,
-                         FileErrorTexts Texts) {
+                         FileErrorTexts Texts,
+                         const std::function<void(const std::string& TempPath)>& BeforeRename) {
     const ReplaceFailure fail(Path, Texts);
-    const std::string target = FinalTarget(Path, fail);
-
-    // What is there now decides whether it may be replaced and which
-    // permissions the new file gets.
-    struct stat old {};
-    bool exists = false;
-    if (::lstat(target.c_str(), &old) == 0) {
-        exists = true;
-        if (S_ISDIR(old.st_mode))
-            fail.Create(EISDIR, target);
-        if (!S_ISREG(old.st_mode))
-            fail.Create(EACCES, target);
-        if ((old.st_mode & 0222) == 0)
-            fail.Create(EACCES, target);
-        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-            fail.Create(errno, target);
-    } else if (errno != ENOENT) {
-        fail.Create(errno, target);
-    }
-
-    // The temporary file sits beside the target, so the rename stays on one
-    // file system and is atomic. Its name is hidden and kept short enough.
-    const std::string folder = FolderOf(target);
-    std::string name = NameOf(target).substr(0, 200);
-    std::string pattern = (folder == "/" ? folder : folder + "/") + "." + name + ".XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) {
-        if (!NoTemporaryBeside(errno))
-            fail.Create(errno, target);
-        WriteInPlace(target, Data, Size, fail);
+    struct stat named {};
+    if (::stat(Path.c_str(), &named) != 0) {
+        if (errno != ENOENT)
+            fail.Create(errno, Path);
+        CreateFile(Path, Data, Size, fail, BeforeRename);
         return;
     }
-    {
-        TempFile temp(fd, pattern);
+    if (const int refused = NotRegularFile(named); refused != 0)
+        fail.Create(refused, Path);
+    ReplaceExisting(Path, named, Data, Size, fail, BeforeRename);
+}
 
-        if (exists) {
-            // Owner and group where the system allows it; a plain user may at
-            // least keep the group when it is one of theirs.
-            if (::fchown(temp.fd(), old.st_uid, old.st_gid) != 0 &&
-                ::fchown(temp.fd(), static_cast<uid_t>(-1), old.st_gid) != 0) {
-                // The new file stays ours; its permission bits are still kept.
-            }
-        }
-        const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
-        if (::fchmod(temp.fd(), mode) != 0 && !IsRefusal(errno))
-            fail.Create(errno, target);
+void ReplaceFileContents(const std::string& Path, const void* Data, std::size_t Size,
+                         FileErrorTexts Texts) {
+    ReplaceFileContents(Path, Data, Size, Texts, {});
+}
 
-        WriteAndFlush(temp.fd(), Data, Size, target, fail);
-        if (const int closed = temp.Close(); closed != 0)
-            fail.Write(closed, target);
-
-        if (BeforeReplaceRename)
-            BeforeReplaceRename(temp.path());
-
-        if (::rename(temp.path().c_str(), target.c_str()) == 0) {
-            temp.Committed();
-            // Make the rename itself durable; the new content is already
-            // complete, so a failure here is not reported.
-            const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (dir >= 0) {
-                ::fsync(dir);
-                ::close(dir);
-            }
-            return;
-        }
-        if (!NoReplaceInFolder(errno))
-            fail.Write(errno, target);
-        // The temporary file is removed here, before the target is written.
-    }
-    WriteInPlace(target, Data, Size, fail);
+void WriteFileInPlace(const std::string& Path, const void* Data, std::size_t Size,
+                      FileErrorTexts Texts) {
+    const ReplaceFailure fail(Path, Texts);
+    FdGuard file = OpenForWritingInPlace(Path, fail);
+    WriteInPlaceAndClose(file, Data, Size, Path, fail);
 }

@@ -35,12 +35,37 @@ inline constexpr const char* DiskFullText = "Disk full";
 // Throws EInOutError(InOutErrorText(Errno, Path), Errno).
 [[noreturn]] void RaiseInOutError(int Errno, const std::string& Path);
 
-// An existing file opened for reading only; closed by the destructor on every
-// path. Each member throws EInOutError when its step fails.
+// Closes a descriptor exactly once, on every path.
+class FdGuard {
+public:
+    explicit FdGuard(int Fd = -1) : fd_(Fd) {}
+    ~FdGuard();
+    FdGuard(const FdGuard&) = delete;
+    FdGuard& operator=(const FdGuard&) = delete;
+    FdGuard(FdGuard&& Other) noexcept : fd_(Other.fd_) { Other.fd_ = -1; }
+    FdGuard& operator=(FdGuard&& Other) noexcept;
+    int get() const { return fd_; }
+    // Closes now and returns 0 or the errno of close; the descriptor is gone
+    // either way, and a second call does nothing.
+    int Close();
+
+private:
+    int fd_;
+};
+
+// An existing regular file opened for reading only; closed by the destructor
+// on every path. Each member throws EInOutError when its step fails.
+//
+// Anything but a regular file (a named pipe, a device, a socket, a folder, a
+// link to one of them) is refused before it is opened, with the text a save
+// gives such a target ("File access denied"; ErrorCode EISDIR for a folder,
+// EACCES otherwise), so a load never waits for a writer and never reads an
+// endless or empty stream as a file. The open itself cannot block either, in
+// case the name is changed to name such a thing in between; what was opened is
+// checked again.
 class TFileReader {
 public:
     explicit TFileReader(const std::string& Path);
-    ~TFileReader();
     TFileReader(const TFileReader&) = delete;
     TFileReader& operator=(const TFileReader&) = delete;
 
@@ -53,12 +78,12 @@ public:
 
 private:
     std::string path_;
-    int fd_ = -1;
+    FdGuard fd_;
 };
 
-// Opens the file for reading only, takes its size, hands the size to
-// CheckSize (which throws to refuse the file; nothing has been read then),
-// reads the whole file as one block and closes it.
+// Opens the file as TFileReader does (regular files only), takes its size,
+// hands the size to CheckSize (which throws to refuse the file; nothing has
+// been read then), reads the whole file as one block and closes it.
 std::vector<std::uint8_t> ReadWholeFile(
     const std::string& Path, const std::function<void(std::uint64_t Size)>& CheckSize = {});
 
@@ -75,37 +100,49 @@ enum class FileErrorTexts {
     FileStream,
 };
 
-// Replaces the file Path by Size bytes from Data, or creates it. Where the
-// file system and the folder allow it, the old file is never left truncated or
-// partly written: the bytes go to a temporary file in the target's folder, are
-// flushed to the disk, and only a complete file is renamed over the target; on
-// every failure the temporary file is removed and the old file, if any, is as
-// it was.
+// Replaces the file Path by Size bytes from Data, or creates it.
 //
-// Where they do not, the file is written in place, as a plain create-and-write
-// does: it is created or emptied, the block is written, the file is closed. A
-// failure there leaves the file created or emptied and holding whatever part of
-// the block was written, and a program stopped during that write can lose the
-// old content. This happens when no temporary file can be made beside the
-// target (a folder the user may not create files in, a read-only folder over a
-// writable file, a name the file system refuses or finds too long) and when the
+// The name is resolved by the kernel, never by hand: an existing target is
+// opened for writing through Path, so a symbolic link is followed only where
+// the kernel follows it for this user (with fs.protected_symlinks it refuses a
+// link planted in a shared sticky folder), and what the kernel refuses is
+// refused as a target that may not be written. A symbolic link stays a link:
+// the file it finally names gets the new content. A dangling link creates the
+// file it names, where the kernel lets it.
+//
+// Replaced whole: where it can be done without losing anything the old file
+// had, the bytes go to a temporary file in the target's folder, are flushed to
+// the disk, and only a complete file is renamed over the target; on every
+// failure the temporary file is removed and the old file is as it was. Before
+// the rename the temporary file is given the old file's owner and group, every
+// extended attribute the old file shows (its POSIX ACL among them) and its
+// permission bits; a new file gets 0666 less the umask.
+//
+// Written in place: the file that was opened is overwritten, so every name
+// and attribute it has stays as it is. This happens when the file has more
+// than one name (a hard link), when its owner, group, permission bits, an ACL
+// or an attribute cannot be given to a new file (a file of another user, an
+// attribute only a privileged process may set), when no temporary file can be
+// made beside the target (a folder the user may not create files in, a
+// read-only folder over a writable file, a name too long there), when the
 // folder does not let the temporary file take the target's place (a shared
 // folder with the sticky bit over another user's file, a file mounted on its
-// own).
+// own), and when the name no longer names the file that was opened. The new
+// length is reserved first (fallocate; where the file system cannot, the
+// bytes beyond the old end are written and flushed first), and a file-size
+// limit the new length would pass is refused before anything is written, so
+// a full disk, a quota or a size limit fails while the old content and length
+// are whole. Only then is the old content overwritten; a shorter file is cut
+// to its new length last. A program stopped during that overwrite can still
+// leave a mix of the two.
 //
-// An existing file keeps its permission bits and, where the system allows,
-// its owner and group; a new file gets 0666 less the umask. Both are best
-// effort, as is flushing the file and its folder: a file system that refuses
-// them (FAT, many FUSE file systems) does not fail the save. A symbolic link
-// stays a link: the file it finally points to is replaced. An existing target
-// without any write permission bit is refused as read-only ("File access
-// denied" / "Cannot create file"), also for a process that could override it;
-// so is a directory or any other target that is not a regular file.
+// Refused, with nothing changed: an existing target without any write
+// permission bit ("File access denied" / "Cannot create file"), also for a
+// process that could override it; a directory or any other target that is not
+// a regular file; a target the kernel will not open for writing.
+//
+// Flushing the file and its folder is best effort, as is keeping owner and
+// permission bits on a file system that has none of its own (FAT, many FUSE
+// file systems): where every file shows the same, there is nothing to lose.
 void ReplaceFileContents(const std::string& Path, const void* Data, std::size_t Size,
                          FileErrorTexts Texts);
-
-// Test hook: when set, called with the temporary file's path once the new
-// content is complete and flushed, just before it is renamed over the target.
-// A test makes it throw, or end the process, to show what a program stopped at
-// that moment leaves behind.
-extern std::function<void(const std::string& TempPath)> BeforeReplaceRename;

@@ -149,11 +149,11 @@ TEST_F(SectionFiles, ASaveKilledBeforeTheRenameLeavesTheOldFileByteForByte) {
     const Bytes old = Pattern(5565, 77);
     WriteFile(dir / "16-04.sec", old);
     const ChildResult r = RunInChild([&] {
-        BeforeReplaceRename = [](const std::string&) { ::_exit(3); };
+        KillAtRename();
         SaveSectionFile(dir / "16-04.sec");
         return std::string("saved");
     });
-    EXPECT_TRUE(r.exited && r.status == 3) << r.output;
+    EXPECT_FALSE(r.exited) << r.output;
     EXPECT_EQ(ReadFile(dir / "16-04.sec"), old);
 }
 
@@ -277,6 +277,27 @@ TEST_F(SectionFiles, AFailedLoadChangesNothing) {
     EXPECT_EQ(ErrorMessage([&] { LoadSectionFile(dir / "long.sec"); }),
               "The file is 5566 bytes long; a section file holds at most 5565 bytes.");
     EXPECT_TRUE(Capture(window) == before);
+}
+
+// A name typed in the dialog may be anything: what is no regular file is
+// refused before it is opened, as a save refuses it, and nothing changes. A
+// named pipe without a writer would hold a plain open; read without waiting it
+// and the devices would wipe the buffer as an empty or endless file.
+TEST_F(SectionFiles, ALoadOfWhatIsNoRegularFileIsRefusedAndChangesNothing) {
+    ASSERT_EQ(::mkfifo((dir / "16-04.sec").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("/dev/urandom", (dir / "random.sec").c_str()), 0);
+    ShowAPicture();
+    window.saveEnabled = {true, true, false};
+    const State before = Capture(window);
+    for (const std::string& name :
+         {dir / "16-04.sec", std::string("/dev/zero"), dir / "random.sec"}) {
+        const ChildResult r = RunInChild([&] {
+            ::alarm(5);  // a load that waits is ended, and fails the case
+            const std::string text = ErrorMessage([&] { LoadSectionFile(name); });
+            return text + (Capture(window) == before ? "" : " (and the state changed)");
+        });
+        EXPECT_EQ(r.output, "File access denied") << name;
+    }
 }
 
 TEST_F(SectionFiles, AReadOnlyFileLoads) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -451,6 +452,19 @@ TEST_F(BitmapRead, FilesThatCannotBeOpenedNameTheFile) {
         return ErrorMessage([&] { ReadBitmapFile(locked); });
     });
     EXPECT_EQ(r.output, "Cannot open file " + locked.toStdString());
+}
+
+// A named pipe, a device or a link to one is not opened at all: a pipe
+// without a writer would hold the window in open(), a device reads forever.
+TEST_F(BitmapRead, WhatIsNoRegularFileCannotBeOpened) {
+    const QString pipe = dir.filePath("pipe.bmp");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    const QString random = dir.filePath("random.bmp");
+    ASSERT_TRUE(QFile::link("/dev/urandom", random));
+    for (const QString& name : {pipe, QStringLiteral("/dev/zero"), random}) {
+        EXPECT_EQ(ErrorMessage([&] { ReadBitmapFile(name); }),
+                  "Cannot open file " + name.toStdString());
+    }
 }
 
 // A file much larger than the reader's buffer, with rows that straddle its chunks.

@@ -1,9 +1,14 @@
 #include "platform/FileRoutines.h"
+#include "platform/FileRoutinesTesting.h"
 #include "tests/support/FileTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/xattr.h>
 
 using namespace filetest;
 
@@ -130,10 +135,45 @@ TEST(ReadWholeFile, ARefusalByTheSizeCheckClosesTheFile) {
     EXPECT_EQ(OpenDescriptors(), before);
 }
 
-TEST(ReadWholeFile, APipeWithoutWriterDoesNotHang) {
+// Anything but a regular file is refused before it is opened: a named pipe
+// without a writer would hold the open (or read as empty), a device reads as
+// empty or endless. The text is a save's for such a target.
+TEST(ReadWholeFile, RefusesWhatIsNoRegularFileWithoutOpeningIt) {
     TempFolder dir;
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
-    EXPECT_TRUE(ReadWholeFile(dir / "pipe").empty());
+    ASSERT_EQ(::symlink((dir / "pipe").c_str(), (dir / "to-pipe").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/urandom", (dir / "random.sec").c_str()), 0);
+    ::mkdir((dir / "folder").c_str(), 0755);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = dir / "socket";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    struct Case {
+        std::string path;
+        int code;
+    } cases[] = {
+        {dir / "pipe", EACCES},       {dir / "to-pipe", EACCES}, {"/dev/zero", EACCES},
+        {dir / "random.sec", EACCES}, {socketPath, EACCES},      {dir / "folder", EISDIR},
+    };
+    for (const Case& c : cases) {
+        const int before = OpenDescriptors();
+        // A writer that gets in only while someone has the pipe open for
+        // reading: it finds no reader if the pipe is never opened.
+        const int writer = ::open((dir / "pipe").c_str(), O_WRONLY | O_NONBLOCK);
+        EXPECT_LT(writer, 0);
+        try {
+            ReadWholeFile(c.path);
+            ADD_FAILURE() << c.path << " was read";
+        } catch (const EInOutError& e) {
+            EXPECT_STREQ(e.what(), "File access denied") << c.path;
+            EXPECT_EQ(e.ErrorCode, c.code) << c.path;
+        }
+        EXPECT_EQ(OpenDescriptors(), before) << c.path;
+    }
+    ::close(sock);
 }
 
 TEST(ReadWholeFile, TooManyOpenFiles) {
@@ -289,15 +329,13 @@ TEST(ReplaceFileContents, AnErrorJustBeforeTheRenameLeavesTheOldFileAndNoTempora
     WriteFile(dir / "old.sec", old);
     const Bytes content = Pattern(5565, 1);
     std::optional<Bytes> atRename;
-    BeforeReplaceRename = [&](const std::string& temp) {
-        atRename = ReadFile(temp);
-        throw std::runtime_error("stopped");
-    };
     const std::string text = ErrorMessage([&] {
         ReplaceFileContents(dir / "old.sec", content.data(), content.size(),
-                            FileErrorTexts::BlockWrite);
+                            FileErrorTexts::BlockWrite, [&](const std::string& temp) {
+                                atRename = ReadFile(temp);
+                                throw std::runtime_error("stopped");
+                            });
     });
-    BeforeReplaceRename = nullptr;
     EXPECT_EQ(text, "stopped");
     ASSERT_TRUE(atRename.has_value());
     EXPECT_EQ(*atRename, content) << "the new content is complete before the rename";
@@ -311,9 +349,8 @@ TEST(ReplaceFileContents, AProgramKilledJustBeforeTheRenameLeavesTheOldFileWhole
     WriteFile(dir / "old.sec", old);
     const Bytes content = Pattern(5565, 5);
     const ChildResult r = RunInChild([&] {
-        BeforeReplaceRename = [](const std::string&) { ::_exit(9); };
         ReplaceFileContents(dir / "old.sec", content.data(), content.size(),
-                            FileErrorTexts::BlockWrite);
+                            FileErrorTexts::BlockWrite, [](const std::string&) { ::_exit(9); });
         return std::string("renamed");
     });
     EXPECT_TRUE(r.exited);
@@ -455,14 +492,11 @@ TEST(ReplaceFileContents, FoldersTheUserMayNotCreateOrReplaceFilesIn) {
                     section ? c.section
                             : (c.picture.empty() ? "Cannot create file " + path : c.picture);
                 EXPECT_EQ(r.output, expected);
-                if (c.limit) {
-                    // Written in place: the file keeps what was written of the block.
-                    EXPECT_EQ(ReadFile(path), Bytes(content.begin(), content.begin() + 1000));
-                } else {  // a refused save changes nothing
-                    EXPECT_EQ(std::filesystem::exists(path), existed);
-                    if (existed) {
-                        EXPECT_EQ(ReadFile(path), old);
-                    }
+                // A refused save changes nothing; one that would be written in
+                // place fails before an old byte is overwritten.
+                EXPECT_EQ(std::filesystem::exists(path), existed);
+                if (existed) {
+                    EXPECT_EQ(ReadFile(path), old);
                 }
             } else {
                 EXPECT_EQ(r.output, "(no error)");
@@ -482,6 +516,308 @@ TEST(ReplaceFileContents, FoldersTheUserMayNotCreateOrReplaceFilesIn) {
             EXPECT_EQ(locked, (std::set<std::string>{"mine.sec", "readonly.sec"}));
             EXPECT_EQ(shared, (std::set<std::string>{"mine.sec", "theirs.sec"}));
         }
+    }
+}
+
+// --- Nothing lost where the file is written in place ----------------------------
+
+// A disk that fills up during a save that is written in place fails before an
+// old byte is overwritten: the file keeps its old content and length. Cases on
+// a small tmpfs: a file in a folder the user may not create files in, a file
+// with two names; and, for comparison, a file replaced whole.
+TEST(ReplaceFileContents, AFullDiskKeepsTheOldFileWhole) {
+    SKIP_UNLESS_AVAILABLE(TmpfsMount::Unavailable());
+    SKIP_UNLESS_AVAILABLE(UnprivilegedUserLack());
+    struct Case {
+        const char* what;
+        std::string name;  // the file saved, on the tmpfs
+        bool asUser;       // saved by the unprivileged user
+    };
+    const Case cases[] = {
+        {"the user's file in a locked folder", "locked/mine.sec", true},
+        {"a file with a second name", "open/linked.sec", false},
+        {"a file replaced whole", "open/plain.sec", false},
+    };
+    const Bytes old = Pattern(2000);
+    const Bytes content = Pattern(9000, 5);  // needs blocks the disk no longer has
+    for (const Case& c : cases) {
+        for (FileErrorTexts texts : {FileErrorTexts::BlockWrite, FileErrorTexts::FileStream}) {
+            const bool section = texts == FileErrorTexts::BlockWrite;
+            SCOPED_TRACE(std::string(c.what) + (section ? " (section)" : " (picture)"));
+            TmpfsMount disk("256k");
+            ::mkdir((disk / "locked").c_str(), 0755);
+            ::mkdir((disk / "open").c_str(), 0755);
+            for (const char* name : {"locked/mine.sec", "open/linked.sec", "open/plain.sec"})
+                WriteFile(disk / name, old);
+            ::link((disk / "open/linked.sec").c_str(), (disk / "open/other.sec").c_str());
+            GiveToUnprivileged(disk / "locked/mine.sec", 0644);
+            FillUp(disk / "filler");
+            const std::string path = disk / c.name;
+            const std::set<std::string> before = {"linked.sec", "other.sec", "plain.sec"};
+
+            const ChildResult r = RunInChild([&] {
+                if (c.asUser)
+                    BecomeUnprivileged();
+                return ErrorMessage(
+                    [&] { ReplaceFileContents(path, content.data(), content.size(), texts); });
+            });
+            EXPECT_EQ(r.output, section ? "Disk full" : "Stream write error");
+            EXPECT_EQ(ReadFile(path), old);
+            std::set<std::string> names;
+            for (const auto& e : std::filesystem::directory_iterator(disk / "open"))
+                names.insert(e.path().filename().string());
+            EXPECT_EQ(names, before);
+        }
+    }
+}
+
+// FAT takes no reservation of space; the part beyond the old end is written
+// first, and given back when the disk is full.
+TEST(ReplaceFileContents, AFullFatDiskKeepsTheOldFileWhole) {
+    SKIP_UNLESS_AVAILABLE(FatMount::Unavailable());
+    FatMount fat;
+    const Bytes old = Pattern(3000);
+    const Bytes content = Pattern(9000, 8);
+    WriteFile(fat / "16-04.sec", old);
+    FillUp(fat / "filler");
+    // fusefat reports a full disk as EPERM, so a section file's text is the
+    // system's word for that ("File access denied"), not "Disk full".
+    for (FileErrorTexts texts : {FileErrorTexts::BlockWrite, FileErrorTexts::FileStream}) {
+        const bool section = texts == FileErrorTexts::BlockWrite;
+        SCOPED_TRACE(section ? "section" : "picture");
+        const std::string path = fat / "16-04.sec";
+        const std::string expected = section ? "File access denied" : "Stream write error";
+        EXPECT_EQ(
+            ErrorMessage([&] { WriteFileInPlace(path, content.data(), content.size(), texts); }),
+            expected);
+        EXPECT_EQ(ReadFile(path), old);
+        EXPECT_EQ(
+            ErrorMessage([&] { ReplaceFileContents(path, content.data(), content.size(), texts); }),
+            expected);
+        EXPECT_EQ(ReadFile(path), old);
+    }
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(fat.path()))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"16-04.sec", "filler"}));
+    // With room again the same write goes through, longer and shorter.
+    ::unlink((fat / "filler").c_str());
+    for (const Bytes& next : {content, Pattern(100, 9)}) {
+        WriteFileInPlace(fat / "16-04.sec", next.data(), next.size(), FileErrorTexts::BlockWrite);
+        EXPECT_EQ(ReadFile(fat / "16-04.sec"), next);
+    }
+}
+
+TEST(ReplaceFileContents, EveryNameOfAFileGetsTheNewContent) {
+    TempFolder dir;
+    WriteFile(dir / "a.sec", Pattern(7000));
+    ASSERT_EQ(::link((dir / "a.sec").c_str(), (dir / "b.sec").c_str()), 0);
+    const ino_t inode = InodeOf(dir / "a.sec");
+    const Bytes content = Pattern(5565, 21);
+    ReplaceFileContents(dir / "a.sec", content.data(), content.size(), FileErrorTexts::BlockWrite);
+    EXPECT_EQ(ReadFile(dir / "a.sec"), content);
+    EXPECT_EQ(ReadFile(dir / "b.sec"), content);
+    EXPECT_EQ(InodeOf(dir / "a.sec"), inode);
+    EXPECT_EQ(dir.Entries(), (std::set<std::string>{"a.sec", "b.sec"}));
+}
+
+// The extended attributes of a file, by name.
+std::map<std::string, std::string> Attributes(const std::string& path) {
+    std::map<std::string, std::string> result;
+    std::string list(65536, '\0');
+    const ssize_t n = ::llistxattr(path.c_str(), list.data(), list.size());
+    if (n < 0)
+        return result;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(n);) {
+        const std::string name(list.data() + at);
+        at += name.size() + 1;
+        std::string value(65536, '\0');
+        const ssize_t got = ::lgetxattr(path.c_str(), name.c_str(), value.data(), value.size());
+        value.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+        result[name] = value;
+    }
+    return result;
+}
+
+std::string Describe(const std::map<std::string, std::string>& attributes) {
+    std::string text;
+    for (const auto& [name, value] : attributes)
+        text += name + "(" + std::to_string(value.size()) + " bytes) ";
+    return text.empty() ? "none" : text;
+}
+
+// Why ACLs and attributes cannot be set in the temporary folder, "" when they can.
+Lack AttributesUnavailable() {
+    if (!OnPath("setfacl") || !OnPath("setfattr"))
+        return {
+            "setfacl and setfattr are not installed (packages acl, attr): run scripts/setup "
+            "as root"};
+    TempFolder probe;
+    WriteFile(probe / "f", {});
+    if (RunQuietly({"setfattr", "-n", "user.velmoran", "-v", "1", probe / "f"}) != 0 ||
+        RunQuietly({"setfacl", "-m", "u:65534:r", probe / "f"}) != 0)
+        return {"the temporary folder's file system takes no user attributes or ACLs", false};
+    return {};
+}
+
+// Owner, group, permission bits, ACL and every other attribute survive a
+// save. Where the new file can get them all, the file is replaced whole; where
+// one of them cannot be given to a new file, it is written in place.
+TEST(ReplaceFileContents, KeepsOwnerGroupModeAclsAndAttributes) {
+    SKIP_UNLESS_AVAILABLE(AttributesUnavailable());
+    const bool root = ::geteuid() == 0;
+    enum class Way { Replaced, InPlace };
+    struct Case {
+        const char* what;
+        bool asUser;     // saved by the unprivileged user, the file's owner unless said
+        bool needsRoot;  // the setup needs root
+        std::vector<std::vector<std::string>> setup;  // commands on <file>, <folder>
+        std::function<void(const std::string& file)> more;
+        Way way;
+    };
+    const Case cases[] = {
+        {"an ACL and a user attribute",
+         false,
+         false,
+         {{"setfacl", "-m", "u:65534:rw,g:65534:r", "<file>"},
+          {"setfattr", "-n", "user.note", "-v", "kept", "<file>"}},
+         {},
+         Way::Replaced},
+        {"a folder's default ACL stays off the file",
+         false,
+         false,
+         {{"setfacl", "-d", "-m", "u:65534:rwx", "<folder>"}},
+         {},
+         Way::Replaced},
+        {"the user's own file with its ACL",
+         true,
+         false,
+         {{"setfacl", "-m", "u:65534:r", "<file>"},
+          {"setfattr", "-n", "user.note", "-v", "kept", "<file>"}},
+         {},
+         Way::Replaced},
+        {"an attribute only root may set",
+         true,
+         true,
+         {{"setfattr", "-n", "security.velmoran", "-v", "kept", "<file>"}},
+         {},
+         Way::InPlace},
+        {"another user's file the user may write",
+         true,
+         true,
+         {{"setfacl", "-m", std::string("u:") + TestUserName + ":rw", "<file>"}},
+         [](const std::string& file) { ::chown(file.c_str(), 0, 0); },
+         Way::InPlace},
+        {"a group the user is not in",
+         true,
+         true,
+         {},
+         [](const std::string& file) {
+             ::chown(file.c_str(), UnprivilegedAccount()->uid, 0);
+             ::chmod(file.c_str(), 0664);
+         },
+         Way::InPlace},
+    };
+    const Bytes old = Pattern(7000);
+    const Bytes content = Pattern(5565, 31);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && !root)
+            continue;  // a plain user cannot set this up
+        if (c.asUser && !UnprivilegedAccount())
+            continue;  // the permission test below says why
+        TempFolder dir;
+        ::chmod(dir.path().c_str(), 0755);
+        const std::string folder = dir / "folder";
+        const std::string file = folder + "/16-04.sec";
+        ::mkdir(folder.c_str(), 0755);
+        WriteFile(file, old);
+        ::chmod(file.c_str(), 0640);
+        if (c.asUser) {
+            GiveToUnprivileged(folder, 0755);
+            GiveToUnprivileged(file, 0640);
+        }
+        for (std::vector<std::string> command : c.setup) {
+            for (std::string& arg : command)
+                arg = arg == "<file>" ? file : arg == "<folder>" ? folder : arg;
+            ASSERT_EQ(RunQuietly(command), 0) << command[0] << " " << command[command.size() - 2];
+        }
+        if (c.more)
+            c.more(file);
+        struct stat before {};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+        const auto attributes = Attributes(file);
+
+        const ChildResult r = RunInChild([&] {
+            if (c.asUser)
+                BecomeUnprivileged();
+            return ErrorMessage([&] {
+                ReplaceFileContents(file, content.data(), content.size(),
+                                    FileErrorTexts::BlockWrite);
+            });
+        });
+        EXPECT_EQ(r.output, "(no error)");
+        EXPECT_EQ(ReadFile(file), content);
+        struct stat after {};
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(Attributes(file), attributes)
+            << "before: " << Describe(attributes) << "; after: " << Describe(Attributes(file));
+        if (c.way == Way::InPlace) {
+            EXPECT_EQ(after.st_ino, before.st_ino) << "written in place";
+        } else {
+            EXPECT_NE(after.st_ino, before.st_ino) << "replaced whole";
+        }
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            names.insert(e.path().filename().string());
+        EXPECT_EQ(names, (std::set<std::string>{"16-04.sec"}));
+    }
+    SKIP_UNLESS_AVAILABLE(UnprivilegedUserLack());
+}
+
+// With fs.protected_symlinks the kernel does not follow a link in a shared
+// sticky folder that neither the user nor the folder's owner made. A link
+// planted there by another user must not redirect a save onto the user's own
+// file.
+TEST(ReplaceFileContents, ALinkTheKernelWillNotFollowIsRefused) {
+    std::ifstream setting("/proc/sys/fs/protected_symlinks");
+    std::string value;
+    setting >> value;
+    if (value != "1")
+        GTEST_SKIP() << "fs.protected_symlinks is " << (value.empty() ? "unknown" : value)
+                     << " here, so the kernel follows such a link and there is no refusal to "
+                        "show (the setting is left as it is)";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of a third user can only be set up by root";
+    SKIP_UNLESS_AVAILABLE(UnprivilegedUserLack());
+    const Bytes old = Pattern(7000);
+    const Bytes content = Pattern(5565, 41);
+    for (FileErrorTexts texts : {FileErrorTexts::BlockWrite, FileErrorTexts::FileStream}) {
+        const bool section = texts == FileErrorTexts::BlockWrite;
+        SCOPED_TRACE(section ? "section" : "picture");
+        TempFolder dir;
+        ::chmod(dir.path().c_str(), 0755);
+        ::mkdir((dir / "home").c_str(), 0755);
+        ::mkdir((dir / "shared").c_str(), 0755);
+        ::chmod((dir / "shared").c_str(), 01777);
+        WriteFile(dir / "home/own.sec", old);
+        GiveToUnprivileged(dir / "home", 0755);
+        GiveToUnprivileged(dir / "home/own.sec", 0644);
+        const std::string planted = dir / "shared/16-04.sec";
+        ASSERT_EQ(::symlink((dir / "home/own.sec").c_str(), planted.c_str()), 0);
+        ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);  // nobody's link
+
+        const ChildResult r = RunInChild([&] {
+            BecomeUnprivileged();
+            return ErrorMessage(
+                [&] { ReplaceFileContents(planted, content.data(), content.size(), texts); });
+        });
+        EXPECT_EQ(r.output, section ? "File access denied" : "Cannot create file " + planted);
+        EXPECT_EQ(ReadFile(dir / "home/own.sec"), old);
+        EXPECT_TRUE(std::filesystem::is_symlink(planted));
     }
 }
 

@@ -8,9 +8,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <exception>
 #include <fcntl.h>
@@ -19,16 +21,21 @@
 #include <functional>
 #include <grp.h>
 #include <iterator>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <optional>
 #include <pwd.h>
+#include <sched.h>
 #include <set>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -142,6 +149,28 @@ inline std::string ErrorMessageWithoutFreeDescriptors(const std::function<void()
         if (error)
             std::rethrow_exception(error);
     });
+}
+
+// In a child process only: the process is killed (SIGSYS) the moment it asks
+// to rename a file, so that a test sees what a program stopped just before its
+// rename leaves behind, without any hook in the program.
+inline void KillAtRename() {
+    std::vector<long> calls = {SYS_renameat, SYS_renameat2};
+#ifdef SYS_rename
+    calls.push_back(SYS_rename);
+#endif
+    const auto count = static_cast<unsigned char>(calls.size());
+    std::vector<sock_filter> program;
+    program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+    for (unsigned char i = 0; i < count; ++i)  // to the kill at the end when it matches
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(calls[i]),
+                                   static_cast<unsigned char>(count - i), 0));
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
+    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
+        throw std::runtime_error("cannot set up the kill at rename");
 }
 
 struct ChildResult {
@@ -284,6 +313,76 @@ inline void GiveToUnprivileged(const std::string& Path, mode_t Mode) {
     if (::chown(Path.c_str(), account->uid, account->gid) != 0 || ::chmod(Path.c_str(), Mode) != 0)
         throw std::runtime_error("cannot hand over " + Path);
 }
+
+// --- A small tmpfs -------------------------------------------------------------
+
+// Writes to Path until the file system is full, so that any further block
+// needs space that is not there.
+inline void FillUp(const std::string& Path) {
+    const int fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw std::runtime_error("cannot create " + Path);
+    const std::vector<char> block(4096, 'f');
+    for (std::size_t size = block.size(); size > 0;) {
+        if (::write(fd, block.data(), size) < 0)
+            size /= 2;  // the last pieces, down to single bytes
+    }
+    ::close(fd);
+}
+
+// A tmpfs of a given size, for a disk that fills up. It is mounted in a mount
+// namespace of this test process's own, so it is gone when the process ends,
+// however it ends; the destructor unmounts it before that. Mounting needs root:
+// CI runs the tests as root, elsewhere these cases skip and say why.
+class TmpfsMount {
+public:
+    // Why a tmpfs cannot be mounted here, "" when it can.
+    static Lack Unavailable() {
+        if (::geteuid() != 0)
+            return {
+                "mounting a small tmpfs needs root (CI runs the tests as root), so the "
+                "full-disk cases cannot run",
+                false};
+        const ChildResult probe = RunInChild([] {
+            TempFolder point;
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("velmoran", point.path().c_str(), "tmpfs", 0, "size=64k") != 0)
+                return std::string(std::strerror(errno));
+            ::umount2(point.path().c_str(), MNT_DETACH);
+            return std::string("mounted");
+        });
+        if (probe.output != "mounted")
+            return {"this machine does not let root mount a tmpfs here (" + probe.output +
+                        "), so the full-disk cases cannot run",
+                    false};
+        return {};
+    }
+
+    // Size as mount takes it, for example "256k".
+    explicit TmpfsMount(const std::string& Size) {
+        ::chmod(dir_.path().c_str(), 0755);  // the test user reaches the mount
+        point_ = dir_ / "mnt";
+        if (::mkdir(point_.c_str(), 0755) != 0)
+            throw std::runtime_error("cannot make the mount point");
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            throw std::runtime_error("cannot have a mount namespace of its own");
+        const std::string options = "size=" + Size + ",mode=0755";
+        if (::mount("velmoran", point_.c_str(), "tmpfs", 0, options.c_str()) != 0)
+            throw std::runtime_error("cannot mount a tmpfs");
+    }
+    ~TmpfsMount() { ::umount2(point_.c_str(), MNT_DETACH); }
+    TmpfsMount(const TmpfsMount&) = delete;
+    TmpfsMount& operator=(const TmpfsMount&) = delete;
+
+    const std::string& path() const { return point_; }
+    std::string operator/(const std::string& name) const { return point_ + "/" + name; }
+
+private:
+    TempFolder dir_;
+    std::string point_;
+};
 
 // --- A FAT file system -------------------------------------------------------
 

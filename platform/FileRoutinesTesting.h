@@ -1,0 +1,23 @@
+// The two ways ReplaceFileContents writes a file, reachable one by one, for
+// the tests of the file routines. The program uses FileRoutines.h only.
+#pragma once
+
+#include "platform/FileRoutines.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+// ReplaceFileContents with a step run once the new content is complete and
+// flushed in the temporary file, just before it is renamed over the target; it
+// gets the temporary file's path. A test makes it throw, or end the process,
+// to show what a program stopped at that moment leaves behind.
+void ReplaceFileContents(const std::string& Path, const void* Data, std::size_t Size,
+                         FileErrorTexts Texts,
+                         const std::function<void(const std::string& TempPath)>& BeforeRename);
+
+// Only the in-place way: the existing regular file Path (or a new one) is
+// overwritten with the new length reserved first, as ReplaceFileContents does
+// where the file cannot be replaced whole.
+void WriteFileInPlace(const std::string& Path, const void* Data, std::size_t Size,
+                      FileErrorTexts Texts);
