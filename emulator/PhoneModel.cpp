@@ -1,6 +1,6 @@
 #include "emulator/PhoneModel.h"
 
-#include "gbp/src/Protocol.h"
+#include "gbp/protocol/Protocol.h"
 #include "section/EntryLayout.h"
 
 #include <algorithm>

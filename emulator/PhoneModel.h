@@ -3,7 +3,7 @@
 // pseudo-terminal; tests drive it directly.
 #pragma once
 
-#include "gbp/src/Frame.h"
+#include "gbp/protocol/Frame.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -14,7 +14,7 @@ declare -A allowed=(
   [phone]="phone/ section/ platform/ gbp/include/"
   [files]="files/ section/ platform/"
   [app]="app/ section/ platform/ phone/ files/"
-  [emulator]="emulator/ gbp/src/Frame.h gbp/src/Protocol.h section/EntryLayout.h"
+  [emulator]="emulator/ gbp/protocol/ section/EntryLayout.h"
 )
 
 bad=0
