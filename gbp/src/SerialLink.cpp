@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <string>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,25 +14,23 @@ namespace gbp {
 
 namespace {
 
-speed_t SpeedOf(int baud) {
-    switch (baud) {
-        case 9600:
-            return B9600;
-        case 19200:
-            return B19200;
-        case 38400:
-            return B38400;
-        case 57600:
-            return B57600;
-        case 230400:
-            return B230400;
-        case 460800:
-            return B460800;
-        case 921600:
-            return B921600;
-        default:
-            return B115200;
+// The rates the library sets, each with its termios speed.
+struct Rate {
+    int baud;
+    speed_t speed;
+};
+constexpr Rate LineRates[] = {
+    {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
+    {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
+};
+
+const Rate* RateOf(int baud) {
+    for (const Rate& rate : LineRates) {
+        if (rate.baud == baud) {
+            return &rate;
+        }
     }
+    return nullptr;
 }
 
 // Milliseconds left until the deadline, for poll(): rounded up so a wait
@@ -71,6 +70,18 @@ ssize_t WriteQuietly(int fd, const std::uint8_t* data, std::size_t n) {
 
 }  // namespace
 
+bool SerialLink::Supports(int baud) {
+    return RateOf(baud) != nullptr;
+}
+
+std::string SerialLink::Rates() {
+    std::string text;
+    for (const Rate& rate : LineRates) {
+        text += (text.empty() ? "" : ", ") + std::to_string(rate.baud);
+    }
+    return text;
+}
+
 std::unique_ptr<SerialLink> SerialLink::Open(const std::string& path, int baud,
                                              OpenFailure* failure) {
     const auto fail = [&](int fd, const char* step) -> std::unique_ptr<SerialLink> {
@@ -83,6 +94,11 @@ std::unique_ptr<SerialLink> SerialLink::Open(const std::string& path, int baud,
         }
         return nullptr;
     };
+    const Rate* rate = RateOf(baud);
+    if (rate == nullptr) {
+        errno = EINVAL;
+        return fail(-1, "baud");
+    }
     int fd;
     do {
         fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -90,10 +106,11 @@ std::unique_ptr<SerialLink> SerialLink::Open(const std::string& path, int baud,
     if (fd < 0) {
         return fail(fd, "open");
     }
-    termios tio{};
-    if (tcgetattr(fd, &tio) != 0) {
+    termios saved{};
+    if (tcgetattr(fd, &saved) != 0) {
         return fail(fd, "tcgetattr");
     }
+    termios tio = saved;
     cfmakeraw(&tio);
     tio.c_cflag &= static_cast<tcflag_t>(~(PARENB | CSTOPB | CSIZE | CRTSCTS));
     tio.c_cflag |= CS8 | CLOCAL | CREAD;
@@ -102,19 +119,26 @@ std::unique_ptr<SerialLink> SerialLink::Open(const std::string& path, int baud,
     // bytes only ever means the far end hung up.
     tio.c_cc[VMIN] = 1;
     tio.c_cc[VTIME] = 0;
-    cfsetispeed(&tio, SpeedOf(baud));
-    cfsetospeed(&tio, SpeedOf(baud));
+    cfsetispeed(&tio, rate->speed);
+    cfsetospeed(&tio, rate->speed);
     if (tcsetattr(fd, TCSANOW, &tio) != 0) {
+        // tcsetattr may have made some of the changes before it failed.
+        const int error = errno;
+        tcsetattr(fd, TCSANOW, &saved);
+        errno = error;
         return fail(fd, "tcsetattr");
     }
     // Whatever the line held from before this session is not for it.
     tcflush(fd, TCIOFLUSH);
-    return std::unique_ptr<SerialLink>(new SerialLink(fd));
+    return std::unique_ptr<SerialLink>(new SerialLink(fd, saved));
 }
 
 SerialLink::~SerialLink() {
-    // Drop unsent output so close() never waits for a stuck line.
+    // Drop unsent output so neither the settings nor close() wait for a stuck
+    // line, then put the device's own settings back (a line that has gone
+    // refuses them, and there is nothing left to keep).
     tcflush(fd_, TCIOFLUSH);
+    tcsetattr(fd_, TCSANOW, &saved_);
     close(fd_);
 }
 
