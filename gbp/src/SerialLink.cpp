@@ -4,8 +4,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
@@ -42,30 +40,6 @@ int MsUntil(Clock::time_point deadline) {
     }
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
     return ms > 60000 ? 60000 : static_cast<int>(ms);
-}
-
-// write() with SIGPIPE held back for this thread, so a device whose far end
-// vanished gives an error code and never a signal to the host program.
-ssize_t WriteQuietly(int fd, const std::uint8_t* data, std::size_t n) {
-    sigset_t pipeSet;
-    sigset_t old;
-    sigemptyset(&pipeSet);
-    sigaddset(&pipeSet, SIGPIPE);
-    sigset_t pending;
-    sigemptyset(&pending);
-    sigpending(&pending);
-    const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
-    pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
-    const ssize_t written = write(fd, data, n);
-    const int savedErrno = errno;
-    if (written < 0 && savedErrno == EPIPE && !wasPending) {
-        const timespec zero{0, 0};
-        while (sigtimedwait(&pipeSet, nullptr, &zero) < 0 && errno == EINTR) {
-        }
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    errno = savedErrno;
-    return written;
 }
 
 }  // namespace
@@ -145,7 +119,7 @@ SerialLink::~SerialLink() {
 Link::Status SerialLink::Send(std::span<const std::uint8_t> bytes, Clock::time_point deadline) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = WriteQuietly(fd_, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
             continue;
