@@ -7,7 +7,7 @@
 #pragma once
 
 #include "emulator/PhoneModel.h"
-#include "gbp/src/Frame.h"
+#include "gbp/protocol/Frame.h"
 
 #include <chrono>
 #include <cstddef>

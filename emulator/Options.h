@@ -5,7 +5,7 @@
 
 #include "emulator/LineModel.h"
 #include "emulator/PhoneModel.h"
-#include "gbp/src/Protocol.h"
+#include "gbp/protocol/Protocol.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "emulator/PhoneModel.h"
 
-#include "gbp/src/Protocol.h"
+#include "gbp/protocol/Protocol.h"
 #include "section/EntryLayout.h"
 
 #include <algorithm>
@@ -60,24 +60,14 @@ gbp::Frame PhoneModel::Handle(const gbp::Frame& request, bool& changed) {
     return reply;
 }
 
+// Open, Close and unknown requests are answered in any mode; the file
+// requests only in service mode, and only with the file's two numbers.
 gbp::Frame PhoneModel::Answer(const gbp::Frame& request, bool& changed) {
-    const std::vector<std::uint8_t>& p = request.payload;
     switch (request.type) {
-        case proto::Open: {
-            if (p.size() != 4 || !std::equal(p.begin(), p.begin() + 3, std::begin(proto::Magic)) ||
-                p[3] != proto::Version) {
-                return Refuse(request, proto::Malformed);
-            }
-            service_ = true;
-            pending_.reset();
-            std::vector<std::uint8_t> payload{proto::Version};
-            proto::PutU16(payload, static_cast<std::uint16_t>(maxChunk_));
-            return Ok(request, std::move(payload));
-        }
+        case proto::Open:
+            return AnswerOpen(request);
         case proto::Close:
-            service_ = false;
-            pending_.reset();
-            return Ok(request);
+            return AnswerClose(request);
         case proto::Erase:
         case proto::Read:
         case proto::Write:
@@ -88,57 +78,94 @@ gbp::Frame PhoneModel::Answer(const gbp::Frame& request, bool& changed) {
     if (!service_) {
         return Refuse(request, proto::NotInServiceMode);
     }
-    if (p.size() < 2) {
+    if (request.payload.size() < 2) {
         return Refuse(request, proto::Malformed);
     }
-    const std::uint16_t key = Key(p[0], p[1]);
-    const auto file = files_.find(key);
-
-    if (request.type == proto::Erase) {
-        if (p.size() != 2) {
-            return Refuse(request, proto::Malformed);
-        }
-        if (faults_.refuseErase) {
-            return Refuse(request, proto::EraseRefused);
-        }
-        if (file == files_.end()) {
-            return Refuse(request, proto::NoSuchFile);
-        }
-        std::fill(file->second.begin(), file->second.end(), 0xFF);
-        changed = true;
-        return Ok(request);
+    switch (request.type) {
+        case proto::Erase:
+            return AnswerErase(request, changed);
+        case proto::Read:
+            return AnswerRead(request);
+        default:
+            return AnswerWrite(request, changed);
     }
+}
 
-    if (request.type == proto::Read) {
-        if (p.size() != 8) {
-            return Refuse(request, proto::Malformed);
-        }
-        if (file == files_.end()) {
-            return Refuse(request, proto::NoSuchFile);
-        }
-        const std::vector<std::uint8_t>& content = file->second;
-        const std::uint32_t offset = proto::GetU32(p, 2);
-        const std::size_t count = std::min<std::size_t>(proto::GetU16(p, 6), maxChunk_);
-        if (offset > content.size()) {
-            return Refuse(request, proto::Malformed);
-        }
-        const std::size_t n = std::min(count, content.size() - offset);
-        std::vector<std::uint8_t> payload;
-        payload.reserve(8 + n);
-        proto::PutU32(payload, static_cast<std::uint32_t>(content.size()));
-        proto::PutU32(payload, offset);
-        payload.insert(payload.end(), content.begin() + offset, content.begin() + offset + n);
-        return Ok(request, std::move(payload));
+// Open: 'G' 'B' 'P' version; the reply gives the version and the chunk size.
+gbp::Frame PhoneModel::AnswerOpen(const gbp::Frame& request) {
+    const std::vector<std::uint8_t>& p = request.payload;
+    if (p.size() != 4 || !std::equal(p.begin(), p.begin() + 3, std::begin(proto::Magic)) ||
+        p[3] != proto::Version) {
+        return Refuse(request, proto::Malformed);
     }
+    service_ = true;
+    pending_.reset();
+    std::vector<std::uint8_t> payload{proto::Version};
+    proto::PutU16(payload, static_cast<std::uint16_t>(maxChunk_));
+    return Ok(request, std::move(payload));
+}
 
-    // Write: first second total offset data. Pieces come in order; the new
-    // content replaces the file once the last byte is in.
+gbp::Frame PhoneModel::AnswerClose(const gbp::Frame& request) {
+    service_ = false;
+    pending_.reset();
+    return Ok(request);
+}
+
+// Erase: first second; every byte of the file becomes 0xFF.
+gbp::Frame PhoneModel::AnswerErase(const gbp::Frame& request, bool& changed) {
+    const std::vector<std::uint8_t>& p = request.payload;
+    if (p.size() != 2) {
+        return Refuse(request, proto::Malformed);
+    }
+    if (faults_.refuseErase) {
+        return Refuse(request, proto::EraseRefused);
+    }
+    const auto file = files_.find(Key(p[0], p[1]));
+    if (file == files_.end()) {
+        return Refuse(request, proto::NoSuchFile);
+    }
+    std::fill(file->second.begin(), file->second.end(), 0xFF);
+    changed = true;
+    return Ok(request);
+}
+
+// Read: first second offset count; the reply carries the file's length, the
+// offset and at most count (and the chunk size) bytes from there.
+gbp::Frame PhoneModel::AnswerRead(const gbp::Frame& request) const {
+    const std::vector<std::uint8_t>& p = request.payload;
+    if (p.size() != 8) {
+        return Refuse(request, proto::Malformed);
+    }
+    const auto file = files_.find(Key(p[0], p[1]));
+    if (file == files_.end()) {
+        return Refuse(request, proto::NoSuchFile);
+    }
+    const std::vector<std::uint8_t>& content = file->second;
+    const std::uint32_t offset = proto::GetU32(p, 2);
+    const std::size_t count = std::min<std::size_t>(proto::GetU16(p, 6), maxChunk_);
+    if (offset > content.size()) {
+        return Refuse(request, proto::Malformed);
+    }
+    const std::size_t n = std::min(count, content.size() - offset);
+    std::vector<std::uint8_t> payload;
+    payload.reserve(8 + n);
+    proto::PutU32(payload, static_cast<std::uint32_t>(content.size()));
+    proto::PutU32(payload, offset);
+    payload.insert(payload.end(), content.begin() + offset, content.begin() + offset + n);
+    return Ok(request, std::move(payload));
+}
+
+// Write: first second total offset data. Pieces come in order; the new
+// content replaces the file once the last byte is in.
+gbp::Frame PhoneModel::AnswerWrite(const gbp::Frame& request, bool& changed) {
+    const std::vector<std::uint8_t>& p = request.payload;
     if (p.size() < 10) {
         return Refuse(request, proto::Malformed);
     }
     if (faults_.refuseWrite) {
         return Refuse(request, proto::WriteRefused);
     }
+    const std::uint16_t key = Key(p[0], p[1]);
     const std::uint32_t total = proto::GetU32(p, 2);
     const std::uint32_t offset = proto::GetU32(p, 6);
     const std::size_t n = p.size() - 10;

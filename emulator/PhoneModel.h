@@ -3,7 +3,7 @@
 // pseudo-terminal; tests drive it directly.
 #pragma once
 
-#include "gbp/src/Frame.h"
+#include "gbp/protocol/Frame.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,7 +41,13 @@ public:
     bool inServiceMode() const { return service_; }
 
 private:
+    // The reply to a request that is not a repeat: one handler per request.
     gbp::Frame Answer(const gbp::Frame& request, bool& changed);
+    gbp::Frame AnswerOpen(const gbp::Frame& request);
+    gbp::Frame AnswerClose(const gbp::Frame& request);
+    gbp::Frame AnswerErase(const gbp::Frame& request, bool& changed);
+    gbp::Frame AnswerRead(const gbp::Frame& request) const;
+    gbp::Frame AnswerWrite(const gbp::Frame& request, bool& changed);
 
     struct PendingWrite {
         std::uint16_t file = 0;

@@ -1,6 +1,6 @@
 #include "emulator/StoreFile.h"
 
-#include "gbp/src/Protocol.h"
+#include "gbp/protocol/Protocol.h"
 
 #include <cstdio>
 #include <fstream>

@@ -9,8 +9,8 @@
 //   - ReplyMatcher's outcome does not depend on how the stream is cut into
 //     reads, and a reply it takes has the awaited number and type.
 #include "fuzz/FuzzCheck.h"
-#include "gbp/src/Frame.h"
-#include "gbp/src/Protocol.h"
+#include "gbp/protocol/Frame.h"
+#include "gbp/protocol/Protocol.h"
 #include "gbp/src/Session.h"
 
 #include <algorithm>

@@ -13,8 +13,16 @@ public:
     bool empty() const { return at_ >= size_; }
     std::size_t remaining() const { return size_ - at_; }
     std::uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-    std::uint16_t U16() { return static_cast<std::uint16_t>(Byte() | (Byte() << 8)); }
-    std::uint32_t U32() { return static_cast<std::uint32_t>(U16() | (std::uint32_t{U16()} << 16)); }
+    // Little-endian; the low part is read first (two reads in one expression
+    // would run in no set order).
+    std::uint16_t U16() {
+        const std::uint16_t low = Byte();
+        return static_cast<std::uint16_t>(low | (Byte() << 8));
+    }
+    std::uint32_t U32() {
+        const std::uint32_t low = U16();
+        return low | (std::uint32_t{U16()} << 16);
+    }
     // Up to n bytes (fewer at the end of the input).
     std::vector<std::uint8_t> Bytes(std::size_t n) {
         const std::size_t take = n < remaining() ? n : remaining();

@@ -1,8 +1,8 @@
 // Writes the seed inputs of the fuzz targets: fuzz_make_seeds <fuzz/corpus>.
 // Each seed is a small, valid case of what its target decodes, so the fuzzer
 // starts from inputs that reach deep into the code.
-#include "gbp/src/Frame.h"
-#include "gbp/src/Protocol.h"
+#include "gbp/protocol/Frame.h"
+#include "gbp/protocol/Protocol.h"
 #include "section/EntryLayout.h"
 #include "tests/support/BmpBytes.h"
 #include "tests/support/Entries.h"

@@ -12,8 +12,8 @@
 #include "emulator/PhoneModel.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzInput.h"
-#include "gbp/src/Frame.h"
-#include "gbp/src/Protocol.h"
+#include "gbp/protocol/Frame.h"
+#include "gbp/protocol/Protocol.h"
 
 #include <algorithm>
 #include <cstdint>

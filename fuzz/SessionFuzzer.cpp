@@ -13,7 +13,7 @@
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzInput.h"
 #include "gbp/include/GBP.h"
-#include "gbp/src/Protocol.h"
+#include "gbp/protocol/Protocol.h"
 #include "gbp/src/Session.h"
 #include "tests/support/ScriptedLink.h"
 

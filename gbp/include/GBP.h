@@ -17,7 +17,11 @@
  *      ~/.config/gbp/com<n> (ln -s /dev/ttyUSB0 ~/.config/gbp/com4);
  *   3. Wine's link for the port, ${WINEPREFIX:-~/.wine}/dosdevices/com<n>;
  *   4. /dev/ttyS<n-1>.
- * A link to a missing device fails like a missing device.
+ * A link to a missing device fails like a missing device. Only a missing entry
+ * moves on to the next source: one that cannot be looked at (a folder the
+ * user may not read) fails InitGBPMode with GBP_PORT_ERROR, and the trace
+ * says which and why. A relative WINEPREFIX, like a relative
+ * XDG_CONFIG_HOME, is ignored.
  * On Windows (GBP.dll) COM port n is the device named by GBP_COM<n> when set
  * and not empty (e.g. GBP_COM4=\\.\COM12), else \\.\COM<n>.
  *
@@ -27,7 +31,9 @@
  *                   default 250
  *   GBP_RETRIES     further attempts of one exchange, 0..20, default 3
  *   GBP_BAUD        line rate, one of 9600 19200 38400 57600 115200 230400
- *                   460800 921600, default 115200 (always 8N1, no flow control)
+ *                   460800 921600, default 115200 (always 8N1, no flow
+ *                   control); any other value fails InitGBPMode with
+ *                   GBP_PORT_ERROR, and the trace says why
  *   GBP_CHUNK       data bytes per frame, 64..4096, default 4096 (the phone
  *                   may announce less)
  *   GBP_TRACE       1: write one line per step to standard error, each
@@ -40,7 +46,10 @@
  *                   error when the process has one and else to the debugger
  *                   output (OutputDebugString); any other value names a file
  *                   the lines are appended to (e.g. GBP_TRACE=%TEMP%\gbp.txt).
- * A value that is not a whole number in range is ignored (default used).
+ *                   The trace never waits for standard error nor lets a
+ *                   SIGPIPE reach the program; a line standard error refuses
+ *                   ends the trace for the rest of the run.
+ * Another value that is not a whole number in range is ignored (default used).
  *
  * Time bound: one exchange (a request and its reply) gives up after
  * (GBP_RETRIES + 1) attempts of GBP_TIMEOUT_MS plus 1.25 times both frames'
@@ -88,7 +97,8 @@
 #define GBP_NOT_OPEN (-3)
 /* a port outside 1..6, a null buffer, a length outside 0..65535 */
 #define GBP_BAD_ARGUMENT (-4)
-/* the device could not be opened or is not a serial line */
+/* the device could not be opened, is not a serial line, or GBP_BAUD names no
+ * rate the library sets */
 #define GBP_PORT_ERROR (-5)
 /* ReadNVMFile: the file is longer than 5565 bytes; its first 5565 bytes were
  * written */

@@ -7,10 +7,10 @@
 #include "gbp/src/PortMap.h"
 #include "gbp/src/SerialLink.h"
 #include "gbp/src/Session.h"
+#include "gbp/src/TraceOutput.h"
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -57,19 +57,11 @@ gbp::Timing TimingFromEnvironment() {
     gbp::Timing t;
     t.timeoutMs = EnvInt("GBP_TIMEOUT_MS", t.timeoutMs, 1, 60000);
     t.retries = EnvInt("GBP_RETRIES", t.retries, 0, 20);
-    switch (const int baud = EnvInt("GBP_BAUD", t.baud, 1, 921600)) {
-        case 9600:
-        case 19200:
-        case 38400:
-        case 57600:
-        case 115200:
-        case 230400:
-        case 460800:
-        case 921600:
-            t.baud = baud;
-            break;
-        default:
-            break;
+    // GBP_BAUD is not swapped for another rate when the line cannot be set to
+    // it: any text but one of the rates leaves 0, which InitGBPMode refuses.
+    if (const char* baud = std::getenv("GBP_BAUD"); baud != nullptr && *baud != '\0') {
+        const int rate = EnvInt("GBP_BAUD", 0, 1, 0x7FFFFFFF);
+        t.baud = gbp::SerialLink::Supports(rate) ? rate : 0;
     }
     t.chunk = static_cast<std::size_t>(
         EnvInt("GBP_CHUNK", static_cast<int>(t.chunk), static_cast<int>(gbp::MinChunk), 4096));
@@ -82,14 +74,23 @@ bool Tracing() {
     return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
 }
 
-// One line of the trace on standard error, written at once.
+// Set for the rest of the run once standard error has refused a line.
+bool traceEnded = false;
+
+// One line of the trace on standard error, written at once. The first line
+// standard error refuses, or could take only by making the program wait,
+// ends the trace for the run, silently: the trace never harms its host.
 void Trace(const std::string& text) {
+    if (traceEnded) {
+        return;
+    }
     const std::string out = "GBP: " + text + "\n";
 #ifdef _WIN32
     gbp::WriteTraceLine(out);
 #else
-    std::fwrite(out.data(), 1, out.size(), stderr);
-    std::fflush(stderr);
+    if (!gbp::WriteToStandardError(out)) {
+        traceEnded = true;
+    }
 #endif
 }
 
@@ -124,6 +125,16 @@ std::string Result(std::int32_t result) {
             break;
     }
     return " = " + std::to_string(result) + " (" + meaning + ")";
+}
+
+// The ending of every export: the call and its result in the trace, with why
+// when given, then the result.
+std::int32_t Finish(bool trace, const std::string& call, std::int32_t result,
+                    const std::string& why = {}) {
+    if (trace) {
+        Trace(call + Result(result) + (why.empty() ? "" : ": " + why));
+    }
+    return result;
 }
 
 #ifdef _WIN32
@@ -200,13 +211,20 @@ GBP_API std::int32_t GBP_CALL InitGBPMode(std::uint8_t port) {
     const std::string call = "InitGBPMode(" + std::to_string(port) + ")";
     CloseSession();
     if (port < 1 || port > 6) {
-        if (trace) {
-            Trace(call + Result(GBP_BAD_ARGUMENT) + ": ports are 1 to 6");
-        }
-        return GBP_BAD_ARGUMENT;
+        return Finish(trace, call, GBP_BAD_ARGUMENT, "ports are 1 to 6");
     }
     const gbp::Timing timing = TimingFromEnvironment();
+    if (timing.baud == 0) {
+        return Finish(trace, call, GBP_PORT_ERROR,
+                      "GBP_BAUD \"" + std::string(std::getenv("GBP_BAUD")) +
+                          "\" is not a line rate the library sets (" + gbp::SerialLink::Rates() +
+                          ")");
+    }
     const gbp::PortDevice device = gbp::MapPort(port);
+    if (device.error != 0) {
+        return Finish(trace, call, GBP_PORT_ERROR,
+                      "COM" + std::to_string(port) + ": " + device.source);
+    }
     if (trace) {
         Trace("COM" + std::to_string(port) + " is " + device.path + " (" + device.source + ")");
     }
@@ -215,9 +233,8 @@ GBP_API std::int32_t GBP_CALL InitGBPMode(std::uint8_t port) {
     if (!line) {
         if (trace) {
             TraceOpenFailure(device.path, timing.baud, failure);
-            Trace(call + Result(GBP_PORT_ERROR));
         }
-        return GBP_PORT_ERROR;
+        return Finish(trace, call, GBP_PORT_ERROR);
     }
     if (trace) {
         Trace("opened " + device.path + " at " + std::to_string(timing.baud) +
@@ -238,10 +255,7 @@ GBP_API std::int32_t GBP_CALL InitGBPMode(std::uint8_t port) {
         session.reset();
         line.reset();
     }
-    if (trace) {
-        Trace(call + Result(result));
-    }
-    return result;
+    return Finish(trace, call, result);
 }
 
 GBP_API void GBP_CALL EndGBPMode(void) {
@@ -258,11 +272,9 @@ GBP_API std::int32_t GBP_CALL ClearNVMFile(std::uint8_t first, std::uint8_t seco
     const std::lock_guard<std::mutex> guard(callLock);
     const bool trace = TraceSession();
     const std::int32_t result = session ? session->Erase(first, second) : GBP_NOT_OPEN;
-    if (trace) {
-        Trace("ClearNVMFile(" + std::to_string(first) + ", " + std::to_string(second) + ")" +
-              Result(result));
-    }
-    return result;
+    return Finish(trace,
+                  "ClearNVMFile(" + std::to_string(first) + ", " + std::to_string(second) + ")",
+                  result);
 }
 
 GBP_API std::int32_t GBP_CALL ReadNVMFile(std::uint8_t first, std::uint8_t second,
@@ -274,12 +286,10 @@ GBP_API std::int32_t GBP_CALL ReadNVMFile(std::uint8_t first, std::uint8_t secon
         result =
             data == nullptr ? GBP_BAD_ARGUMENT : session->Read(first, second, data, ReadCapacity);
     }
-    if (trace) {
-        Trace("ReadNVMFile(" + std::to_string(first) + ", " + std::to_string(second) + ", " +
-              (data == nullptr ? "null" : "buffer") + ", " + std::to_string(fourth) + ")" +
-              Result(result));
-    }
-    return result;
+    return Finish(trace,
+                  "ReadNVMFile(" + std::to_string(first) + ", " + std::to_string(second) + ", " +
+                      (data == nullptr ? "null" : "buffer") + ", " + std::to_string(fourth) + ")",
+                  result);
 }
 
 GBP_API std::int32_t GBP_CALL WriteNVMFile(std::uint8_t first, std::uint8_t second,
@@ -292,12 +302,10 @@ GBP_API std::int32_t GBP_CALL WriteNVMFile(std::uint8_t first, std::uint8_t seco
                      ? GBP_BAD_ARGUMENT
                      : session->Write(first, second, data, static_cast<std::size_t>(length));
     }
-    if (trace) {
-        Trace("WriteNVMFile(" + std::to_string(first) + ", " + std::to_string(second) + ", " +
-              (data == nullptr ? "null" : "buffer") + ", " + std::to_string(length) + ")" +
-              Result(result));
-    }
-    return result;
+    return Finish(trace,
+                  "WriteNVMFile(" + std::to_string(first) + ", " + std::to_string(second) + ", " +
+                      (data == nullptr ? "null" : "buffer") + ", " + std::to_string(length) + ")",
+                  result);
 }
 
 }  // extern "C"

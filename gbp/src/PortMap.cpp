@@ -1,6 +1,8 @@
 #include "gbp/src/PortMap.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,20 +50,31 @@ std::string ConfigHome(const std::string& home) {
     return home.empty() ? "" : home + "/.config";
 }
 
+// Wine's folder: a relative $WINEPREFIX is ignored, as Wine refuses one.
 std::string WinePrefix(const std::string& home) {
     const std::string prefix = Env("WINEPREFIX");
-    if (!prefix.empty()) {
+    if (Absolute(prefix)) {
         return prefix;
     }
     return home.empty() ? "" : home + "/.wine";
 }
 
+enum class Lookup { Found, Missing, Failed };
+
 // Whether there is an entry at `path`, a dangling link included; fills in
-// how it reads for the trace.
-bool Entry(const std::string& path, std::string& source) {
+// how it reads for the trace, or why it could not be looked at.
+Lookup Entry(const std::string& path, std::string& source, int& error) {
     struct stat st {};
-    if (path.empty() || lstat(path.c_str(), &st) != 0) {
-        return false;
+    if (path.empty()) {
+        return Lookup::Missing;
+    }
+    if (lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return Lookup::Missing;
+        }
+        error = errno;
+        source = "cannot look at " + path + ": " + std::strerror(error);
+        return Lookup::Failed;
     }
     source = "from the link " + path;
     if (S_ISLNK(st.st_mode)) {
@@ -73,7 +86,7 @@ bool Entry(const std::string& path, std::string& source) {
     } else {
         source = "from " + path + ", which is not a link";
     }
-    return true;
+    return Lookup::Found;
 }
 
 }  // namespace
@@ -92,8 +105,14 @@ PortDevice MapPort(int port) {
     for (const std::string& path : {config.empty() ? config : config + "/gbp/com" + n,
                                     wine.empty() ? wine : wine + "/dosdevices/com" + n}) {
         PortDevice device{path, {}};
-        if (Entry(path, device.source)) {
-            return device;
+        switch (Entry(path, device.source, device.error)) {
+            case Lookup::Found:
+                return device;
+            case Lookup::Failed:
+                device.path.clear();
+                return device;
+            case Lookup::Missing:
+                break;
         }
         if (!path.empty()) {
             looked.push_back("no " + path);

@@ -10,6 +10,10 @@
 //   4. /dev/ttyS<n-1>.
 // That is PortMap.cpp. On Windows (PortMapWin32.cpp) GBP_COM<n> names the
 // device, or else it is the port itself, \\.\COM<n>.
+// Only "no such entry" moves on to the next source: an entry that cannot be
+// looked at (a folder the user may not read, a loop of links) fails the
+// mapping, so the library never opens another device than the one the user
+// configured.
 #pragma once
 
 #include <string>
@@ -23,6 +27,9 @@ struct PortDevice {
     // "from the link /home/ann/.config/gbp/com4 -> /dev/ttyUSB0",
     // "by default: no GBP_COM4, no ...".
     std::string source;
+    // 0, or the system's error number when the source in `source` could not
+    // be looked at; `path` is then empty.
+    int error = 0;
 };
 
 // The device of COM port `port` (1..6).

@@ -4,8 +4,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
+#include <string>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@ namespace gbp {
 
 namespace {
 
+// The termios speed of each of LineRates; 0 for another rate.
 speed_t SpeedOf(int baud) {
     switch (baud) {
         case 9600:
@@ -23,6 +23,8 @@ speed_t SpeedOf(int baud) {
             return B38400;
         case 57600:
             return B57600;
+        case 115200:
+            return B115200;
         case 230400:
             return B230400;
         case 460800:
@@ -30,7 +32,7 @@ speed_t SpeedOf(int baud) {
         case 921600:
             return B921600;
         default:
-            return B115200;
+            return 0;
     }
 }
 
@@ -43,30 +45,6 @@ int MsUntil(Clock::time_point deadline) {
     }
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
     return ms > 60000 ? 60000 : static_cast<int>(ms);
-}
-
-// write() with SIGPIPE held back for this thread, so a device whose far end
-// vanished gives an error code and never a signal to the host program.
-ssize_t WriteQuietly(int fd, const std::uint8_t* data, std::size_t n) {
-    sigset_t pipeSet;
-    sigset_t old;
-    sigemptyset(&pipeSet);
-    sigaddset(&pipeSet, SIGPIPE);
-    sigset_t pending;
-    sigemptyset(&pending);
-    sigpending(&pending);
-    const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
-    pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
-    const ssize_t written = write(fd, data, n);
-    const int savedErrno = errno;
-    if (written < 0 && savedErrno == EPIPE && !wasPending) {
-        const timespec zero{0, 0};
-        while (sigtimedwait(&pipeSet, nullptr, &zero) < 0 && errno == EINTR) {
-        }
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    errno = savedErrno;
-    return written;
 }
 
 }  // namespace
@@ -83,6 +61,11 @@ std::unique_ptr<SerialLink> SerialLink::Open(const std::string& path, int baud,
         }
         return nullptr;
     };
+    const speed_t speed = SpeedOf(baud);
+    if (speed == 0) {
+        errno = EINVAL;
+        return fail(-1, "baud");
+    }
     int fd;
     do {
         fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -90,10 +73,11 @@ std::unique_ptr<SerialLink> SerialLink::Open(const std::string& path, int baud,
     if (fd < 0) {
         return fail(fd, "open");
     }
-    termios tio{};
-    if (tcgetattr(fd, &tio) != 0) {
+    termios saved{};
+    if (tcgetattr(fd, &saved) != 0) {
         return fail(fd, "tcgetattr");
     }
+    termios tio = saved;
     cfmakeraw(&tio);
     tio.c_cflag &= static_cast<tcflag_t>(~(PARENB | CSTOPB | CSIZE | CRTSCTS));
     tio.c_cflag |= CS8 | CLOCAL | CREAD;
@@ -102,26 +86,33 @@ std::unique_ptr<SerialLink> SerialLink::Open(const std::string& path, int baud,
     // bytes only ever means the far end hung up.
     tio.c_cc[VMIN] = 1;
     tio.c_cc[VTIME] = 0;
-    cfsetispeed(&tio, SpeedOf(baud));
-    cfsetospeed(&tio, SpeedOf(baud));
+    cfsetispeed(&tio, speed);
+    cfsetospeed(&tio, speed);
     if (tcsetattr(fd, TCSANOW, &tio) != 0) {
+        // tcsetattr may have made some of the changes before it failed.
+        const int error = errno;
+        tcsetattr(fd, TCSANOW, &saved);
+        errno = error;
         return fail(fd, "tcsetattr");
     }
     // Whatever the line held from before this session is not for it.
     tcflush(fd, TCIOFLUSH);
-    return std::unique_ptr<SerialLink>(new SerialLink(fd));
+    return std::unique_ptr<SerialLink>(new SerialLink(fd, saved));
 }
 
 SerialLink::~SerialLink() {
-    // Drop unsent output so close() never waits for a stuck line.
+    // Drop unsent output so neither the settings nor close() wait for a stuck
+    // line, then put the device's own settings back (a line that has gone
+    // refuses them, and there is nothing left to keep).
     tcflush(fd_, TCIOFLUSH);
+    tcsetattr(fd_, TCSANOW, &saved_);
     close(fd_);
 }
 
 Link::Status SerialLink::Send(std::span<const std::uint8_t> bytes, Clock::time_point deadline) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = WriteQuietly(fd_, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
             continue;

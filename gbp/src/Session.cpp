@@ -1,7 +1,7 @@
 #include "gbp/src/Session.h"
 
 #include "gbp/include/GBP.h"
-#include "gbp/src/Protocol.h"
+#include "gbp/protocol/Protocol.h"
 
 #include <algorithm>
 #include <cstring>

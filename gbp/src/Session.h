@@ -4,7 +4,7 @@
 // fuzzers drive both with scripted or arbitrary bytes, no device needed.
 #pragma once
 
-#include "gbp/src/Frame.h"
+#include "gbp/protocol/Frame.h"
 
 #include <chrono>
 #include <cstddef>

@@ -3,8 +3,8 @@
 // both directions, the noise and its count, and what a hang-up loses. Time is
 // whatever the test passes; the noise is seeded.
 #include "emulator/LineModel.h"
-#include "gbp/src/Frame.h"
-#include "gbp/src/Protocol.h"
+#include "gbp/protocol/Frame.h"
+#include "gbp/protocol/Protocol.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The emulator's phone model: service mode, the store, repeated requests,
 // pieces of a write, and refusals of what a phone would not do.
 #include "emulator/PhoneModel.h"
-#include "gbp/src/Protocol.h"
+#include "gbp/protocol/Protocol.h"
 #include "section/EntryLayout.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The frame codec alone: CRC, COBS stuffing, frame decode and the splitter.
-#include "gbp/src/Frame.h"
+#include "gbp/protocol/Frame.h"
 
 #include <gtest/gtest.h>
 

@@ -5,22 +5,28 @@
 #include "gbp/include/GBP.h"
 #include "tests/support/EmulatorProcess.h"
 #include "tests/support/Environment.h"
+#include "tests/support/FileTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <poll.h>
+#include <pty.h>
 #include <sstream>
 #include <stdexcept>
 #include <stdlib.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -392,6 +398,24 @@ TEST_F(PortMapping, TraceTellsWhyAnExchangeOrAnOpenFailed) {
          "",
          [] { EXPECT_EQ(InitGBPMode(7), GBP_BAD_ARGUMENT); },
          {"InitGBPMode(7) = -4 (bad argument): ports are 1 to 6"}},
+        // A rate the line cannot be set to is refused, not replaced by another.
+        {"unknown line rate",
+         {},
+         "",
+         [] {
+             ScopedEnvironment baud("GBP_BAUD", "56000");
+             EXPECT_EQ(InitGBPMode(4), GBP_PORT_ERROR);
+         },
+         {"InitGBPMode(4) = -5 (port error): GBP_BAUD \"56000\" is not a line rate the "
+          "library sets (9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600)"}},
+        {"line rate that is no number",
+         {},
+         "",
+         [] {
+             ScopedEnvironment baud("GBP_BAUD", "fast");
+             EXPECT_EQ(InitGBPMode(4), GBP_PORT_ERROR);
+         },
+         {"GBP_BAUD \"fast\" is not a line rate"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -527,6 +551,203 @@ TEST_F(PortMapping, PermissionDeniedIsTracedWithTheDialoutHint) {
         << out;
     EXPECT_NE(out.find("group dialout"), std::string::npos) << out;
     EXPECT_NE(out.find("sudo adduser $USER dialout"), std::string::npos) << out;
+}
+
+// What a run of the helper came to: how it ended and what it printed.
+struct HelperRun {
+    bool exited = false;  // false: killed by a signal, or stopped after the deadline
+    int status = -1;      // exit status, or the signal that ended it
+    std::string out;      // standard output
+};
+
+// Runs the open-port helper for COM4 with the trace on and standard error on
+// `stderrFd`, and stops it after 20 s.
+HelperRun RunHelperWithStderr(int stderrFd) {
+    int out[2];
+    if (pipe(out) != 0) {
+        return {};
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        dup2(stderrFd, STDERR_FILENO);
+        setenv("GBP_TRACE", "1", 1);
+        setenv("GBP_COM4", "/dev/null", 1);
+        execl(GBP_OPEN_PORT_PATH, GBP_OPEN_PORT_PATH, "4", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    HelperRun run;
+    int status = 0;
+    pid_t done = 0;
+    for (int waited = 0; (done = waitpid(pid, &status, WNOHANG)) == 0 && waited < 2000; ++waited) {
+        usleep(10000);
+    }
+    if (done == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        run.out = "(still running after 20 s)";
+    } else {
+        run.exited = WIFEXITED(status);
+        run.status = run.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+    }
+    char buffer[512];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+        run.out.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    return run;
+}
+
+// The trace is a guest in its program: standard error with no reader, or one
+// that reads nothing, neither kills the program (SIGPIPE) nor holds it up.
+TEST(Trace, NeitherKillsNorStopsItsProgram) {
+    {
+        SCOPED_TRACE("standard error is a pipe whose reader has gone");
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        close(fds[0]);
+        const HelperRun run = RunHelperWithStderr(fds[1]);
+        close(fds[1]);
+        EXPECT_TRUE(run.exited) << "ended by signal " << run.status << " " << run.out;
+        EXPECT_EQ(run.out, "result -5\n");
+    }
+    {
+        SCOPED_TRACE("standard error is a full pipe nobody reads");
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const int flags = fcntl(fds[1], F_GETFL);
+        fcntl(fds[1], F_SETFL, flags | O_NONBLOCK);
+        const std::string block(4096, 'x');
+        while (write(fds[1], block.data(), block.size()) > 0) {
+        }
+        fcntl(fds[1], F_SETFL, flags);
+        const HelperRun run = RunHelperWithStderr(fds[1]);
+        close(fds[0]);
+        close(fds[1]);
+        EXPECT_TRUE(run.exited) << run.out;
+        EXPECT_EQ(run.out, "result -5\n");
+    }
+}
+
+// The settings of a terminal as the comparison below sees them.
+std::string Settings(int fd) {
+    termios t{};
+    if (tcgetattr(fd, &t) != 0) {
+        return std::string("tcgetattr: ") + std::strerror(errno);
+    }
+    std::ostringstream text;
+    text << std::hex << "iflag " << t.c_iflag << " oflag " << t.c_oflag << " cflag " << t.c_cflag
+         << " lflag " << t.c_lflag << " ispeed " << cfgetispeed(&t) << " ospeed " << cfgetospeed(&t)
+         << " cc";
+    for (const cc_t c : t.c_cc) {
+        text << ' ' << static_cast<int>(c);
+    }
+    return text.str();
+}
+
+// Sets `fd` to a terminal's everyday settings (canonical, echo, output
+// processing, 9600 baud), which raw mode differs from everywhere.
+void MakeCooked(int fd) {
+    termios t{};
+    ASSERT_EQ(tcgetattr(fd, &t), 0);
+    t.c_iflag |= ICRNL | IXON;
+    t.c_oflag |= OPOST | ONLCR;
+    t.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
+    cfsetispeed(&t, B9600);
+    cfsetospeed(&t, B9600);
+    ASSERT_EQ(tcsetattr(fd, TCSANOW, &t), 0);
+}
+
+// A terminal named as the port gets its own settings back however the
+// session ends.
+TEST_F(PortMapping, ATerminalNamedAsThePortKeepsItsSettings) {
+    {
+        SCOPED_TRACE("InitGBPMode fails: nobody answers on the terminal");
+        int master = -1;
+        int terminal = -1;
+        char name[256] = {};
+        ASSERT_EQ(openpty(&master, &terminal, name, nullptr, nullptr), 0);
+        MakeCooked(terminal);
+        const std::string before = Settings(terminal);
+        env_.Set("GBP_COM4", name);
+        EXPECT_EQ(InitGBPMode(4), GBP_NO_ANSWER);
+        EXPECT_EQ(Settings(terminal), before);
+        close(terminal);
+        close(master);
+    }
+    EmulatorProcess phone;
+    const int terminal = open(phone.Device().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminal, 0);
+    MakeCooked(terminal);
+    const std::string before = Settings(terminal);
+    {
+        SCOPED_TRACE("EndGBPMode");
+        ASSERT_EQ(InitGBPMode(4), GBP_OK);
+        EXPECT_NE(Settings(terminal), before) << "the session did not set the line up";
+        EndGBPMode();
+        EXPECT_EQ(Settings(terminal), before);
+    }
+    {
+        SCOPED_TRACE("InitGBPMode closes the session still open");
+        ASSERT_EQ(InitGBPMode(4), GBP_OK);
+        EXPECT_EQ(InitGBPMode(7), GBP_BAD_ARGUMENT);
+        EXPECT_EQ(Settings(terminal), before);
+    }
+    close(terminal);
+}
+
+// A relative WINEPREFIX is ignored, as Wine ignores it: the port falls back to
+// the next source.
+TEST_F(PortMapping, RelativeWinePrefixIsIgnored) {
+    EmulatorProcess phone(Unmapped());
+    Link(home_ + "/relative-wine/dosdevices/com4", phone.Device());
+    const fs::path was = fs::current_path();
+    fs::current_path(home_);
+    env_.Set("WINEPREFIX", "relative-wine");
+    env_.Set("GBP_TRACE", "1");
+    StderrCapture capture;
+    EXPECT_NE(InitGBPMode(4), GBP_OK);
+    const std::string text = capture.Text();
+    fs::current_path(was);
+    EXPECT_NE(text.find("COM4 is /dev/ttyS3 (by default: "), std::string::npos) << text;
+}
+
+// Only "no such entry" moves on to the next source: a per-user folder the
+// user may not read fails the open, and the trace says which source and why,
+// where moving on would open Wine's device instead.
+TEST_F(PortMapping, AnUnreadablePerUserLinkFailsTheOpen) {
+    SKIP_UNLESS_AVAILABLE(filetest::UnprivilegedUserLack());
+    const filetest::Account user = *filetest::UnprivilegedAccount();
+    std::string pattern = (fs::temp_directory_path() / "gbp-user-home-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string home = pattern;
+    Link(home + "/.config/gbp/com4", "/dev/null");
+    Link(home + "/.wine/dosdevices/com4", "/dev/null");
+    for (const char* path : {"", "/.config", "/.config/gbp", "/.wine", "/.wine/dosdevices"}) {
+        ASSERT_EQ(lchown((home + path).c_str(), user.uid, user.gid), 0) << path;
+        ASSERT_EQ(chmod((home + path).c_str(), 0755), 0) << path;
+    }
+    ASSERT_EQ(chmod((home + "/.config/gbp").c_str(), 0), 0);
+    const OpenPortStage helper;
+    std::string as;
+    if (getuid() == 0) {
+        as = "setpriv --reuid=" + std::to_string(user.uid) +
+             " --regid=" + std::to_string(user.gid) + " --clear-groups ";
+    }
+    const auto [status, out] =
+        RunShell("env -u XDG_CONFIG_HOME -u WINEPREFIX -u GBP_COM4 HOME=" + home + " GBP_TRACE=1 " +
+                 as + helper.Command() + " 4");
+    chmod((home + "/.config/gbp").c_str(), 0755);
+    std::error_code ignored;
+    fs::remove_all(home, ignored);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_TRUE(
+        InOrder(Lines(out), {"GBP: InitGBPMode(4) = -5 (port error): COM4: cannot look at " + home +
+                                 "/.config/gbp/com4: Permission denied",
+                             "result -5"}))
+        << out;
+    EXPECT_EQ(out.find(".wine"), std::string::npos) << out;
 }
 
 }  // namespace

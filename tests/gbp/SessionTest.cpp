@@ -4,7 +4,7 @@
 // timeout as soon as it has nothing more to give.
 #include "emulator/PhoneModel.h"
 #include "gbp/include/GBP.h"
-#include "gbp/src/Protocol.h"
+#include "gbp/protocol/Protocol.h"
 #include "gbp/src/Session.h"
 #include "tests/support/ByteChecks.h"
 #include "tests/support/Entries.h"

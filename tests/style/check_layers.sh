@@ -1,43 +1,56 @@
 #!/usr/bin/env bash
-# The layers include only what the layer map in README.md lets them use: each
-# include of a project header names its folder, and a layer's folder may name
-# only its own and those listed for it here. Prints every line that breaks
+# The layers include only what the layer map lets them use. The map is the
+# table under "Layers" in README.md: for each folder whose "may use" column
+# does not say "everything" or "the layers", its sources may include from its
+# own folder, from every folder the column names as a word (`section`), and
+# from every path the column gives in backticks (`gbp/protocol/`); a column
+# that says "no Qt" keeps Qt's headers out too. Prints every line that breaks
 # the map; exits non-zero when there is one.
 set -euo pipefail
 cd "${1:-.}"
 
-# folder: the include prefixes its sources may use
-declare -A allowed=(
-  [section]="section/"
-  [platform]="platform/"
-  [gbp]="gbp/"
-  [phone]="phone/ section/ platform/ gbp/include/"
-  [files]="files/ section/ platform/"
-  [app]="app/ section/ platform/ phone/ files/"
-  [emulator]="emulator/ gbp/src/Frame.h gbp/src/Protocol.h section/EntryLayout.h"
-)
+# The table's rows: "| `folder/` | targets | what | may use |".
+rows="$(grep -E '^\| `[a-z]+/` *\|' README.md || true)"
+if [ -z "$rows" ]; then
+  echo "README.md: no layer map found" >&2
+  exit 1
+fi
+folders="$(sed -E 's/^\| `([a-z]+)\/`.*/\1/' <<<"$rows")"
 
 bad=0
-for layer in "${!allowed[@]}"; do
+while IFS= read -r row; do
+  layer="$(sed -E 's/^\| `([a-z]+)\/`.*/\1/' <<<"$row")"
+  uses="$(awk -F'|' '{ print $5 }' <<<"$row")"
+  case "$uses" in *everything* | *"the layers"*) continue ;; esac
+  [ -d "$layer" ] || continue
+  allowed=("$layer/")
+  # Paths in backticks, then the folders the rest names as words.
+  while IFS= read -r path; do
+    [ -n "$path" ] && allowed+=("$path")
+  done < <(grep -oE '`[^`]*/[^`]*`' <<<"$uses" | tr -d '`' || true)
+  for word in $(sed -E 's/`[^`]*`//g; s/[^a-z]+/ /g' <<<"$uses"); do
+    if grep -qx "$word" <<<"$folders"; then
+      allowed+=("$word/")
+    fi
+  done
   while IFS= read -r line; do
     file="${line%%:*}"
     header="$(sed -E 's/.*#include "([^"]+)".*/\1/' <<<"$line")"
     ok=0
-    for prefix in ${allowed[$layer]}; do
+    for prefix in "${allowed[@]}"; do
       if [[ "$header" == "$prefix"* ]]; then
         ok=1
         break
       fi
     done
     if [ "$ok" -eq 0 ]; then
-      echo "$file: $layer/ may not include \"$header\"" >&2
+      echo "$file: $layer/ may not include \"$header\" (may use: ${allowed[*]})" >&2
       bad=1
     fi
   done < <(grep -rn --include='*.cpp' --include='*.h' '#include "' "$layer" || true)
-  # The section image builds without Qt.
-  if [ "$layer" = section ] && grep -rn --include='*.cpp' --include='*.h' '#include <Q' section; then
-    echo "section/ may not include Qt" >&2
+  if [[ "$uses" == *"no Qt"* ]] && grep -rn --include='*.cpp' --include='*.h' '#include <Q' "$layer"; then
+    echo "$layer/ may not include Qt" >&2
     bad=1
   fi
-done
+done <<<"$rows"
 exit "$bad"

@@ -7,7 +7,7 @@
 // BadRequest() how a request that does not decode fails it.
 #pragma once
 
-#include "gbp/src/Frame.h"
+#include "gbp/protocol/Frame.h"
 #include "gbp/src/Session.h"
 
 #include <cstdint>

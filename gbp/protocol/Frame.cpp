@@ -1,4 +1,4 @@
-#include "gbp/src/Frame.h"
+#include "gbp/protocol/Frame.h"
 
 namespace gbp {
 
