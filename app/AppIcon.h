@@ -1,11 +1,11 @@
 // The program's own icon: a phone whose screen shows a four-grey landscape.
+// Its pixels are drawn by tools/icon when the program is built.
 #pragma once
 
-#include <QIcon>
-#include <QImage>
+#include "platform/PixelBuffer.h"
 
-// The icon drawn at size x size pixels.
-QImage AppIconImage(int size);
+#include <vector>
 
-// The icon at the sizes window systems ask for.
-QIcon AppIcon();
+// The icon at the sizes window systems ask for (16 to 128 pixels), alpha
+// straight.
+std::vector<TPixelBuffer> AppIconImages();

@@ -7,11 +7,12 @@
 #include "phone/Transfers.h"
 #include "section/SectionBuffer.h"
 
-#include <QFile>
-#include <QStringList>
+#include <stdexcept>
+#include <string>
 
 TForm1* Form1 = nullptr;
-const std::string StandardCaption = "Velmoran 1.0";
+// The version is the project's, given by the build.
+const std::string StandardCaption = "Velmoran " VELMORAN_VERSION;
 
 namespace {
 
@@ -20,8 +21,12 @@ constexpr TColor FooterColor = 0x936300;
 constexpr TColor Slot2BandColor = 0x9D6A00;
 constexpr TColor FooterTextColor = 0xFFFFFF;
 
-const QString SectionFilter =
-    QStringLiteral("Section 16-04 (Backgrounds)|16-04.sec|Sections|*.sec|Any file|*.*");
+const std::string SectionFilter =
+    "Section 16-04 (Backgrounds)|16-04.sec|Sections|*.sec|Any file|*.*";
+
+[[noreturn]] void RefuseSlot(int Slot) {
+    throw std::logic_error("slot number out of range: " + std::to_string(Slot));
+}
 
 }  // namespace
 
@@ -30,8 +35,8 @@ TForm1::TForm1() {
     // main window.
     CodecHost = this;
 
-    setWindowTitle(QString::fromStdString(StandardCaption));
-    setWindowIcon(AppIcon());
+    SetCaption(StandardCaption);
+    SetIcon(AppIconImages());
     SetClientSize(280, 300);
     SetColor(FormColor);
 
@@ -52,52 +57,44 @@ TForm1::TForm1() {
     Label1->SetBounds(2, 285, 277, 13);
     Label1->SetFont(DefaultControlFont());
     Label1->SetFontColor(FooterTextColor);
-    Label1->SetCaption(QStringLiteral("Phone backgrounds, NVM file 16-04"));
+    Label1->SetCaption("Phone backgrounds, NVM file 16-04");
     Shape1 = AddGraphic<TShape>();
     Shape1->SetBounds(192, -1, 90, 194);
     Shape2 = AddGraphic<TShape>();
     Shape2->SetBounds(192, 192, 91, 70);
 
-    Button4 = new TButton(*this, QStringLiteral("Clear"), 116, 8, 67, 25);
-    Button5 = new TButton(*this, QStringLiteral("Clear"), 116, 104, 67, 25);
-    Button6 = new TButton(*this, QStringLiteral("Clear"), 116, 200, 67, 25);
-    Button7 = new TButton(*this, QStringLiteral("Load BMP"), 116, 36, 67, 25);
-    Button8 = new TButton(*this, QStringLiteral("Load BMP"), 116, 132, 67, 25);
-    Button9 = new TButton(*this, QStringLiteral("Load BMP"), 116, 228, 67, 25);
-    Button1 = new TButton(*this, QStringLiteral("Save BMP"), 116, 62, 67, 25);
-    Button2 = new TButton(*this, QStringLiteral("Save BMP"), 116, 158, 67, 25);
-    Button3 = new TButton(*this, QStringLiteral("Save BMP"), 116, 254, 67, 25);
+    Button4 = new TButton(*this, "Clear", 116, 8, 67, 25);
+    Button5 = new TButton(*this, "Clear", 116, 104, 67, 25);
+    Button6 = new TButton(*this, "Clear", 116, 200, 67, 25);
+    Button7 = new TButton(*this, "Load BMP", 116, 36, 67, 25);
+    Button8 = new TButton(*this, "Load BMP", 116, 132, 67, 25);
+    Button9 = new TButton(*this, "Load BMP", 116, 228, 67, 25);
+    Button1 = new TButton(*this, "Save BMP", 116, 62, 67, 25);
+    Button2 = new TButton(*this, "Save BMP", 116, 158, 67, 25);
+    Button3 = new TButton(*this, "Save BMP", 116, 254, 67, 25);
     RadioGroup1 =
-        new TRadioGroup(*this,
-                        {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"),
-                         QStringLiteral("COM4"), QStringLiteral("COM5"), QStringLiteral("COM6")},
-                        201, 5, 73, 121);
-    RadioGroup1->SetBackground(0xFFFFFF);
+        new TRadioGroup(*this, {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6"}, 201, 5, 73, 121);
+    RadioGroup1->SetColor(0xFFFFFF);
     RadioGroup1->SetItemIndex(3);
-    Button11 = new TButton(*this, QStringLiteral("Download"), 201, 135, 72, 25);
-    Button12 = new TButton(*this, QStringLiteral("Upload"), 201, 161, 72, 25);
-    Button13 = new TButton(*this, QStringLiteral("Save section"), 201, 228, 72, 25);
-    Button14 = new TButton(*this, QStringLiteral("Load section"), 201, 201, 72, 25);
+    Button11 = new TButton(*this, "Download", 201, 135, 72, 25);
+    Button12 = new TButton(*this, "Upload", 201, 161, 72, 25);
+    Button13 = new TButton(*this, "Save section", 201, 228, 72, 25);
+    Button14 = new TButton(*this, "Load section", 201, 201, 72, 25);
+    // Tab order follows creation order.
 
-    // Tab order follows creation order; make it explicit all the same.
-    QWidget* tabOrder[] = {Button4, Button5, Button6,     Button7,  Button8,  Button9,  Button1,
-                           Button2, Button3, RadioGroup1, Button11, Button12, Button13, Button14};
-    for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i)
-        QWidget::setTabOrder(tabOrder[i], tabOrder[i + 1]);
-
-    openpic = std::make_unique<TOpenPictureDialog>(this);
-    openpic->SetTitle(QStringLiteral("Load picture"));
-    openpic->SetDefaultExt(QStringLiteral("*.bmp"));
-    opensec = std::make_unique<TOpenDialog>(this);
-    opensec->SetTitle(QStringLiteral("Load section file"));
+    openpic = std::make_unique<TOpenPictureDialog>(*this);
+    openpic->SetTitle("Load picture");
+    openpic->SetDefaultExt("*.bmp");
+    opensec = std::make_unique<TOpenDialog>(*this);
+    opensec->SetTitle("Load section file");
     opensec->SetFilter(SectionFilter);
-    savesec = std::make_unique<TSaveDialog>(this);
-    savesec->SetTitle(QStringLiteral("Save section"));
+    savesec = std::make_unique<TSaveDialog>(*this);
+    savesec->SetTitle("Save section");
     savesec->SetFilter(SectionFilter);
-    savepicdlg = std::make_unique<TSavePictureDialog>(this);
-    savepicdlg->SetTitle(QStringLiteral("Save file"));
-    savepicdlg->SetDefaultExt(QStringLiteral(".bmp"));
-    savepicdlg->SetFilter(QStringLiteral("Bitmaps (*.bmp)|*.bmp"));
+    savepicdlg = std::make_unique<TSavePictureDialog>(*this);
+    savepicdlg->SetTitle("Save file");
+    savepicdlg->SetDefaultExt(".bmp");
+    savepicdlg->SetFilter("Bitmaps (*.bmp)|*.bmp");
 
     Button4->SetOnClick([this] { Button4Click(); });
     Button5->SetOnClick([this] { Button5Click(); });
@@ -140,9 +137,10 @@ TImage* TForm1::SlotImage(int Slot) const {
             return Image1;
         case 2:
             return Image2;
-        default:
+        case 3:
             return Image3;
     }
+    RefuseSlot(Slot);
 }
 
 TButton* TForm1::SlotSaveButton(int Slot) const {
@@ -151,19 +149,21 @@ TButton* TForm1::SlotSaveButton(int Slot) const {
             return Button1;
         case 2:
             return Button2;
-        default:
+        case 3:
             return Button3;
     }
+    RefuseSlot(Slot);
 }
 
 PictureSurface& TForm1::SlotSurface(int Slot) {
+    TImage* image = SlotImage(Slot);
     SlotCanvasSurface& surface = surfaces_[static_cast<std::size_t>(Slot - 1)];
-    surface.canvas = &SlotImage(Slot)->Canvas();
+    surface.canvas = &image->Canvas();
     return surface;
 }
 
 void TForm1::SetSaveEnabled(int Slot, bool Enabled) {
-    SlotSaveButton(Slot)->setEnabled(Enabled);
+    SlotSaveButton(Slot)->SetEnabled(Enabled);
 }
 
 int TForm1::SelectedPortIndex() const {
@@ -171,7 +171,7 @@ int TForm1::SelectedPortIndex() const {
 }
 
 void TForm1::SetStatusCaption(const std::string& text) {
-    SetCaption(QString::fromStdString(text));
+    SetCaption(text);
 }
 
 const std::string& TForm1::StandardCaptionText() const {
@@ -214,7 +214,7 @@ void TForm1::Button3Click() {
 void TForm1::LoadBmp(int Slot) {
     if (!openpic->Execute())
         return;
-    LoadPictureFile(Slot, SlotImage(Slot)->Picture(), openpic->FileName());
+    LoadPictureFile(*this, Slot, SlotImage(Slot)->Picture(), openpic->FileName());
 }
 
 void TForm1::SaveBmp(int Slot) {
@@ -235,11 +235,11 @@ void TForm1::Button12Click() {
 void TForm1::Button13Click() {
     if (!savesec->Execute())
         return;
-    SaveSectionFile(QFile::encodeName(savesec->FileName()).toStdString());
+    SaveSectionFile(savesec->FileName());
 }
 
 void TForm1::Button14Click() {
     if (!opensec->Execute())
         return;
-    LoadSectionFile(QFile::encodeName(opensec->FileName()).toStdString());
+    LoadSectionFile(*this, opensec->FileName());
 }

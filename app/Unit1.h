@@ -8,12 +8,11 @@
 #include "platform/Dialogs.h"
 #include "section/SlotCodec.h"
 
-#include <QString>
-
 #include <array>
 #include <memory>
+#include <string>
 
-class TForm1 : public TForm, public SlotHost, public TransferWindow {
+class TForm1 : public TForm, public TransferWindow {
 public:
     TForm1();
     ~TForm1() override;
@@ -71,6 +70,8 @@ public:
     void SetStatusCaption(const std::string& text) override;
     const std::string& StandardCaptionText() const override;
 
+    // Slot is 1, 2 or 3; any other number is refused with std::logic_error,
+    // as SlotOffset refuses it.
     TImage* SlotImage(int Slot) const;
     TButton* SlotSaveButton(int Slot) const;
 
@@ -79,7 +80,7 @@ private:
     void SaveBmp(int Slot);
 
     // The codec's view of a slot's picture. The codec (section/) knows only
-    // its own PictureSurface and no Qt, the picture's TBitmapCanvas (platform/)
+    // its own PictureSurface, the picture's TBitmapCanvas (platform/)
     // knows nothing of the codec; the window sees both, so it puts this
     // adapter over the canvas of whatever bitmap the picture holds at the
     // moment of the request.
@@ -92,13 +93,13 @@ private:
         void SetPixel(int x, int y, TColor Color) override { canvas->SetPixel(x, y, Color); }
         void Rectangle(int w, int h) override { canvas->Rectangle(w, h); }
         void SetPenColor(TColor Color) override { canvas->SetPenColor(Color); }
-        TColor PenColor() const override { return canvas->PenColor(); }
     };
     std::array<SlotCanvasSurface, 3> surfaces_;
 };
 
 extern TForm1* Form1;
 
-// The standard caption, which the transfers put back when they end. A value of
-// its own, apart from the caption the window is created with.
+// The standard caption, "Velmoran <version>", which the transfers put back
+// when they end. A value of its own, apart from the caption the window is
+// created with.
 extern const std::string StandardCaption;

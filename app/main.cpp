@@ -3,15 +3,12 @@
 #include "app/Unit1.h"
 #include "platform/Application.h"
 
-#include <QApplication>
-
 int main(int argc, char* argv[]) {
-    QApplication qtApplication(argc, argv);
+    TApplication application(argc, argv);
     // Lets the desktop match the window to the installed entry and its icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.velmoran.Velmoran"));
-    TApplication application;
+    Application->SetDesktopEntry("org.velmoran.Velmoran");
     Application->Initialize();
-    Application->SetTitle(QStringLiteral("Velmoran"));
+    Application->SetTitle("Velmoran");
     Application->CreateForm(Form1);
     return Application->Run();
 }

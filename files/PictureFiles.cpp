@@ -3,12 +3,12 @@
 #include "platform/Picture.h"
 #include "section/SlotCodec.h"
 
-void LoadPictureFile(int Slot, TPicture& Picture, const QString& FileName) {
+void LoadPictureFile(SlotHost& Window, int Slot, TPicture& Picture, const std::string& FileName) {
     Picture.LoadFromFile(FileName);
-    CodecHost->SetSaveEnabled(Slot, true);
+    Window.SetSaveEnabled(Slot, true);
     StoreSlot(Slot, false);
 }
 
-void SavePictureFile(const TPicture& Picture, const QString& FileName) {
+void SavePictureFile(const TPicture& Picture, const std::string& FileName) {
     Picture.SaveToFile(FileName);
 }

@@ -3,13 +3,16 @@
 // writes the slot's picture (never SectionBuffer) to a bitmap file.
 #pragma once
 
-#include <QString>
+#include <string>
 
+class SlotHost;
 class TPicture;
 
-// Loads the file into the slot's picture (nothing changes when it cannot be
-// read), enables the slot's Save BMP and encodes the picture into the slot.
-void LoadPictureFile(int Slot, TPicture& Picture, const QString& FileName);
+// Loads the file (UTF-8 name) into the slot's picture (nothing changes when it
+// cannot be read), enables the slot's Save BMP on the window and encodes the
+// picture into the slot, which the codec draws back through CodecHost, the
+// same window.
+void LoadPictureFile(SlotHost& Window, int Slot, TPicture& Picture, const std::string& FileName);
 
 // Writes the whole picture as a bitmap file.
-void SavePictureFile(const TPicture& Picture, const QString& FileName);
+void SavePictureFile(const TPicture& Picture, const std::string& FileName);

@@ -17,7 +17,7 @@ void SaveSectionFile(const std::string& FileName) {
     ReplaceFileContents(FileName, SectionData(), SectionLength(), FileErrorTexts::BlockWrite);
 }
 
-void LoadSectionFile(const std::string& FileName) {
+void LoadSectionFile(SlotHost& Window, const std::string& FileName) {
     const std::vector<std::uint8_t> bytes = ReadWholeFile(FileName, [](std::uint64_t Size) {
         if (Size > SectionLength())
             throw std::runtime_error(SectionFileTooLongText(Size));
@@ -30,6 +30,6 @@ void LoadSectionFile(const std::string& FileName) {
     for (int slot = 1; slot <= SlotCount; ++slot) {
         DrawSlot(slot);
         if (SlotIsValid(slot))
-            CodecHost->SetSaveEnabled(slot, true);
+            Window.SetSaveEnabled(slot, true);
     }
 }

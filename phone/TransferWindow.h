@@ -1,9 +1,13 @@
-// What the Download and Upload commands need of the main window.
+// What the Download and Upload commands need of the main window: besides what
+// the slot codec needs of it (they enable the Save BMP commands), the port
+// choice and the caption as status line.
 #pragma once
+
+#include "section/SlotCodec.h"
 
 #include <string>
 
-class TransferWindow {
+class TransferWindow : public SlotHost {
 public:
     // The selected COM port entry, 0 for "COM1" to 5 for "COM6".
     virtual int SelectedPortIndex() const = 0;

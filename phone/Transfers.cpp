@@ -11,7 +11,7 @@ constexpr std::uint8_t NvmFirst = 16;
 constexpr std::uint8_t NvmSecond = 4;
 
 void ShowPhoneError(const char* text) {
-    Application->MessageBox(QString::fromLatin1(text), QStringLiteral("Error"));
+    Application->MessageBox(text, "Error");
 }
 
 std::uint8_t SelectedPort(const TransferWindow& Window) {
@@ -37,7 +37,7 @@ void Download(TransferWindow& Window) {
         DrawSlot(3);
         // All three on purpose, blank slots included: Save BMP writes the picture, white or not.
         for (int Slot = 1; Slot <= SlotCount; ++Slot)
-            CodecHost->SetSaveEnabled(Slot, true);
+            Window.SetSaveEnabled(Slot, true);
     }
     Window.SetStatusCaption(Window.StandardCaptionText());
 }

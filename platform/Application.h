@@ -1,35 +1,40 @@
 // The application object: the title shown on the taskbar entry and as the
 // caption of the error box, the event loop, the two kinds of message box, and
-// the one handler through which every error of a command is shown.
+// the one handler through which every error of a command is shown. Texts are
+// UTF-8. The members are carried out by the backend.
 #pragma once
-
-#include <QPointer>
-#include <QString>
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 
-class QWidget;
 class TForm;
 
 // The text the error box shows for an error message: a full stop is appended
 // when the message is not empty and its last character's code is above 0x2E.
-QString ErrorBoxText(const QString& message);
+// Shared by every backend.
+std::string ErrorBoxText(const std::string& message);
 
 class TApplication {
 public:
-    // Needs a QApplication to exist already. Deletes the main form, if it
-    // still exists, when it ends.
-    TApplication();
+    // Connects to the window system (with the program's arguments, which the
+    // backend may read as its own options) and sets the program-wide
+    // Application to this object. One per program.
+    TApplication(int& argc, char** argv);
+    // Deletes the main form, if it still exists.
     ~TApplication();
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 
     void Initialize();
 
-    void SetTitle(const QString& title);
-    const QString& Title() const { return title_; }
+    void SetTitle(const std::string& title);
+    const std::string& Title() const { return title_; }
+    // The name of the installed desktop entry that the window system matches
+    // the window and its icon with (the entry's file name without ".desktop");
+    // where a system has no such entries, nothing.
+    void SetDesktopEntry(const std::string& name);
 
     // Creates a form, sets the caller's reference to it, then runs its
     // creation handler, so the handler can already reach the form through
@@ -42,29 +47,41 @@ public:
         form->DoCreate();
     }
 
-    TForm* MainForm() const;
+    TForm* MainForm() const { return mainForm_; }
 
-    // Shows the main form and handles events until it is closed.
+    // Shows the main form (TForm::ShowFirstTime) and handles events until it
+    // is closed; returns the program's exit code.
     int Run();
 
     // Runs one command. An exception it raises stops it and is shown in the
-    // error box; none ever reaches Qt's event loop.
+    // error box (std::bad_alloc as "Out of memory", anything not a
+    // std::exception as "Unexpected error"); none ever reaches the event loop.
     void Guard(const std::function<void()>& command);
 
     // The error box: the message by ErrorBoxText, caption Title(), OK and the
-    // error icon, modal over all of the program's windows.
+    // error icon, modal over all of the program's windows; afterwards the
+    // window that was active before is active again.
     void ShowException(const std::exception& error);
-    void ShowErrorBox(const QString& message);
+    void ShowErrorBox(const std::string& message);
 
     // A plain message box: the text as it stands, the given caption, OK and
-    // no icon, modal over all of the program's windows.
-    void MessageBox(const QString& text, const QString& caption);
+    // no icon, modal over all of the program's windows; afterwards the window
+    // that was active before is active again.
+    void MessageBox(const std::string& text, const std::string& caption);
+
+    struct Impl;  // the backend's
+    Impl& Native() const { return *impl_; }
 
 private:
+    friend class TForm;
     void Adopt(TForm* form);
+    // A form being destroyed: no longer the main form.
+    void Forget(const TForm* form);
 
-    QString title_;
-    QPointer<TForm> mainForm_;
+    std::unique_ptr<Impl> impl_;
+    std::string title_;
+    TForm* mainForm_ = nullptr;
 };
 
+// The one application object, while it exists.
 extern TApplication* Application;

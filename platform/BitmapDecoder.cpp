@@ -3,6 +3,8 @@
 // size or the pixel limit before anything is allocated from it.
 #include "platform/BitmapDecoder.h"
 
+#include "platform/ColorValue.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -17,7 +19,7 @@ namespace {
 constexpr char kNotValid[] = "Bitmap image is not valid";
 constexpr char kReadError[] = "Stream read error";
 
-constexpr QRgb kBlack = 0xFF000000u;
+constexpr std::uint32_t kBlack = 0xFF000000u;
 
 // Most bytes of a pixel row converted in one go.
 constexpr std::uint64_t kPieceBytes = 64 * 1024;
@@ -85,27 +87,37 @@ struct Layout {
     bool topDown = false;
     unsigned bitCount = 0;
     Encoding encoding = Encoding::Rgb;
-    std::array<std::uint32_t, 3> masks{};  // red, green, blue
-    std::array<QRgb, 256> palette{};       // entries the file does not give are black
+    std::array<std::uint32_t, 3> masks{};      // red, green, blue
+    std::array<std::uint32_t, 256> palette{};  // entries the file does not give are black
     std::uint32_t paletteCount = 0;
 };
 
-QRgb* Row(QImage& image, const Layout& layout, std::int64_t fileRow) {
+// What the info header says beyond the layout itself.
+struct InfoHeader {
+    std::uint32_t size = 0;
+    std::array<unsigned char, 124> bytes{};
+    std::uint32_t compression = 0;
+    std::uint32_t coloursUsed = 0;
+    bool Core() const { return size == 12; }
+    bool Os2() const { return size == 16 || size == 64; }
+};
+
+constexpr std::uint32_t Rgb(unsigned red, unsigned green, unsigned blue) {
+    return PixelFromRgb(red, green, blue);
+}
+
+std::uint32_t* Row(TPixelBuffer& image, const Layout& layout, std::int64_t fileRow) {
     const std::int64_t y = layout.topDown ? fileRow : layout.height - 1 - fileRow;
-    return reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
+    return image.Row(static_cast<int>(y));
 }
 
-QImage NewImage(const Layout& layout) {
-    QImage image(static_cast<int>(layout.width), static_cast<int>(layout.height),
-                 QImage::Format_RGB32);
-    if (image.isNull()) {
-        throw std::bad_alloc();
-    }
-    return image;
+// Throws std::bad_alloc when the memory cannot be had.
+TPixelBuffer NewImage(const Layout& layout, std::uint32_t fill = kBlack) {
+    return TPixelBuffer(static_cast<int>(layout.width), static_cast<int>(layout.height), fill);
 }
 
-// Reads the headers, the masks and the palette, and leaves the source at the pixel data.
-Layout ReadLayout(BitmapSource& source, std::uint64_t maxPixels) {
+// The file header: the signature, then the offset of the pixel data (0 for none given).
+std::uint32_t ReadFileHeader(BitmapSource& source) {
     if (source.Size() < 2) {
         ThrowBitmapNotValid();
     }
@@ -120,11 +132,15 @@ Layout ReadLayout(BitmapSource& source, std::uint64_t maxPixels) {
     if (fileHeader[0] != 0x42 || fileHeader[1] != 0x4D) {
         ThrowBitmapNotValid();
     }
-    const std::uint32_t pixelOffset = U32(fileHeader + 10);
+    return U32(fileHeader + 10);
+}
 
-    std::array<unsigned char, 124> info{};
-    const std::uint32_t headerSize = U32(source.Read(4));
-    switch (headerSize) {
+// The info header of any of the known sizes; its size, planes, depth and dimensions go into
+// the layout.
+InfoHeader ReadInfoHeader(BitmapSource& source, Layout& layout) {
+    InfoHeader info;
+    info.size = U32(source.Read(4));
+    switch (info.size) {
         case 12:   // OS/2 1.x core header
         case 16:   // OS/2 2.x, short form
         case 40:   // BITMAPINFOHEADER
@@ -137,93 +153,91 @@ Layout ReadLayout(BitmapSource& source, std::uint64_t maxPixels) {
         default:
             ThrowBitmapNotValid();
     }
-    std::memcpy(info.data() + 4, source.Read(headerSize - 4), headerSize - 4);
+    unsigned char* bytes = info.bytes.data();
+    std::memcpy(bytes + 4, source.Read(info.size - 4), info.size - 4);
 
-    const bool core = headerSize == 12;
-    const bool os2 = headerSize == 16 || headerSize == 64;
-    Layout layout;
     std::uint32_t planes = 0;
-    std::uint32_t compression = 0;
-    std::uint32_t coloursUsed = 0;
     std::int64_t height = 0;
-    if (core) {
-        layout.width = U16(info.data() + 4);
-        height = U16(info.data() + 6);
-        planes = U16(info.data() + 8);
-        layout.bitCount = U16(info.data() + 10);
+    if (info.Core()) {
+        layout.width = U16(bytes + 4);
+        height = U16(bytes + 6);
+        planes = U16(bytes + 8);
+        layout.bitCount = U16(bytes + 10);
     } else {
-        layout.width = I32(info.data() + 4);
-        height = I32(info.data() + 8);
-        planes = U16(info.data() + 12);
-        layout.bitCount = U16(info.data() + 14);
-        compression = U32(info.data() + 16);
-        coloursUsed = U32(info.data() + 32);
+        layout.width = I32(bytes + 4);
+        height = I32(bytes + 8);
+        planes = U16(bytes + 12);
+        layout.bitCount = U16(bytes + 14);
+        info.compression = U32(bytes + 16);
+        info.coloursUsed = U32(bytes + 32);
     }
     if (planes != 1) {
         ThrowBitmapNotValid();
     }
-    const unsigned bits = layout.bitCount;
-    const bool indexed = bits == 1 || bits == 2 || bits == 4 || bits == 8;
-    switch (compression) {
-        case 0:
-            if (!indexed && bits != 16 && bits != 24 && bits != 32) {
-                ThrowBitmapNotValid();
-            }
-            if (core && (bits == 16 || bits == 32)) {
-                ThrowBitmapNotValid();
-            }
-            layout.encoding = Encoding::Rgb;
-            break;
-        case 1:
-            if (bits != 8) {
-                ThrowBitmapNotValid();
-            }
-            layout.encoding = Encoding::Rle8;
-            break;
-        case 2:
-            if (bits != 4) {
-                ThrowBitmapNotValid();
-            }
-            layout.encoding = Encoding::Rle4;
-            break;
-        case 3:  // bit fields; for OS/2 2.x Huffman 1D, which is not read
-        case 6:  // bit fields with an alpha mask
-            if (os2 || (bits != 16 && bits != 32)) {
-                ThrowBitmapNotValid();
-            }
-            layout.encoding = Encoding::BitFields;
-            break;
-        case 4:  // OS/2 2.x RLE24; for Windows a JPEG stream, which is not read
-            if (!os2 || bits != 24) {
-                ThrowBitmapNotValid();
-            }
-            layout.encoding = Encoding::Rle24;
-            break;
-        default:
-            ThrowBitmapNotValid();
-    }
-
     if (layout.width <= 0 || height == 0) {
         ThrowBitmapNotValid();
     }
     layout.topDown = height < 0;
     layout.height = layout.topDown ? -height : height;
-    const bool rle = layout.encoding == Encoding::Rle8 || layout.encoding == Encoding::Rle4 ||
-                     layout.encoding == Encoding::Rle24;
-    if (layout.topDown && rle) {
-        ThrowBitmapNotValid();
-    }
     if (layout.width > 0x1FFFFFFF || layout.height > 0x7FFFFFFF) {
         ThrowBitmapNotValid();
     }
+    return info;
+}
 
+bool IsIndexed(unsigned bits) {
+    return bits == 1 || bits == 2 || bits == 4 || bits == 8;
+}
+
+// The encoding the compression field and the depth allow together.
+Encoding ReadEncoding(const InfoHeader& info, const Layout& layout) {
+    const unsigned bits = layout.bitCount;
+    switch (info.compression) {
+        case 0:
+            if (!IsIndexed(bits) && bits != 16 && bits != 24 && bits != 32) {
+                ThrowBitmapNotValid();
+            }
+            if (info.Core() && (bits == 16 || bits == 32)) {
+                ThrowBitmapNotValid();
+            }
+            return Encoding::Rgb;
+        case 1:
+            if (bits != 8 || layout.topDown) {
+                ThrowBitmapNotValid();
+            }
+            return Encoding::Rle8;
+        case 2:
+            if (bits != 4 || layout.topDown) {
+                ThrowBitmapNotValid();
+            }
+            return Encoding::Rle4;
+        case 3:  // bit fields; for OS/2 2.x Huffman 1D, which is not read
+        case 6:  // bit fields with an alpha mask
+            if (info.Os2() || (bits != 16 && bits != 32)) {
+                ThrowBitmapNotValid();
+            }
+            return Encoding::BitFields;
+        case 4:  // OS/2 2.x RLE24; for Windows a JPEG stream, which is not read
+            if (!info.Os2() || bits != 24 || layout.topDown) {
+                ThrowBitmapNotValid();
+            }
+            return Encoding::Rle24;
+        default:
+            ThrowBitmapNotValid();
+    }
+}
+
+// The colour masks: from the header or the bytes after it for bit fields, the defaults for
+// plain 16 and 32 bits; each must be contiguous and inside the pixel.
+void ReadMasks(BitmapSource& source, const InfoHeader& info, Layout& layout) {
+    const unsigned bits = layout.bitCount;
     if (layout.encoding == Encoding::BitFields) {
-        if (headerSize >= 52) {
+        if (info.size >= 52) {
             for (int i = 0; i < 3; ++i) {
-                layout.masks[i] = U32(info.data() + 40 + 4 * i);
+                layout.masks[i] = U32(info.bytes.data() + 40 + 4 * i);
             }
         } else {
-            const unsigned char* masks = source.Read(compression == 6 ? 16 : 12);
+            const unsigned char* masks = source.Read(info.compression == 6 ? 16 : 12);
             for (int i = 0; i < 3; ++i) {
                 layout.masks[i] = U32(masks + 4 * i);
             }
@@ -239,7 +253,11 @@ Layout ReadLayout(BitmapSource& source, std::uint64_t maxPixels) {
             ThrowBitmapNotValid();
         }
     }
+}
 
+// The palette of an indexed bitmap, then on to the pixel data.
+void ReadPalette(BitmapSource& source, const InfoHeader& info, std::uint32_t pixelOffset,
+                 Layout& layout) {
     // Without an offset the pixels follow the palette; an offset inside what was read is bad.
     const std::uint64_t paletteStart = source.Position();
     if (pixelOffset != 0 && pixelOffset < paletteStart) {
@@ -247,15 +265,15 @@ Layout ReadLayout(BitmapSource& source, std::uint64_t maxPixels) {
     }
     const std::uint64_t paletteSpace =
         pixelOffset != 0 ? pixelOffset - paletteStart : source.Remaining();
-    const std::uint64_t entrySize = core ? 3 : 4;
+    const std::uint64_t entrySize = info.Core() ? 3 : 4;
     std::uint64_t entries = 0;
-    if (indexed) {
-        const std::uint64_t full = std::uint64_t{1} << bits;
-        if (coloursUsed == 0) {
+    if (IsIndexed(layout.bitCount)) {
+        const std::uint64_t full = std::uint64_t{1} << layout.bitCount;
+        if (info.coloursUsed == 0) {
             // A palette that the pixel offset cuts short holds only the entries before it.
             entries = std::min(full, paletteSpace / entrySize);
         } else {
-            entries = coloursUsed;
+            entries = info.coloursUsed;
             if (entries * entrySize > paletteSpace) {
                 ThrowBitmapNotValid();
             }
@@ -266,7 +284,7 @@ Layout ReadLayout(BitmapSource& source, std::uint64_t maxPixels) {
     if (kept > 0) {
         const unsigned char* p = source.Read(static_cast<std::size_t>(kept * entrySize));
         for (std::uint64_t i = 0; i < kept; ++i, p += entrySize) {
-            layout.palette[i] = qRgb(p[2], p[1], p[0]);
+            layout.palette[i] = Rgb(p[2], p[1], p[0]);
         }
     }
     layout.paletteCount = static_cast<std::uint32_t>(kept);
@@ -274,6 +292,16 @@ Layout ReadLayout(BitmapSource& source, std::uint64_t maxPixels) {
     if (pixelOffset != 0) {
         source.Skip(pixelOffset - source.Position());
     }
+}
+
+// Reads the headers, the masks and the palette, and leaves the source at the pixel data.
+Layout ReadLayout(BitmapSource& source, std::uint64_t maxPixels) {
+    const std::uint32_t pixelOffset = ReadFileHeader(source);
+    Layout layout;
+    const InfoHeader info = ReadInfoHeader(source, layout);
+    layout.encoding = ReadEncoding(info, layout);
+    ReadMasks(source, info, layout);
+    ReadPalette(source, info, pixelOffset, layout);
     // A bitmap that is sound in every other respect is refused for its size with a text of its
     // own, so the user is not told that a good file is broken; still nothing is allocated.
     const auto pixels =
@@ -285,7 +313,7 @@ Layout ReadLayout(BitmapSource& source, std::uint64_t maxPixels) {
 }
 
 template <typename Convert>
-QImage DecodeRows(BitmapSource& source, const Layout& layout, Convert convert) {
+TPixelBuffer DecodeRows(BitmapSource& source, const Layout& layout, Convert convert) {
     const auto width = static_cast<std::uint64_t>(layout.width);
     const std::uint64_t rowBytes = (width * layout.bitCount + 7) / 8;
     const std::uint64_t stride = (width * layout.bitCount + 31) / 32 * 4;
@@ -294,12 +322,12 @@ QImage DecodeRows(BitmapSource& source, const Layout& layout, Convert convert) {
     if (needed > source.Remaining()) {
         ThrowStreamReadError();
     }
-    QImage image = NewImage(layout);
+    TPixelBuffer image = NewImage(layout);
     // Rows are read in pieces of whole bytes, so a source never needs more than a piece at once.
     const std::uint64_t piecePixels =
         std::max<std::uint64_t>(8, kPieceBytes * 8 / layout.bitCount / 8 * 8);
     for (std::int64_t row = 0; row < layout.height; ++row) {
-        QRgb* dst = Row(image, layout, row);
+        std::uint32_t* dst = Row(image, layout, row);
         for (std::uint64_t x = 0; x < width; x += piecePixels) {
             const std::uint64_t n = std::min(piecePixels, width - x);
             const unsigned char* src =
@@ -313,35 +341,39 @@ QImage DecodeRows(BitmapSource& source, const Layout& layout, Convert convert) {
     return image;
 }
 
-QImage DecodeUncompressed(BitmapSource& source, const Layout& layout) {
+TPixelBuffer DecodeUncompressed(BitmapSource& source, const Layout& layout) {
     const auto& pal = layout.palette;
     switch (layout.bitCount) {
         case 1:
-            return DecodeRows(source, layout, [&pal](const unsigned char* s, QRgb* d, int w) {
-                for (int x = 0; x < w; ++x) {
-                    d[x] = pal[(s[x >> 3] >> (7 - (x & 7))) & 1u];
-                }
-            });
+            return DecodeRows(source, layout,
+                              [&pal](const unsigned char* s, std::uint32_t* d, int w) {
+                                  for (int x = 0; x < w; ++x) {
+                                      d[x] = pal[(s[x >> 3] >> (7 - (x & 7))) & 1u];
+                                  }
+                              });
         case 2:
-            return DecodeRows(source, layout, [&pal](const unsigned char* s, QRgb* d, int w) {
-                for (int x = 0; x < w; ++x) {
-                    d[x] = pal[(s[x >> 2] >> (6 - 2 * (x & 3))) & 3u];
-                }
-            });
+            return DecodeRows(source, layout,
+                              [&pal](const unsigned char* s, std::uint32_t* d, int w) {
+                                  for (int x = 0; x < w; ++x) {
+                                      d[x] = pal[(s[x >> 2] >> (6 - 2 * (x & 3))) & 3u];
+                                  }
+                              });
         case 4:
-            return DecodeRows(source, layout, [&pal](const unsigned char* s, QRgb* d, int w) {
-                for (int x = 0; x < w; ++x) {
-                    d[x] = pal[(s[x >> 1] >> ((x & 1) ? 0 : 4)) & 15u];
-                }
-            });
+            return DecodeRows(source, layout,
+                              [&pal](const unsigned char* s, std::uint32_t* d, int w) {
+                                  for (int x = 0; x < w; ++x) {
+                                      d[x] = pal[(s[x >> 1] >> ((x & 1) ? 0 : 4)) & 15u];
+                                  }
+                              });
         case 8:
-            return DecodeRows(source, layout, [&pal](const unsigned char* s, QRgb* d, int w) {
-                for (int x = 0; x < w; ++x) {
-                    d[x] = pal[s[x]];
-                }
-            });
+            return DecodeRows(source, layout,
+                              [&pal](const unsigned char* s, std::uint32_t* d, int w) {
+                                  for (int x = 0; x < w; ++x) {
+                                      d[x] = pal[s[x]];
+                                  }
+                              });
         case 24:
-            return DecodeRows(source, layout, [](const unsigned char* s, QRgb* d, int w) {
+            return DecodeRows(source, layout, [](const unsigned char* s, std::uint32_t* d, int w) {
                 for (int x = 0; x < w; ++x, s += 3) {
                     d[x] = kBlack | (static_cast<std::uint32_t>(s[2]) << 16) |
                            (static_cast<std::uint32_t>(s[1]) << 8) | s[0];
@@ -353,7 +385,7 @@ QImage DecodeUncompressed(BitmapSource& source, const Layout& layout) {
 
     if (layout.bitCount == 32 && layout.masks[0] == 0xFF0000 && layout.masks[1] == 0xFF00 &&
         layout.masks[2] == 0xFF) {
-        return DecodeRows(source, layout, [](const unsigned char* s, QRgb* d, int w) {
+        return DecodeRows(source, layout, [](const unsigned char* s, std::uint32_t* d, int w) {
             for (int x = 0; x < w; ++x) {
                 std::uint32_t v;
                 std::memcpy(&v, s + 4 * x, 4);
@@ -368,13 +400,14 @@ QImage DecodeUncompressed(BitmapSource& source, const Layout& layout) {
         return kBlack | (red.Value(v) << 16) | (green.Value(v) << 8) | blue.Value(v);
     };
     if (layout.bitCount == 16) {
-        return DecodeRows(source, layout, [&colour](const unsigned char* s, QRgb* d, int w) {
-            for (int x = 0; x < w; ++x, s += 2) {
-                d[x] = colour(U16(s));
-            }
-        });
+        return DecodeRows(source, layout,
+                          [&colour](const unsigned char* s, std::uint32_t* d, int w) {
+                              for (int x = 0; x < w; ++x, s += 2) {
+                                  d[x] = colour(U16(s));
+                              }
+                          });
     }
-    return DecodeRows(source, layout, [&colour](const unsigned char* s, QRgb* d, int w) {
+    return DecodeRows(source, layout, [&colour](const unsigned char* s, std::uint32_t* d, int w) {
         for (int x = 0; x < w; ++x, s += 4) {
             d[x] = colour(U32(s));
         }
@@ -384,9 +417,9 @@ QImage DecodeUncompressed(BitmapSource& source, const Layout& layout) {
 // Run-length data. Rows count from the bottom; pixels the stream skips (delta, early end of
 // line or of bitmap) keep palette entry 0, as they would in a zeroed indexed bitmap (black
 // for RLE24). A run or a move beyond the image is refused.
-QImage DecodeRunLength(BitmapSource& source, const Layout& layout) {
-    QImage image = NewImage(layout);
-    image.fill(layout.encoding == Encoding::Rle24 ? kBlack : layout.palette[0]);
+TPixelBuffer DecodeRunLength(BitmapSource& source, const Layout& layout) {
+    TPixelBuffer image =
+        NewImage(layout, layout.encoding == Encoding::Rle24 ? kBlack : layout.palette[0]);
     const std::int64_t w = layout.width;
     const std::int64_t h = layout.height;
     const auto& pal = layout.palette;
@@ -403,7 +436,7 @@ QImage DecodeRunLength(BitmapSource& source, const Layout& layout) {
             if (y >= h || x + count > w) {
                 ThrowBitmapNotValid();
             }
-            QRgb* d = Row(image, layout, y) + x;
+            std::uint32_t* d = Row(image, layout, y) + x;
             switch (layout.encoding) {
                 case Encoding::Rle8:
                     std::fill(d, d + count, pal[value]);
@@ -415,7 +448,7 @@ QImage DecodeRunLength(BitmapSource& source, const Layout& layout) {
                     break;
                 default: {
                     const unsigned char* gr = source.Read(2);
-                    std::fill(d, d + count, qRgb(gr[1], gr[0], static_cast<int>(value)));
+                    std::fill(d, d + count, Rgb(gr[1], gr[0], value));
                     break;
                 }
             }
@@ -442,7 +475,7 @@ QImage DecodeRunLength(BitmapSource& source, const Layout& layout) {
                                                                     : 3 * std::size_t{n};
             bytes += bytes & 1u;
             const unsigned char* s = source.Read(bytes);
-            QRgb* d = Row(image, layout, y) + x;
+            std::uint32_t* d = Row(image, layout, y) + x;
             for (unsigned i = 0; i < n; ++i) {
                 switch (layout.encoding) {
                     case Encoding::Rle8:
@@ -452,7 +485,7 @@ QImage DecodeRunLength(BitmapSource& source, const Layout& layout) {
                         d[i] = pal[(s[i / 2] >> ((i & 1u) ? 0 : 4)) & 15u];
                         break;
                     default:
-                        d[i] = qRgb(s[3 * i + 2], s[3 * i + 1], s[3 * i]);
+                        d[i] = Rgb(s[3 * i + 2], s[3 * i + 1], s[3 * i]);
                         break;
                 }
             }
@@ -494,7 +527,7 @@ std::string BitmapTooLargeText(std::int64_t width, std::int64_t height, std::uin
            " pixels can be loaded.";
 }
 
-QImage DecodeBitmapSource(BitmapSource& source, std::uint64_t maxPixels) {
+TPixelBuffer DecodeBitmapSource(BitmapSource& source, std::uint64_t maxPixels) {
     const Layout layout = ReadLayout(source, maxPixels);
     switch (layout.encoding) {
         case Encoding::Rgb:

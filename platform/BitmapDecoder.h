@@ -3,7 +3,7 @@
 // memory are read in place.
 #pragma once
 
-#include <QImage>
+#include "platform/PixelBuffer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -55,7 +55,7 @@ private:
 [[noreturn]] void ThrowBitmapNotValid();
 [[noreturn]] void ThrowStreamReadError();
 
-// Decodes a whole bitmap file from the source into a QImage::Format_RGB32 image.
+// Decodes a whole bitmap file from the source into a pixel buffer (alpha 0xFF).
 // Throws std::runtime_error with "Bitmap image is not valid", BitmapTooLargeText or "Stream
 // read error", and std::bad_alloc when memory for an image within maxPixels cannot be had.
-QImage DecodeBitmapSource(BitmapSource& source, std::uint64_t maxPixels);
+TPixelBuffer DecodeBitmapSource(BitmapSource& source, std::uint64_t maxPixels);

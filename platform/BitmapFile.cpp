@@ -3,13 +3,98 @@
 #include "platform/BitmapDecoder.h"
 #include "platform/FileRoutines.h"
 
-#include <QFile>
-
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
 namespace {
+
+// A file read through one buffer, so it is never held in memory beside the image. The decoder
+// asks for headers, palettes and pieces of rows of at most 64 KiB, so the buffer stays at its
+// chunk size; a longer read would grow it. A failed read is a stream read error.
+class FileBitmapSource final : public BitmapSource {
+public:
+    FileBitmapSource(TFileReader& file, std::uint64_t size) : file_(file), size_(size) {}
+
+    std::uint64_t Size() const override { return size_; }
+    std::uint64_t Position() const override { return position_; }
+
+    const unsigned char* Read(std::size_t n) override {
+        if (n > size_ - position_) {
+            ThrowStreamReadError();
+        }
+        if (end_ - begin_ < n) {
+            Fill(n);
+        }
+        const unsigned char* p = buffer_.get() + begin_;
+        begin_ += n;
+        position_ += n;
+        return p;
+    }
+
+    void Skip(std::uint64_t n) override {
+        if (n > size_ - position_) {
+            ThrowStreamReadError();
+        }
+        std::uint64_t left = n;
+        while (left > 0) {
+            if (begin_ == end_) {
+                Fill(static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk)));
+            }
+            const std::size_t step =
+                static_cast<std::size_t>(std::min<std::uint64_t>(left, end_ - begin_));
+            begin_ += step;
+            left -= step;
+        }
+        position_ += n;
+    }
+
+private:
+    static constexpr std::size_t kChunk = 256 * 1024;
+
+    // Makes at least n bytes available from begin_ on.
+    void Fill(std::size_t n) {
+        const std::size_t have = end_ - begin_;
+        const std::size_t wanted = std::max(n, kChunk);
+        if (capacity_ < wanted) {
+            auto bigger = std::make_unique_for_overwrite<unsigned char[]>(wanted);
+            if (have > 0) {
+                std::memcpy(bigger.get(), buffer_.get() + begin_, have);
+            }
+            buffer_ = std::move(bigger);
+            capacity_ = wanted;
+        } else if (have > 0 && begin_ > 0) {
+            std::memmove(buffer_.get(), buffer_.get() + begin_, have);
+        }
+        begin_ = 0;
+        end_ = have;
+        // As much as the buffer takes and the file still holds, at least n bytes.
+        const std::size_t count = static_cast<std::size_t>(
+            std::min<std::uint64_t>(capacity_ - end_, size_ - filePosition_));
+        if (count < n - end_) {
+            ThrowStreamReadError();
+        }
+        try {
+            file_.ReadBlock(buffer_.get() + end_, count);
+        } catch (const EInOutError&) {
+            ThrowStreamReadError();
+        }
+        end_ += count;
+        filePosition_ += count;
+    }
+
+    TFileReader& file_;
+    std::uint64_t size_;
+    std::uint64_t position_ = 0;      // bytes handed out or skipped
+    std::uint64_t filePosition_ = 0;  // bytes taken from the file
+    std::unique_ptr<unsigned char[]> buffer_;
+    std::size_t capacity_ = 0;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+};
 
 void Put16(unsigned char*& p, std::uint32_t v) {
     p[0] = static_cast<unsigned char>(v);
@@ -26,40 +111,31 @@ void Put32(unsigned char*& p, std::uint32_t v) {
 
 }  // namespace
 
-QImage DecodeBitmap(const unsigned char* data, std::size_t size, std::uint64_t maxPixels) {
+TPixelBuffer DecodeBitmap(const unsigned char* data, std::size_t size, std::uint64_t maxPixels) {
     MemoryBitmapSource source(data, size);
     return DecodeBitmapSource(source, maxPixels);
 }
 
-QImage ReadBitmapFile(const QString& fileName, std::uint64_t maxPixels) {
-    // The file routines refuse anything but a regular file before opening it;
-    // a failure before the size is known is a file that cannot be opened, one
-    // after it a read cut short.
-    bool opened = false;
-    std::vector<std::uint8_t> bytes;
+TPixelBuffer ReadBitmapFile(const std::string& fileName, std::uint64_t maxPixels) {
+    std::optional<TFileReader> file;
+    std::uint64_t size = 0;
     try {
-        bytes = ReadWholeFile(QFile::encodeName(fileName).toStdString(),
-                              [&](std::uint64_t) { opened = true; });
+        file.emplace(fileName);
+        size = file->Size();
     } catch (const EInOutError&) {
-        if (!opened) {
-            throw std::runtime_error("Cannot open file " + fileName.toStdString());
-        }
-        ThrowStreamReadError();
+        throw std::runtime_error("Cannot open file " + fileName);
     }
-    return DecodeBitmap(bytes.data(), bytes.size(), maxPixels);
+    FileBitmapSource source(*file, size);
+    return DecodeBitmapSource(source, maxPixels);
 }
 
-QByteArray EncodeBitmap24(const QImage& image) {
-    if (image.isNull()) {
-        throw std::invalid_argument("EncodeBitmap24: null image");
+std::vector<std::uint8_t> EncodeBitmap24(const TPixelBuffer& pixels) {
+    if (pixels.Empty()) {
+        throw std::invalid_argument("EncodeBitmap24: empty image");
     }
     // Colours are taken as 0xAARRGGBB words; alpha is ignored.
-    const QImage pixels =
-        image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
-            ? image
-            : image.convertToFormat(QImage::Format_ARGB32);
-    const auto width = static_cast<std::uint64_t>(pixels.width());
-    const auto height = static_cast<std::uint64_t>(pixels.height());
+    const auto width = static_cast<std::uint64_t>(pixels.Width());
+    const auto height = static_cast<std::uint64_t>(pixels.Height());
     const std::uint64_t stride = (width * 3 + 3) / 4 * 4;
     constexpr std::uint32_t kHeaders = 14 + 40;
     const std::uint64_t fileSize = kHeaders + stride * height;
@@ -67,8 +143,8 @@ QByteArray EncodeBitmap24(const QImage& image) {
         throw std::invalid_argument("EncodeBitmap24: image too big for a bitmap file");
     }
 
-    QByteArray bytes(static_cast<qsizetype>(fileSize), Qt::Uninitialized);
-    auto* p = reinterpret_cast<unsigned char*>(bytes.data());
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(fileSize));
+    unsigned char* p = bytes.data();
     p[0] = 0x42;
     p[1] = 0x4D;
     p += 2;
@@ -87,12 +163,12 @@ QByteArray EncodeBitmap24(const QImage& image) {
     Put32(p, 0);  // colours used
     Put32(p, 0);  // important colours
 
-    const int w = pixels.width();
+    const int w = pixels.Width();
     const std::size_t padding = static_cast<std::size_t>(stride - width * 3);
-    for (int y = pixels.height() - 1; y >= 0; --y) {
-        const auto* src = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+    for (int y = pixels.Height() - 1; y >= 0; --y) {
+        const std::uint32_t* src = pixels.Row(y);
         for (int x = 0; x < w; ++x) {
-            const QRgb c = src[x];
+            const std::uint32_t c = src[x];
             p[0] = static_cast<unsigned char>(c);
             p[1] = static_cast<unsigned char>(c >> 8);
             p[2] = static_cast<unsigned char>(c >> 16);

@@ -1,57 +1,91 @@
-// The form and its controls. Rectangles, pictures and labels are graphic
-// controls: the form draws them itself, in the order they were created, each
-// over those before it. Buttons and radio groups are child widgets and always
-// lie above everything the form draws.
+// The form and its controls: the window framework's face, the same on every
+// platform; a backend (platform/qt/, ...) carries out the members this file
+// does not define.
+//
+// Rectangles, pictures and labels are graphic controls: plain data here, drawn
+// by the form itself (TForm::PaintClient) in the order they were created, each
+// over those before it. Buttons and radio groups are windowed controls, real
+// controls of the window system, and always lie above everything the form
+// draws. Texts are UTF-8. Coordinates are pixels of the client area at scale
+// 1; a backend on a scaled screen scales them.
 #pragma once
 
 #include "platform/ColorValue.h"
+#include "platform/Geometry.h"
 #include "platform/Picture.h"
-
-#include <QFont>
-#include <QPushButton>
-#include <QRect>
-#include <QString>
-#include <QWidget>
+#include "platform/PixelBuffer.h"
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
-class QButtonGroup;
-class QPainter;
-class QRadioButton;
 class TForm;
 
-// The font the form and its controls use: "MS Sans Serif" at 11 pixels when
-// the system or Wine's replacement provides it, else a sans font at 11 pixels.
-QFont DefaultControlFont();
+// A font as the program asks for it. The backend picks the face: Name where
+// the system has it (on Linux Wine's free "MS Sans Serif" is added when
+// found), else a sans serif face, and on a scaled screen a scalable face.
+struct TFont {
+    std::string Name = "MS Sans Serif";
+    int PixelSize = 11;  // the character height: 8 points at 96 dots per inch
+
+    friend bool operator==(const TFont&, const TFont&) = default;
+};
+
+// The font of the form and of its controls: "MS Sans Serif", 11 pixels.
+TFont DefaultControlFont();
+
+// The width in pixels at scale 1 of one line of text in the font, as the
+// backend draws it. Backend.
+int TextWidth(const TFont& font, const std::string& text);
+
+// What a graphic control paints with; the backend's form hands one to
+// TForm::PaintClient. Coordinates are client coordinates; everything is
+// clipped to the client area.
+class TFormPainter {
+public:
+    // Fills the rectangle with a colour.
+    virtual void FillRect(const TRect& rect, TColorValue color) = 0;
+    // Draws the image unscaled with its top-left pixel at (left, top), cut
+    // off at clip; on a scaled screen each pixel becomes a sharp block.
+    virtual void DrawImage(int left, int top, const TPixelBuffer& image, const TRect& clip) = 0;
+    // One line of text, left and top aligned in rect and cut off at it, on a
+    // transparent background.
+    virtual void DrawText(const TRect& rect, const std::string& text, const TFont& font,
+                          TColorValue color) = 0;
+
+protected:
+    ~TFormPainter() = default;
+};
 
 class TGraphicControl {
 public:
-    explicit TGraphicControl(TForm& owner);
+    explicit TGraphicControl(TForm& owner) : owner_(owner) {}
     virtual ~TGraphicControl() = default;
     TGraphicControl(const TGraphicControl&) = delete;
     TGraphicControl& operator=(const TGraphicControl&) = delete;
 
     void SetBounds(int left, int top, int width, int height);
-    const QRect& BoundsRect() const { return bounds_; }
+    const TRect& BoundsRect() const { return bounds_; }
+    // Asks the form to paint the control's bounds again.
     void Invalidate();
 
-    virtual void Paint(QPainter& painter) = 0;
+    virtual void Paint(TFormPainter& painter) const = 0;
 
 protected:
     TForm& owner_;
-    QRect bounds_;
+    TRect bounds_;
 };
 
-// A rectangle with a one-pixel outline inside its bounds.
+// A rectangle with a black one-pixel outline inside its bounds and a solid
+// fill, white unless set.
 class TShape : public TGraphicControl {
 public:
     using TGraphicControl::TGraphicControl;
     void SetBrushColor(TColorValue value);
     TColorValue BrushColor() const { return brush_; }
     TColorValue PenColor() const { return pen_; }
-    void Paint(QPainter& painter) override;
+    void Paint(TFormPainter& painter) const override;
 
 private:
     TColorValue brush_ = 0xFFFFFF;
@@ -64,104 +98,188 @@ class TImage : public TGraphicControl {
 public:
     using TGraphicControl::TGraphicControl;
     TPicture& Picture() { return picture_; }
-    // The drawing surface; an empty picture first gets a bitmap of the
+    const TPicture& Picture() const { return picture_; }
+    // The drawing surface; an empty picture first gets a white bitmap of the
     // control's own size.
-    TBitmapCanvas& Canvas() { return picture_.Canvas(bounds_.width(), bounds_.height()); }
-    void Paint(QPainter& painter) override;
+    TBitmapCanvas& Canvas() { return picture_.Canvas(bounds_.Width, bounds_.Height); }
+    void Paint(TFormPainter& painter) const override;
 
 private:
     TPicture picture_;
 };
 
-// One line of text with a transparent background; its width follows its text.
+// One line of text with a transparent background; its width follows its text
+// (TextWidth).
 class TLabel : public TGraphicControl {
 public:
     using TGraphicControl::TGraphicControl;
-    void SetCaption(const QString& caption);
-    const QString& Caption() const { return caption_; }
-    void SetFont(const QFont& font);
-    const QFont& Font() const { return font_; }
+    void SetCaption(const std::string& caption);
+    const std::string& Caption() const { return caption_; }
+    void SetFont(const TFont& font);
+    const TFont& Font() const { return font_; }
     void SetFontColor(TColorValue value);
     TColorValue FontColor() const { return color_; }
-    void Paint(QPainter& painter) override;
+    void Paint(TFormPainter& painter) const override;
 
 private:
     void FitWidth();
-    QString caption_;
-    QFont font_;
+    std::string caption_;
+    TFont font_;
     TColorValue color_ = 0x000000;
 };
 
-class TButton : public QPushButton {
+// A control of the window system on the form: a tab stop, in the tab order of
+// creation. Backend.
+class TWinControl {
 public:
-    TButton(TForm& owner, const QString& caption, int left, int top, int width, int height);
-    // The command a click runs, inside the application's error handler.
-    void SetOnClick(std::function<void()> handler) { onClick_ = std::move(handler); }
+    virtual ~TWinControl() = default;
+    TWinControl(const TWinControl&) = delete;
+    TWinControl& operator=(const TWinControl&) = delete;
 
-private:
-    std::function<void()> onClick_;
-};
-
-// A column of radio buttons without a caption.
-class TRadioGroup : public QWidget {
-public:
-    TRadioGroup(TForm& owner, const QStringList& items, int left, int top, int width, int height);
-    int ItemIndex() const;
-    void SetItemIndex(int index);
-    QRadioButton* Item(int index) const { return items_.at(static_cast<std::size_t>(index)); }
-    int Count() const { return static_cast<int>(items_.size()); }
-    void SetBackground(TColorValue value);
+    // In client coordinates at scale 1, as created.
+    virtual TRect BoundsRect() const = 0;
+    virtual bool Enabled() const = 0;
+    // A disabled control takes no clicks and no focus, and looks disabled.
+    virtual void SetEnabled(bool enabled) = 0;
+    virtual bool Visible() const = 0;
+    // Whether it (or, for a group, one of its items) has the keyboard focus.
+    virtual bool Focused() const = 0;
+    virtual void SetFocus() = 0;
 
 protected:
-    // The group's frame: an etched line around the items.
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QButtonGroup* group_;
-    std::vector<QRadioButton*> items_;
+    TWinControl() = default;
 };
 
-// A fixed-size top-level window whose client area is drawn by the form: its
-// background colour, then its graphic controls in creation order.
-class TForm : public QWidget {
+// A push button with the form's font; never a default or cancel button, no
+// hint, no shortcut. A click runs its command through TForm::RunCommand.
+class TButton final : public TWinControl {
+public:
+    TButton(TForm& owner, const std::string& caption, int left, int top, int width, int height);
+    ~TButton() override;
+
+    // The command a click runs, inside the application's error handler.
+    void SetOnClick(std::function<void()> handler);
+    const std::string& Caption() const;
+
+    TRect BoundsRect() const override;
+    bool Enabled() const override;
+    void SetEnabled(bool enabled) override;
+    bool Visible() const override;
+    bool Focused() const override;
+    void SetFocus() override;
+
+    struct Impl;  // the backend's
+    Impl& Native() const { return *impl_; }
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// A column of radio buttons without a caption inside an etched frame, with
+// the form's font; one item is checked (or none). One tab stop: the focus
+// goes to the checked item, the arrow keys move the check.
+class TRadioGroup final : public TWinControl {
+public:
+    TRadioGroup(TForm& owner, const std::vector<std::string>& items, int left, int top, int width,
+                int height);
+    ~TRadioGroup() override;
+
+    int ItemIndex() const;  // -1 when none is checked
+    // Checks the item; an index outside the items changes nothing.
+    void SetItemIndex(int index);
+    int Count() const;
+    const std::string& Item(int index) const;
+    // The background of the group and its items.
+    void SetColor(TColorValue value);
+    TColorValue Color() const;
+
+    TRect BoundsRect() const override;
+    bool Enabled() const override;
+    void SetEnabled(bool enabled) override;
+    bool Visible() const override;
+    bool Focused() const override;
+    void SetFocus() override;
+
+    struct Impl;  // the backend's
+    Impl& Native() const { return *impl_; }
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// A top-level window with a fixed client area, a single-line border, a title
+// bar with system menu, minimise and close (no maximise), no scroll bars: what
+// lies outside the client area is cut off. Its client area is drawn by the
+// form: its background colour, then its graphic controls in creation order
+// (PaintClient). The form owns its controls and destroys them with it.
+class TForm {
 public:
     TForm();
-    ~TForm() override;
+    virtual ~TForm();
+    TForm(const TForm&) = delete;
+    TForm& operator=(const TForm&) = delete;
 
     void SetClientSize(int width, int height);
+    int ClientWidth() const;
+    int ClientHeight() const;
     void SetColor(TColorValue value);
     TColorValue Color() const { return color_; }
 
-    QString Caption() const { return windowTitle(); }
+    const std::string& Caption() const;
     // Shows at once on the title bar, also while a command keeps the one
     // thread busy; user input waits until the command returns.
-    void SetCaption(const QString& caption);
+    void SetCaption(const std::string& caption);
 
-    const std::vector<std::unique_ptr<TGraphicControl>>& GraphicControls() const {
-        return graphics_;
-    }
+    // The window's icon, the same picture at several sizes (alpha used).
+    void SetIcon(const std::vector<TPixelBuffer>& sizes);
+    bool HasIcon() const;
+
+    // A graphic control of the form, painted after those created before it.
     template <class Control>
     Control* AddGraphic() {
         auto control = std::make_unique<Control>(*this);
         Control* raw = control.get();
         graphics_.push_back(std::move(control));
+        Invalidate(raw->BoundsRect());
         return raw;
     }
+    const std::vector<std::unique_ptr<TGraphicControl>>& GraphicControls() const {
+        return graphics_;
+    }
 
-    // The creation handler; runs once, after all controls exist.
+    // The windowed controls in the order the window system moves the focus
+    // through them with the Tab key: their creation order.
+    std::vector<TWinControl*> TabOrder() const;
+    // The control with the keyboard focus, or none.
+    TWinControl* FocusedControl() const;
+
+    // The creation handler; TApplication::CreateForm runs it once, after all
+    // controls exist and before the form is first shown.
     virtual void DoCreate() {}
 
-    // Centres the window on its screen and shows it, the focus on the first
-    // control in tab order.
+    // Centres the window on the work area of its screen and shows it, the
+    // focus on the first control in tab order.
     void ShowFirstTime();
+    bool Visible() const;
 
-    // Runs a command started by one of the form's controls.
+    // Runs a command started by one of the form's controls inside the
+    // application's error handler, then paints the client area again (the
+    // command may have drawn on the pictures).
     void RunCommand(const std::function<void()>& command);
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    // Asks for the part of the client area, or all of it, to be painted again.
+    void Invalidate(const TRect& rect);
+    void Invalidate();
+
+    // Paints the client area: the background colour, then every graphic
+    // control in creation order. The backend calls it from its paint event.
+    void PaintClient(TFormPainter& painter) const;
+
+    struct Impl;  // the backend's
+    Impl& Native() const { return *impl_; }
 
 private:
+    std::unique_ptr<Impl> impl_;
     TColorValue color_ = 0xC0C0C0;
     std::vector<std::unique_ptr<TGraphicControl>> graphics_;
 };

@@ -2,50 +2,68 @@
 
 #include "platform/BitmapFile.h"
 
-#include <QFileInfo>
-#include <QStringList>
+#include <algorithm>
+
+namespace {
+
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return LowerAscii(x) == LowerAscii(y);
+           });
+}
+
+#ifdef _WIN32
+constexpr const char* FolderSeparators = "/\\";
+#else
+constexpr const char* FolderSeparators = "/";
+#endif
+
+}  // namespace
 
 const std::vector<PictureFormat>& ReadablePictureFormats() {
     static const std::vector<PictureFormat> formats = {
-        {QStringLiteral("bmp"), QStringLiteral("Bitmaps")},
+        {"bmp", "Bitmaps"},
     };
     return formats;
 }
 
-QString GraphicFilter() {
-    QStringList patterns;
+std::string GraphicFilter() {
+    std::string all;
     for (const PictureFormat& f : ReadablePictureFormats())
-        patterns << QStringLiteral("*.") + f.extension;
-    const QString all = patterns.join(QLatin1Char(';'));
-    QStringList parts;
-    parts << QStringLiteral("All (%1)").arg(all) << all;
+        all += (all.empty() ? "*." : ";*.") + f.extension;
+    std::string filter = "All (" + all + ")|" + all;
     for (const PictureFormat& f : ReadablePictureFormats()) {
-        const QString pattern = QStringLiteral("*.") + f.extension;
-        parts << QStringLiteral("%1 (%2)").arg(f.name, pattern) << pattern;
+        const std::string pattern = "*." + f.extension;
+        filter += "|" + f.name + " (" + pattern + ")|" + pattern;
     }
-    return parts.join(QLatin1Char('|'));
+    return filter;
 }
 
-QString PictureFileExtension(const QString& fileName) {
-    const QString name = QFileInfo(fileName).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot + 1);
+std::string PictureFileExtension(const std::string& fileName) {
+    const std::size_t folder = fileName.find_last_of(FolderSeparators);
+    const std::string name = folder == std::string::npos ? fileName : fileName.substr(folder + 1);
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
-bool IsReadablePictureExtension(const QString& extension) {
+bool IsReadablePictureExtension(const std::string& extension) {
     for (const PictureFormat& format : ReadablePictureFormats())
-        if (extension.compare(format.extension, Qt::CaseInsensitive) == 0)
+        if (EqualIgnoringAsciiCase(extension, format.extension))
             return true;
     return false;
 }
 
-QImage LoadPreviewImage(const QString& fileName) {
+std::optional<TPixelBuffer> LoadPreviewImage(const std::string& fileName) {
     // Only what Load BMP would read; anything else shows no preview.
     if (!IsReadablePictureExtension(PictureFileExtension(fileName)))
-        return QImage();
+        return std::nullopt;
     try {
         return ReadBitmapFile(fileName);
     } catch (const std::exception&) {
-        return QImage();
+        return std::nullopt;
     }
 }

@@ -33,7 +33,6 @@ public:
     // the inside in the (solid white) brush colour.
     virtual void Rectangle(int w, int h) = 0;
     virtual void SetPenColor(TColor Color) = 0;
-    virtual TColor PenColor() const = 0;
 
 protected:
     ~PictureSurface() = default;

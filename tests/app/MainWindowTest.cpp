@@ -3,33 +3,22 @@
 #include "tests/support/Entries.h"
 #include "tests/support/GuiTestSupport.h"
 
-#include <QApplication>
-#include <QRadioButton>
-
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
 namespace {
 
-QString Describe(QRgb c) {
-    return QStringLiteral("rgb(%1,%2,%3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
-}
-
-bool AllWhite(const QImage& image) {
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if ((image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
-                return false;
-    return true;
+constexpr std::uint32_t Rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
 
 TEST_F(MainWindowTest, StartUpState) {
     Form1->ShowFirstTime();
-    QApplication::processEvents();
-    EXPECT_EQ(Form1->windowTitle().toStdString(), "Velmoran 1.0");
+    ProcessEvents();
+    EXPECT_EQ(Form1->Caption(), "Velmoran 1.0");
     EXPECT_EQ(StandardCaption, "Velmoran 1.0");
-    EXPECT_EQ(Application->Title().toStdString(), "Velmoran");
+    EXPECT_EQ(Application->Title(), "Velmoran");
     for (TImage* image : {Form1->Image1, Form1->Image2, Form1->Image3}) {
         EXPECT_EQ(image->Picture().Width(), 96);
         EXPECT_EQ(image->Picture().Height(), 77);
@@ -37,39 +26,37 @@ TEST_F(MainWindowTest, StartUpState) {
         EXPECT_EQ(image->Canvas().PenColor(), 0xFFFFFF);
     }
     for (TButton* b : {Form1->Button1, Form1->Button2, Form1->Button3})
-        EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+        EXPECT_FALSE(b->Enabled()) << b->Caption();
     for (TButton* b :
          {Form1->Button4, Form1->Button5, Form1->Button6, Form1->Button7, Form1->Button8,
           Form1->Button9, Form1->Button11, Form1->Button12, Form1->Button13, Form1->Button14})
-        EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+        EXPECT_TRUE(b->Enabled()) << b->Caption();
+    EXPECT_TRUE(Form1->RadioGroup1->Enabled());
     EXPECT_EQ(Form1->RadioGroup1->ItemIndex(), 3);
-    EXPECT_TRUE(Form1->RadioGroup1->Item(3)->isChecked());
-    EXPECT_EQ(Form1->focusWidget(), Form1->Button4);
+    EXPECT_EQ(Form1->FocusedControl(), Form1->Button4);
+    EXPECT_TRUE(Form1->Button4->Focused());
 
     EXPECT_EQ(std::memcmp(SectionBuffer, StartupHeader.data(), StartupHeader.size()), 0)
         << Hex(BufferCopy(), 0, 12);
     for (std::size_t i = 12; i < SectionSize; ++i)
         ASSERT_EQ(SectionBuffer[i], 0xFF) << "byte " << i;
 
-    // Fixed size, no maximise, no scroll bars.
-    EXPECT_EQ(Form1->size(), QSize(280, 300));
-    EXPECT_EQ(Form1->minimumSize(), QSize(280, 300));
-    EXPECT_EQ(Form1->maximumSize(), QSize(280, 300));
-    const Qt::WindowFlags flags = Form1->windowFlags();
-    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
-    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
-    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
-    EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
-    EXPECT_FALSE(Form1->windowIcon().isNull());
+    // The client area as laid out (that the window keeps this size, without
+    // maximise or scroll bars, is the backend's: tests/platform/qt).
+    EXPECT_TRUE(Form1->Visible());
+    EXPECT_EQ(Form1->ClientWidth(), 280);
+    EXPECT_EQ(Form1->ClientHeight(), 300);
+    EXPECT_TRUE(Form1->HasIcon());
 }
 
 TEST_F(MainWindowTest, EveryControlAsLaidOut) {
     struct Row {
         const char* name;
-        QWidget* widget;
-        QString caption;
-        QRect geometry;
+        TWinControl* control;
+        std::string caption;
+        TRect bounds;
     };
+    // In tab order.
     const Row rows[] = {
         {"Button4", Form1->Button4, "Clear", {116, 8, 67, 25}},
         {"Button5", Form1->Button5, "Clear", {116, 104, 67, 25}},
@@ -86,38 +73,29 @@ TEST_F(MainWindowTest, EveryControlAsLaidOut) {
         {"Button13", Form1->Button13, "Save section", {201, 228, 72, 25}},
         {"Button14", Form1->Button14, "Load section", {201, 201, 72, 25}},
     };
-    // Tab order: each control is followed by the next row's.
+    const std::vector<TWinControl*> tabOrder = Form1->TabOrder();
+    ASSERT_EQ(tabOrder.size(), std::size(rows));
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const Row& r = rows[i];
         SCOPED_TRACE(r.name);
-        EXPECT_EQ(r.widget->geometry(), r.geometry);
-        if (auto* b = dynamic_cast<TButton*>(r.widget)) {
-            EXPECT_EQ(b->text(), r.caption);
-            EXPECT_FALSE(b->isDefault());
-            EXPECT_FALSE(b->autoDefault());
-            EXPECT_TRUE(b->toolTip().isEmpty());
+        EXPECT_EQ(r.control->BoundsRect(), r.bounds);
+        EXPECT_EQ(tabOrder[i], r.control) << "tab stop " << i;
+        if (auto* b = dynamic_cast<TButton*>(r.control)) {
+            EXPECT_EQ(b->Caption(), r.caption);
             // The caption fits its button.
-            EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()), r.geometry.width() - 6);
-        }
-        if (i + 1 < std::size(rows)) {
-            QWidget* next = r.widget->nextInFocusChain();
-            while (next != nullptr && next->parentWidget() == Form1->RadioGroup1)
-                next = next->nextInFocusChain();
-            if (r.widget == Form1->RadioGroup1) {
-                next = Form1->RadioGroup1->Item(5)->nextInFocusChain();
-            }
-            EXPECT_EQ(next, rows[i + 1].widget) << "after " << r.name;
+            EXPECT_LE(TextWidth(DefaultControlFont(), b->Caption()), r.bounds.Width - 6);
         }
     }
-    const QStringList items = {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6"};
+    const std::vector<std::string> items = {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6"};
     ASSERT_EQ(Form1->RadioGroup1->Count(), 6);
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(Form1->RadioGroup1->Item(i)->text(), items[i]);
+        EXPECT_EQ(Form1->RadioGroup1->Item(i), items[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(Form1->RadioGroup1->Color(), 0xFFFFFF);
 
     struct Graphic {
         const char* name;
         TGraphicControl* control;
-        QRect bounds;
+        TRect bounds;
     };
     // In creation order, which is the drawing order.
     const Graphic graphics[] = {
@@ -135,9 +113,9 @@ TEST_F(MainWindowTest, EveryControlAsLaidOut) {
         const Graphic& g = graphics[i];
         SCOPED_TRACE(g.name);
         EXPECT_EQ(Form1->GraphicControls()[i].get(), g.control);
-        QRect expected = g.bounds;
-        if (expected.width() < 0)
-            expected.setWidth(g.control->BoundsRect().width());
+        TRect expected = g.bounds;
+        if (expected.Width < 0)
+            expected.Width = g.control->BoundsRect().Width;
         EXPECT_EQ(g.control->BoundsRect(), expected);
     }
     EXPECT_EQ(Form1->Shape4->BrushColor(), 0x936300);
@@ -145,61 +123,65 @@ TEST_F(MainWindowTest, EveryControlAsLaidOut) {
     EXPECT_EQ(Form1->Shape1->BrushColor(), 0xFFFFFF);
     EXPECT_EQ(Form1->Shape2->BrushColor(), 0xFFFFFF);
     EXPECT_EQ(Form1->Label1->FontColor(), 0xFFFFFF);
-    EXPECT_EQ(Form1->Label1->Font().pixelSize(), 11);
-    EXPECT_FALSE(Form1->Label1->Caption().isEmpty());
-    EXPECT_LE(Form1->Label1->BoundsRect().right(), 279);
+    EXPECT_EQ(Form1->Label1->Font(), DefaultControlFont());
+    EXPECT_EQ(Form1->Label1->Font().PixelSize, 11);
+    EXPECT_FALSE(Form1->Label1->Caption().empty());
+    EXPECT_EQ(Form1->Label1->BoundsRect().Width,
+              TextWidth(Form1->Label1->Font(), Form1->Label1->Caption()));
+    EXPECT_LE(Form1->Label1->BoundsRect().Right(), 280);
 }
 
 TEST_F(MainWindowTest, DrawnFillsOutlinesAndStacking) {
-    const QImage shot = Grab();
-    ASSERT_EQ(shot.size(), QSize(280, 300));
+    const TPixelBuffer shot = GrabClient(*Form1);
+    ASSERT_EQ(shot.Width(), 280);
+    ASSERT_EQ(shot.Height(), 300);
     struct Point {
         const char* what;
         int x, y;
-        QRgb expected;
+        std::uint32_t expected;
     } points[] = {
-        {"window background", 110, 90, qRgb(0, 128, 192)},
-        {"background below the section panel", 230, 270, qRgb(0, 128, 192)},
-        {"Shape3 fill", 4, 150, qRgb(0, 106, 157)},
-        {"Shape3 left outline", 0, 150, qRgb(0, 0, 0)},
-        {"Shape3 top outline", 50, 96, qRgb(0, 0, 0)},
-        {"Shape3 bottom outline", 50, 192, qRgb(0, 0, 0)},
-        {"Shape3 right outline under Shape1's", 192, 150, qRgb(0, 0, 0)},
-        {"Image2 over Shape3", 8, 104, qRgb(255, 255, 255)},
-        {"Image2 inside", 60, 150, qRgb(255, 255, 255)},
-        {"Image1", 50, 40, qRgb(255, 255, 255)},
-        {"Image3 corner", 103, 276, qRgb(255, 255, 255)},
-        {"right of Image3", 105, 276, qRgb(0, 128, 192)},
-        {"Shape4 top outline", 150, 284, qRgb(0, 0, 0)},
-        {"Shape4 fill right of the label", 276, 292, qRgb(0, 99, 147)},
-        {"Shape4 bottom row still fill", 276, 299, qRgb(0, 99, 147)},
-        {"Shape4 left column is fill: its outline is outside", 0, 292, qRgb(0, 99, 147)},
-        {"Shape1 inside", 196, 130, qRgb(255, 255, 255)},
-        {"Shape1 left outline", 192, 50, qRgb(0, 0, 0)},
-        {"Shape1 top row is inside: its outline is outside", 230, 0, qRgb(255, 255, 255)},
-        {"Shape1 right column is inside", 279, 100, qRgb(255, 255, 255)},
-        {"Shape1 bottom outline", 230, 192, qRgb(0, 0, 0)},
-        {"Shape2 inside", 196, 240, qRgb(255, 255, 255)},
-        {"Shape2 bottom outline", 230, 261, qRgb(0, 0, 0)},
-        {"Shape2 right column is inside", 279, 240, qRgb(255, 255, 255)},
+        {"window background", 110, 90, Rgb(0, 128, 192)},
+        {"background below the section panel", 230, 270, Rgb(0, 128, 192)},
+        {"Shape3 fill", 4, 150, Rgb(0, 106, 157)},
+        {"Shape3 left outline", 0, 150, Rgb(0, 0, 0)},
+        {"Shape3 top outline", 50, 96, Rgb(0, 0, 0)},
+        {"Shape3 bottom outline", 50, 192, Rgb(0, 0, 0)},
+        {"Shape3 right outline under Shape1's", 192, 150, Rgb(0, 0, 0)},
+        {"Image2 over Shape3", 8, 104, Rgb(255, 255, 255)},
+        {"Image2 inside", 60, 150, Rgb(255, 255, 255)},
+        {"Image1", 50, 40, Rgb(255, 255, 255)},
+        {"Image3 corner", 103, 276, Rgb(255, 255, 255)},
+        {"right of Image3", 105, 276, Rgb(0, 128, 192)},
+        {"Shape4 top outline", 150, 284, Rgb(0, 0, 0)},
+        {"Shape4 fill right of the label", 276, 292, Rgb(0, 99, 147)},
+        {"Shape4 bottom row still fill", 276, 299, Rgb(0, 99, 147)},
+        {"Shape4 left column is fill: its outline is outside", 0, 292, Rgb(0, 99, 147)},
+        {"Shape1 inside", 196, 130, Rgb(255, 255, 255)},
+        {"Shape1 left outline", 192, 50, Rgb(0, 0, 0)},
+        {"Shape1 top row is inside: its outline is outside", 230, 0, Rgb(255, 255, 255)},
+        {"Shape1 right column is inside", 279, 100, Rgb(255, 255, 255)},
+        {"Shape1 bottom outline", 230, 192, Rgb(0, 0, 0)},
+        {"Shape2 inside", 196, 240, Rgb(255, 255, 255)},
+        {"Shape2 bottom outline", 230, 261, Rgb(0, 0, 0)},
+        {"Shape2 right column is inside", 279, 240, Rgb(255, 255, 255)},
     };
     for (const Point& p : points) {
-        const QRgb got = shot.pixel(p.x, p.y) | 0xFF000000;
+        const std::uint32_t got = shot.At(p.x, p.y);
         EXPECT_EQ(got, p.expected)
-            << p.what << " at " << p.x << ',' << p.y << ": " << Describe(got).toStdString()
-            << " instead of " << Describe(p.expected).toStdString();
+            << p.what << " at " << p.x << ',' << p.y << ": " << DescribePixel(got) << " instead of "
+            << DescribePixel(p.expected);
     }
     // The label writes white text over the footer band.
     int white = 0;
-    const QRect label = Form1->Label1->BoundsRect();
-    for (int y = label.top(); y <= label.bottom(); ++y)
-        for (int x = label.left(); x <= label.right(); ++x)
-            if ((shot.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF)
+    const TRect label = Form1->Label1->BoundsRect();
+    for (int y = label.Top; y < label.Bottom(); ++y)
+        for (int x = label.Left; x < label.Right(); ++x)
+            if ((shot.At(x, y) & 0xFFFFFFu) == 0xFFFFFFu)
                 ++white;
     EXPECT_GT(white, 20) << "no footer text drawn";
     // Buttons lie above the drawn controls: the middle of Button4 is not the
     // background colour.
-    EXPECT_NE(shot.pixel(149, 20) | 0xFF000000, qRgb(0, 128, 192));
+    EXPECT_NE(shot.At(149, 20), Rgb(0, 128, 192));
 }
 
 TEST_F(MainWindowTest, ClearBlanksOnlyItsSlot) {
@@ -222,24 +204,36 @@ TEST_F(MainWindowTest, ClearBlanksOnlyItsSlot) {
             Form1->SetSaveEnabled(n, true);
         }
         const auto before = BufferCopy();
-        Click(Form1->*c.clear);
+        Click(*(Form1->*c.clear));
         auto expected = before;
         std::fill_n(expected.begin() + static_cast<long>(SlotOffset(c.slot)), SlotSize, 0xFF);
         EXPECT_TRUE(SameBytes(BufferCopy(), expected));
         EXPECT_TRUE(AllWhite((Form1->*c.image)->Picture().Image()));
-        EXPECT_FALSE((Form1->*c.save)->isEnabled());
+        EXPECT_FALSE((Form1->*c.save)->Enabled());
         for (const Case& other : cases)
             if (other.slot != c.slot) {
-                EXPECT_TRUE((Form1->*other.save)->isEnabled()) << "slot " << other.slot;
+                EXPECT_TRUE((Form1->*other.save)->Enabled()) << "slot " << other.slot;
             }
 
         // Clear again on the now blank slot: nothing changes.
         const auto blank = BufferCopy();
-        Click(Form1->*c.clear);
+        Click(*(Form1->*c.clear));
         EXPECT_EQ(BufferCopy(), blank);
-        EXPECT_FALSE((Form1->*c.save)->isEnabled());
+        EXPECT_FALSE((Form1->*c.save)->Enabled());
         EXPECT_TRUE(AllWhite((Form1->*c.image)->Picture().Image()));
     }
+}
+
+TEST_F(MainWindowTest, SlotNumbersOutsideOneToThreeAreRefused) {
+    for (int slot : {0, 4, -1}) {
+        SCOPED_TRACE(slot);
+        EXPECT_THROW(Form1->SlotImage(slot), std::logic_error);
+        EXPECT_THROW(Form1->SlotSaveButton(slot), std::logic_error);
+        EXPECT_THROW(Form1->SlotSurface(slot), std::logic_error);
+        EXPECT_THROW(Form1->SetSaveEnabled(slot, true), std::logic_error);
+    }
+    // Nothing of slot 3 was touched on the way.
+    EXPECT_FALSE(Form1->Button3->Enabled());
 }
 
 TEST_F(MainWindowTest, ErrorBoxAppendsAFullStopAfterCharactersAboveIt) {
@@ -258,24 +252,24 @@ TEST_F(MainWindowTest, ErrorBoxAppendsAFullStopAfterCharactersAboveIt) {
         {"I/O error 5", "I/O error 5."},
         {"", ""},
     };
-    auto* button = new TButton(*Form1, QStringLiteral("Throw"), 0, 0, 10, 10);
+    auto* button = new TButton(*Form1, "Throw", 0, 0, 10, 10);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("message '") + c.message + "'");
         ModalDriver driver;
         const std::string message = c.message;
         button->SetOnClick([message] { throw std::runtime_error(message); });
-        Click(button);
+        Click(*button);
         EXPECT_EQ(driver.boxes.size(), 1u);
         if (driver.boxes.empty())
             continue;
-        EXPECT_EQ(driver.boxes[0].text.toStdString(), c.shown);
-        EXPECT_EQ(driver.boxes[0].caption.toStdString(), "Velmoran");
-        EXPECT_EQ(driver.boxes[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(driver.boxes[0].text, c.shown);
+        EXPECT_EQ(driver.boxes[0].caption, "Velmoran");
+        EXPECT_EQ(driver.boxes[0].icon, BoxIcon::Error);
     }
     // The window is still there and takes the next click: Clear blanks slot 1.
     entries::MarkSlot(SectionBuffer, 1);
     ModalDriver driver;
-    Click(Form1->Button4);
+    Click(*Form1->Button4);
     EXPECT_TRUE(driver.boxes.empty());
     const std::uint8_t* slot = SectionBuffer + entries::SlotStart(1);
     EXPECT_TRUE(std::all_of(slot, slot + SlotSize, [](std::uint8_t b) { return b == 0xFF; }))
@@ -284,16 +278,13 @@ TEST_F(MainWindowTest, ErrorBoxAppendsAFullStopAfterCharactersAboveIt) {
 
 TEST_F(MainWindowTest, PlainMessageBoxHasNoIconAndKeepsItsText) {
     ModalDriver driver;
-    auto* button = new TButton(*Form1, QStringLiteral("Box"), 0, 0, 10, 10);
-    button->SetOnClick([] {
-        Application->MessageBox(QStringLiteral("Unable to write NVM entry"),
-                                QStringLiteral("Error"));
-    });
-    Click(button);
+    auto* button = new TButton(*Form1, "Box", 0, 0, 10, 10);
+    button->SetOnClick([] { Application->MessageBox("Unable to write NVM entry", "Error"); });
+    Click(*button);
     ASSERT_EQ(driver.boxes.size(), 1u);
-    EXPECT_EQ(driver.boxes[0].text.toStdString(), "Unable to write NVM entry");
-    EXPECT_EQ(driver.boxes[0].caption.toStdString(), "Error");
-    EXPECT_EQ(driver.boxes[0].icon, QMessageBox::NoIcon);
+    EXPECT_EQ(driver.boxes[0].text, "Unable to write NVM entry");
+    EXPECT_EQ(driver.boxes[0].caption, "Error");
+    EXPECT_EQ(driver.boxes[0].icon, BoxIcon::None);
 }
 
 }  // namespace

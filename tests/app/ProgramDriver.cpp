@@ -10,19 +10,20 @@
 // What it saw goes to VELMORAN_TEST_DRIVER_LOG, one line each, fields split by tabs:
 //   window <caption of the main window>
 //   dialog <title> <folder shown> <file selected>
-//   box <caption> <icon: none, information, warning, critical, question> <text>
+//   box <caption> <icon: none, critical, other> <text>
 //   done | failed <why>
-#include <QAbstractButton>
+#include "tests/support/qt/QtModalAnswers.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 
 namespace {
 
@@ -80,34 +81,11 @@ private:
         while (!steps_.isEmpty()) {
             const QString step = steps_.takeFirst().trimmed();
             if (step.startsWith(QLatin1String("choose "))) {
-                answers_.push_back(step.mid(7));
+                answers_.push_back(DialogAnswer{step.mid(7).toStdString(), 0});
             } else if (step == QLatin1String("cancel")) {
-                answers_.push_back(QString());
+                answers_.push_back(std::nullopt);
             } else if (step.startsWith(QLatin1String("click "))) {
-                QString text = step.mid(6);
-                int n = 1;
-                const qsizetype space = text.lastIndexOf(QLatin1Char(' '));
-                bool isNumber = false;
-                const int given = space > 0 ? text.mid(space + 1).toInt(&isNumber) : 0;
-                if (isNumber) {
-                    n = given;
-                    text.truncate(space);
-                }
-                QList<QPushButton*> buttons;
-                for (QPushButton* b : main->findChildren<QPushButton*>()) {
-                    if (b->text() == text)
-                        buttons << b;
-                }
-                std::sort(buttons.begin(), buttons.end(),
-                          [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
-                if (n < 1 || n > buttons.size())
-                    return Fail(QStringLiteral("no button ") + step.mid(6));
-                QPushButton* button = buttons.at(n - 1);
-                QTimer::singleShot(0, this, [this, button] {
-                    button->click();
-                    QTimer::singleShot(0, this, &Driver::Next);
-                });
-                return;
+                return ClickStep(*main, step.mid(6));
             } else {
                 return Fail(QStringLiteral("unknown step ") + step);
             }
@@ -116,56 +94,71 @@ private:
         main->close();
     }
 
-    static QString IconName(QMessageBox::Icon icon) {
+    // "<button text>[ <n>]": the n-th button from the top with that text.
+    void ClickStep(QWidget& main, QString text) {
+        const QString step = text;
+        int n = 1;
+        const qsizetype space = text.lastIndexOf(QLatin1Char(' '));
+        bool isNumber = false;
+        const int given = space > 0 ? text.mid(space + 1).toInt(&isNumber) : 0;
+        if (isNumber) {
+            n = given;
+            text.truncate(space);
+        }
+        QList<QPushButton*> buttons;
+        for (QPushButton* b : main.findChildren<QPushButton*>()) {
+            if (b->text() == text)
+                buttons << b;
+        }
+        std::sort(buttons.begin(), buttons.end(),
+                  [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+        if (n < 1 || n > buttons.size())
+            return Fail(QStringLiteral("no button ") + step);
+        QPushButton* button = buttons.at(n - 1);
+        QTimer::singleShot(0, this, [this, button] {
+            button->click();
+            QTimer::singleShot(0, this, &Driver::Next);
+        });
+    }
+
+    static QString IconName(BoxIcon icon) {
         switch (icon) {
-            case QMessageBox::Information:
-                return QStringLiteral("information");
-            case QMessageBox::Warning:
-                return QStringLiteral("warning");
-            case QMessageBox::Critical:
-                return QStringLiteral("critical");
-            case QMessageBox::Question:
-                return QStringLiteral("question");
-            default:
+            case BoxIcon::None:
                 return QStringLiteral("none");
+            case BoxIcon::Error:
+                return QStringLiteral("critical");
+            default:
+                return QStringLiteral("other");
         }
     }
 
+    static QString Text(const std::string& text) { return QString::fromStdString(text); }
+
     void Poll() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || !modal->isVisible())
-            return;
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            Write({QStringLiteral("box"), box->windowTitle(), IconName(box->icon()), box->text()});
-            box->done(QMessageBox::Ok);
+        if (QMessageBox* box = ModalBox()) {
+            const SeenBox seen = SeeBox(*box);
+            Write(
+                {QStringLiteral("box"), Text(seen.caption), IconName(seen.icon), Text(seen.text)});
+            AnswerBox(*box);
             return;
         }
-        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-            Write({QStringLiteral("dialog"), dialog->windowTitle(),
-                   dialog->directory().absolutePath(), dialog->selectedFiles().value(0)});
+        if (QFileDialog* dialog = ModalFileDialog()) {
+            const SeenDialog seen = SeeDialog(*dialog);
+            Write({QStringLiteral("dialog"), Text(seen.title), Text(seen.folder),
+                   Text(seen.selectedFile)});
             if (answers_.empty())
                 return Fail(QStringLiteral("a file dialog the script does not answer"));
-            const QString answer = answers_.front();
+            const std::optional<DialogAnswer> answer = answers_.front();
             answers_.pop_front();
-            if (answer.isEmpty()) {
-                dialog->reject();
-                return;
-            }
-            dialog->selectFile(answer);
-            // selectFile leaves the name field alone while it has the focus.
-            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                name->setText(answer);
-            static_cast<QDialog*>(dialog)->accept();
-            if (dialog->isVisible()) {
-                dialog->reject();
-                return Fail(QStringLiteral("the file dialog did not accept ") + answer);
-            }
+            const std::string failure = AnswerDialog(*dialog, answer);
+            if (!failure.empty())
+                return Fail(Text(failure));
         }
     }
 
     QFile log_;
     QStringList steps_;
-    std::deque<QString> answers_;
+    std::deque<std::optional<DialogAnswer>> answers_;
     QTimer poll_;
     bool started_ = false;
 };

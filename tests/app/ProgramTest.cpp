@@ -5,9 +5,6 @@
 #include "section/EntryLayout.h"
 #include "tests/support/FileTestSupport.h"
 
-#include <QFile>
-#include <QImage>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -261,12 +258,8 @@ TEST_F(Program, KeepsNothingBetweenRuns) {
     const std::string kept = Folder("kept");
     const std::string home = Folder("home");
     const std::string config = Folder("config");
-    QImage picture(96, 77, QImage::Format_RGB32);
-    picture.fill(qRgb(0x80, 0x80, 0x80));
-    WriteFile(kept + "/in.bmp", [&] {
-        const QByteArray b = EncodeBitmap24(picture);
-        return Bytes(b.begin(), b.end());
-    }());
+    const TPixelBuffer picture(96, 77, 0xFF808080u);
+    WriteFile(kept + "/in.bmp", EncodeBitmap24(picture));
     ::chmod((kept + "/in.bmp").c_str(), 0644);
 
     const Outcome first = Run({{"cancel", "click Load section",                        //
@@ -318,10 +311,8 @@ TEST_F(Program, SavesOntoWritableFilesInAFolderTheUserCannotCreateFilesIn) {
     }
     if (::geteuid() != 0)
         ::chmod(locked.c_str(), 0555);
-    QImage picture(96, 77, QImage::Format_RGB32);
-    picture.fill(qRgb(0xC0, 0xC0, 0xC0));
-    const QByteArray encoded = EncodeBitmap24(picture);
-    WriteFile(work / "in.bmp", Bytes(encoded.begin(), encoded.end()));
+    const TPixelBuffer picture(96, 77, 0xFFC0C0C0u);
+    WriteFile(work / "in.bmp", EncodeBitmap24(picture));
     ::chmod((work / "in.bmp").c_str(), 0644);
 
     const Outcome run = Run({{"choose " + locked + "/16-04.sec", "click Save section",  //
@@ -343,7 +334,7 @@ TEST_F(Program, SavesOntoWritableFilesInAFolderTheUserCannotCreateFilesIn) {
     Bytes section(SectionSize, BlankByte);
     std::copy(StartupHeader.begin(), StartupHeader.end(), section.begin());
     EXPECT_EQ(ReadFile(locked + "/16-04.sec"), section);
-    EXPECT_EQ(ReadBitmapFile(QString::fromStdString(locked + "/slot.bmp")), picture);
+    EXPECT_EQ(ReadBitmapFile(locked + "/slot.bmp"), picture);
     std::set<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(locked))
         names.insert(e.path().filename().string());

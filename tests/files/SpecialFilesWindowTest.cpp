@@ -4,8 +4,6 @@
 #include "section/SectionBuffer.h"
 #include "tests/support/GuiTestSupport.h"
 
-#include <QDir>
-
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
@@ -54,7 +52,7 @@ class SpecialFilesWindow : public MainWindowTest {};
 TEST_F(SpecialFilesWindow, LoadsOfANamedPipeAreRefusedAtOnce) {
     struct Case {
         const char* command;
-        QWidget* button;
+        TButton* button;
         const char* name;
         std::string shown;  // <path> stands for the pipe's full name
     } cases[] = {
@@ -63,16 +61,16 @@ TEST_F(SpecialFilesWindow, LoadsOfANamedPipeAreRefusedAtOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
-        const std::string path = QDir(dir.path()).filePath(c.name).toStdString();
+        const std::string path = dir / c.name;
         ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
         const auto buffer = BufferCopy();
-        const QImage picture = Form1->Image3->Picture().Image();
+        const TPixelBuffer picture = Form1->Image3->Picture().Image();
         ModalDriver driver;
-        driver.Choose(QString::fromStdString(path));
+        driver.Choose(path);
         bool opened = false;
         {
             const PipeGuard guard(path);
-            Click(c.button);
+            Click(*c.button);
             opened = guard.Opened();
         }
         EXPECT_FALSE(opened) << "the command opened the pipe";
@@ -80,12 +78,12 @@ TEST_F(SpecialFilesWindow, LoadsOfANamedPipeAreRefusedAtOnce) {
         std::string expected = c.shown;
         if (const auto at = expected.find("<path>"); at != std::string::npos)
             expected.replace(at, 6, path);
-        EXPECT_EQ(driver.boxes[0].text.toStdString(), expected);
-        EXPECT_EQ(driver.boxes[0].caption.toStdString(), "Velmoran");
-        EXPECT_EQ(driver.boxes[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(driver.boxes[0].text, expected);
+        EXPECT_EQ(driver.boxes[0].caption, "Velmoran");
+        EXPECT_EQ(driver.boxes[0].icon, BoxIcon::Error);
         EXPECT_EQ(BufferCopy(), buffer);
-        EXPECT_EQ(Form1->Image3->Picture().Image(), picture);
-        EXPECT_FALSE(Form1->Button3->isEnabled());
+        EXPECT_TRUE(Form1->Image3->Picture().Image() == picture);
+        EXPECT_FALSE(Form1->Button3->Enabled());
     }
 }
 

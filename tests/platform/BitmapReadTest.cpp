@@ -4,12 +4,9 @@
 #include "tests/support/Errors.h"
 #include "tests/support/FileTestSupport.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -45,25 +42,20 @@ Bytes With(BmpSpec s, Change change) {
     return Build(s);
 }
 
-void WriteFile(const QString& name, const Bytes& b) {
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(reinterpret_cast<const char*>(b.data()), static_cast<qint64>(b.size())),
-              static_cast<qint64>(b.size()));
-}
+using filetest::WriteFile;
 
 class BitmapRead : public ::testing::Test {
 protected:
     // Decodes the bytes from memory and from a file; both must agree.
     std::string ErrorOfBoth(const Bytes& b) {
         const std::string fromMemory = ErrorMessage([&] { DecodeBitmap(b.data(), b.size()); });
-        const QString name = dir.filePath("case.bmp");
+        const std::string name = dir / "case.bmp";
         WriteFile(name, b);
         const std::string fromFile = ErrorMessage([&] { ReadBitmapFile(name); });
         EXPECT_EQ(fromMemory, fromFile) << "memory and file readers disagree";
         return fromMemory;
     }
-    QTemporaryDir dir;
+    filetest::TempFolder dir;
 };
 
 TEST_F(BitmapRead, MalformedFilesGiveTheirMessage) {
@@ -216,8 +208,7 @@ TEST_F(BitmapRead, PixelLimitIsCheckedBeforeDecodingAndSaysSo) {
         EXPECT_EQ(ErrorOfBoth(c.bytes), c.expected) << c.name;
     }
     // The message ends in a full stop, so the error box shows it as it is.
-    EXPECT_EQ(ErrorBoxText(QString::fromStdString(ErrorOfBoth(cases[0].bytes))).toStdString(),
-              tooLarge);
+    EXPECT_EQ(ErrorBoxText(ErrorOfBoth(cases[0].bytes)), tooLarge);
 }
 
 constexpr std::uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF, K = 0x000000;
@@ -403,18 +394,14 @@ TEST_F(BitmapRead, VariantsDecodeToTheirPixels) {
             ADD_FAILURE() << c.name << ": " << error;
             continue;
         }
-        const QImage image = DecodeBitmap(c.bytes.data(), c.bytes.size());
-        EXPECT_EQ(image.format(), QImage::Format_RGB32) << c.name;
+        const TPixelBuffer image = DecodeBitmap(c.bytes.data(), c.bytes.size());
         EXPECT_EQ(Hex(Pixels(image)), Hex(c.pixels)) << c.name;
     }
 }
 
 // The scratch folder, open to the unprivileged user.
-void OpenToEveryone(const QTemporaryDir& dir) {
-    ASSERT_TRUE(QFile::setPermissions(
-        dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                        QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                        QFileDevice::ExeOther));
+void OpenToEveryone(const filetest::TempFolder& folder) {
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
 }
 
 // Read by a user whom permission bits stop (root opens anything): a file that
@@ -422,10 +409,9 @@ void OpenToEveryone(const QTemporaryDir& dir) {
 TEST_F(BitmapRead, ReadOnlyFileLoads) {
     SKIP_UNLESS_AVAILABLE(filetest::UnprivilegedUserLack());
     OpenToEveryone(dir);
-    const QString name = dir.filePath("readonly.bmp");
+    const std::string name = dir / "readonly.bmp";
     WriteFile(name, Build(Pal8Spec()));
-    ASSERT_TRUE(QFile::setPermissions(
-        name, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ASSERT_EQ(::chmod(name.c_str(), 0444), 0);
     const filetest::ChildResult r = filetest::RunInChild([&] {
         filetest::BecomeUnprivileged();
         return Hex(Pixels(ReadBitmapFile(name)));
@@ -434,40 +420,37 @@ TEST_F(BitmapRead, ReadOnlyFileLoads) {
 }
 
 TEST_F(BitmapRead, FilesThatCannotBeOpenedNameTheFile) {
-    const QString missing = dir.filePath("no such folder/missing.bmp");
-    EXPECT_EQ(ErrorMessage([&] { ReadBitmapFile(missing); }),
-              "Cannot open file " + missing.toStdString());
-    const QString folder = dir.filePath("folder.bmp");
-    ASSERT_TRUE(QDir().mkdir(folder));
-    EXPECT_EQ(ErrorMessage([&] { ReadBitmapFile(folder); }),
-              "Cannot open file " + folder.toStdString());
+    const std::string missing = dir / "no such folder/missing.bmp";
+    EXPECT_EQ(ErrorMessage([&] { ReadBitmapFile(missing); }), "Cannot open file " + missing);
+    const std::string folder = dir / "folder.bmp";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    EXPECT_EQ(ErrorMessage([&] { ReadBitmapFile(folder); }), "Cannot open file " + folder);
     // A file the user may not read, read by a user whom permission bits stop.
     SKIP_UNLESS_AVAILABLE(filetest::UnprivilegedUserLack());
     OpenToEveryone(dir);
-    const QString locked = dir.filePath("locked.bmp");
+    const std::string locked = dir / "locked.bmp";
     WriteFile(locked, Build(Pal8Spec()));
-    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+    ASSERT_EQ(::chmod(locked.c_str(), 0200), 0);
     const filetest::ChildResult r = filetest::RunInChild([&] {
         filetest::BecomeUnprivileged();
         return ErrorMessage([&] { ReadBitmapFile(locked); });
     });
-    EXPECT_EQ(r.output, "Cannot open file " + locked.toStdString());
+    EXPECT_EQ(r.output, "Cannot open file " + locked);
 }
 
 // A named pipe, a device or a link to one is not opened at all: a pipe
 // without a writer would hold the window in open(), a device reads forever.
 TEST_F(BitmapRead, WhatIsNoRegularFileCannotBeOpened) {
-    const QString pipe = dir.filePath("pipe.bmp");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
-    const QString random = dir.filePath("random.bmp");
-    ASSERT_TRUE(QFile::link("/dev/urandom", random));
-    for (const QString& name : {pipe, QStringLiteral("/dev/zero"), random}) {
-        EXPECT_EQ(ErrorMessage([&] { ReadBitmapFile(name); }),
-                  "Cannot open file " + name.toStdString());
+    const std::string pipe = dir / "pipe.bmp";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const std::string random = dir / "random.bmp";
+    std::filesystem::create_symlink("/dev/urandom", random);
+    for (const std::string& name : {pipe, std::string("/dev/zero"), random}) {
+        EXPECT_EQ(ErrorMessage([&] { ReadBitmapFile(name); }), "Cannot open file " + name);
     }
 }
 
-// A file much larger than the reader's buffer, with rows that straddle its chunks.
+// A large file reads as the same bytes in memory do.
 TEST_F(BitmapRead, LargeFileStreamsLikeMemory) {
     BmpSpec s = Rgb24Spec();
     s.width = 1001;
@@ -478,14 +461,15 @@ TEST_F(BitmapRead, LargeFileStreamsLikeMemory) {
         s.pixels[i] = static_cast<std::uint8_t>(i * 7 + i / 4099);
     }
     const Bytes b = Build(s);
-    const QString name = dir.filePath("large.bmp");
+    const std::string name = dir / "large.bmp";
     WriteFile(name, b);
-    const QImage fromFile = ReadBitmapFile(name);
-    const QImage fromMemory = DecodeBitmap(b.data(), b.size());
-    ASSERT_EQ(fromFile.size(), QSize(1001, 700));
+    const TPixelBuffer fromFile = ReadBitmapFile(name);
+    const TPixelBuffer fromMemory = DecodeBitmap(b.data(), b.size());
+    ASSERT_EQ(fromFile.Width(), 1001);
+    ASSERT_EQ(fromFile.Height(), 700);
     EXPECT_TRUE(fromFile == fromMemory);
     const std::uint8_t* last = s.pixels.data() + 0 * stride + 1000 * 3;  // bottom right
-    EXPECT_EQ(fromFile.pixel(1000, 699) & 0xFFFFFFu,
+    EXPECT_EQ(fromFile.At(1000, 699) & 0xFFFFFFu,
               static_cast<std::uint32_t>(last[2] << 16 | last[1] << 8 | last[0]));
 }
 
@@ -505,11 +489,11 @@ TEST_F(BitmapRead, RowsWiderThanAPieceDecodeWhole) {
             s.pixels[i] = static_cast<std::uint8_t>(i * 13 + i / 251);
         }
         const Bytes b = Build(s);
-        const QString name = dir.filePath("wide.bmp");
+        const std::string name = dir / "wide.bmp";
         WriteFile(name, b);
-        const QImage image = ReadBitmapFile(name);
+        const TPixelBuffer image = ReadBitmapFile(name);
         ASSERT_TRUE(image == DecodeBitmap(b.data(), b.size()));
-        ASSERT_EQ(image.width(), s.width);
+        ASSERT_EQ(image.Width(), s.width);
         int wrong = 0;
         for (int y = 0; y < 2; ++y) {
             const std::uint8_t* row = s.pixels.data() + (1 - y) * stride;
@@ -521,7 +505,7 @@ TEST_F(BitmapRead, RowsWiderThanAPieceDecodeWhole) {
                     const std::uint8_t* p = row + 3 * x;
                     expected = static_cast<std::uint32_t>(p[2] << 16 | p[1] << 8 | p[0]);
                 }
-                if ((image.pixel(x, y) & 0xFFFFFFu) != expected && ++wrong < 5) {
+                if ((image.At(x, y) & 0xFFFFFFu) != expected && ++wrong < 5) {
                     ADD_FAILURE() << "pixel (" << x << ", " << y << ")";
                 }
             }

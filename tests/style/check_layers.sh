@@ -4,8 +4,10 @@
 # does not say "everything" or "the layers", its sources may include from its
 # own folder, from every folder the column names as a word (`section`), and
 # from every path the column gives in backticks (`gbp/protocol/`); a column
-# that says "no Qt" keeps Qt's headers out too. Prints every line that breaks
-# the map; exits non-zero when there is one.
+# that says "no Qt" keeps Qt's headers out too. A backend of the window
+# framework (platform/qt/) is included only inside platform/, and only it
+# includes Qt. Prints every line that breaks the map; exits non-zero when
+# there is one.
 set -euo pipefail
 cd "${1:-.}"
 
@@ -43,6 +45,10 @@ while IFS= read -r row; do
         break
       fi
     done
+    # A window framework backend is reached only through the face.
+    if [[ "$header" == platform/qt/* && "$file" != platform/* ]]; then
+      ok=0
+    fi
     if [ "$ok" -eq 0 ]; then
       echo "$file: $layer/ may not include \"$header\" (may use: ${allowed[*]})" >&2
       bad=1
@@ -53,4 +59,12 @@ while IFS= read -r row; do
     bad=1
   fi
 done <<<"$rows"
+
+# Only the window framework's Qt backend includes Qt: the layers, and the
+# framework's face and shared parts, build without it.
+if grep -rn --include='*.cpp' --include='*.h' -E '#include <Q' section platform phone files app |
+    grep -v '^platform/qt/'; then
+  echo "only platform/qt/ may include Qt" >&2
+  bad=1
+fi
 exit "$bad"

@@ -1,7 +1,7 @@
 // Builds bitmap files byte by byte for the reader tests.
 #pragma once
 
-#include <QImage>
+#include "platform/PixelBuffer.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -103,11 +103,11 @@ inline BmpSpec Rgb24Spec() {
 }
 
 // Pixels of an image, top row first, as 0xRRGGBB.
-inline std::vector<std::uint32_t> Pixels(const QImage& image) {
+inline std::vector<std::uint32_t> Pixels(const TPixelBuffer& image) {
     std::vector<std::uint32_t> out;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            out.push_back(image.pixel(x, y) & 0xFFFFFFu);
+    for (int y = 0; y < image.Height(); ++y) {
+        for (int x = 0; x < image.Width(); ++x) {
+            out.push_back(image.At(x, y) & 0xFFFFFFu);
         }
     }
     return out;

@@ -3,73 +3,15 @@
 #include "platform/Application.h"
 #include "section/SectionBuffer.h"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QFile>
-#include <QFileDialog>
-#include <QLineEdit>
-#include <QTimer>
-#include <QtTest/QTest>
-
 #include <cstdio>
+#include <cstdlib>
 
 void (*OnWindowTestSetUp)() = nullptr;
-std::string (*PhoneCallLog)() = nullptr;
-
-class ModalDriver::Timer : public QTimer {};
-
-ModalDriver::ModalDriver() : timer_(new Timer) {
-    QObject::connect(timer_, &QTimer::timeout, [this] { Poll(); });
-    timer_->start(5);
-}
-
-ModalDriver::~ModalDriver() {
-    delete timer_;
-}
-
-void ModalDriver::Poll() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || !modal->isVisible())
-        return;
-    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        boxes.push_back({box->windowTitle(), box->text(), box->icon(),
-                         Form1 ? Form1->windowTitle() : QString(),
-                         PhoneCallLog ? PhoneCallLog() : std::string()});
-        box->done(QMessageBox::Ok);
-        return;
-    }
-    if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-        dialogs.push_back({dialog->windowTitle(), dialog->nameFilters(),
-                           dialog->selectedNameFilter(), dialog->defaultSuffix(),
-                           dialog->findChild<QWidget*>(QStringLiteral("previewImage")) != nullptr,
-                           !dialog->testOption(QFileDialog::DontConfirmOverwrite),
-                           dialog->selectedFiles().value(0)});
-        if (onDialog)
-            onDialog(dialog);
-        const QString answer = answers_.empty() ? QString() : answers_.front();
-        if (!answers_.empty())
-            answers_.pop_front();
-        if (answer.isEmpty()) {
-            dialog->reject();
-        } else {
-            dialog->selectFile(answer);
-            // selectFile leaves the name field alone while it has the focus.
-            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                name->setText(answer);
-            static_cast<QDialog*>(dialog)->accept();
-            if (dialog->isVisible()) {
-                ADD_FAILURE() << "the file dialog did not accept " << answer.toStdString();
-                dialog->reject();
-            }
-        }
-    }
-}
 
 void MainWindowTest::SetUp() {
     if (OnWindowTestSetUp)
         OnWindowTestSetUp();
     Application->CreateForm(Form1);
-    ASSERT_TRUE(dir.isValid());
 }
 
 void MainWindowTest::TearDown() {
@@ -77,19 +19,10 @@ void MainWindowTest::TearDown() {
     Form1 = nullptr;
 }
 
-void MainWindowTest::Click(QWidget* button) {
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
-QImage MainWindowTest::Grab() const {
-    return Form1->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-QString MainWindowTest::WriteBytes(const QString& name, const QByteArray& bytes) const {
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    EXPECT_EQ(f.write(bytes), bytes.size()) << path.toStdString();
+std::string MainWindowTest::WriteBytes(const std::string& name,
+                                       const std::vector<std::uint8_t>& bytes) const {
+    const std::string path = dir / name;
+    filetest::WriteFile(path, bytes);
     return path;
 }
 
@@ -97,13 +30,27 @@ std::vector<unsigned char> BufferCopy() {
     return {SectionBuffer, SectionBuffer + SectionSize};
 }
 
+bool AllWhite(const TPixelBuffer& image) {
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x)
+            if ((image.At(x, y) & 0xFFFFFFu) != 0xFFFFFFu)
+                return false;
+    return true;
+}
+
+std::string DescribePixel(std::uint32_t pixel) {
+    char text[32];
+    std::snprintf(text, sizeof text, "rgb(%u,%u,%u)", (pixel >> 16) & 0xFFu, (pixel >> 8) & 0xFFu,
+                  pixel & 0xFFu);
+    return text;
+}
+
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication qtApplication(argc, argv);
-    TApplication application;
+    // Headless unless a display is asked for (Qt reads this).
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    TApplication application(argc, argv);
     Application->Initialize();
-    Application->SetTitle(QStringLiteral("Velmoran"));
+    Application->SetTitle("Velmoran");
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -2,6 +2,7 @@
 // so the codec can be tested without any window system.
 #pragma once
 
+#include "platform/Rectangle.h"
 #include "section/SlotCodec.h"
 
 #include <array>
@@ -23,14 +24,10 @@ public:
             pixels_[static_cast<size_t>(y * w_ + x)] = c;
     }
     void Rectangle(int w, int h) override {
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1;
-                SetPixel(x, y, edge ? pen_ : clWhite);
-            }
+        PaintRectangle(w, h, Width(), Height(), pen_, clWhite,
+                       [this](int x, int y, TColor c) { SetPixel(x, y, c); });
     }
     void SetPenColor(TColor c) override { pen_ = c; }
-    TColor PenColor() const override { return pen_; }
 
     void Fill(TColor c) { pixels_.assign(pixels_.size(), c); }
     bool AllAre(TColor c) const {

@@ -28,11 +28,10 @@ namespace {
 // Every window test starts with an empty script and call log.
 void StartWindowTest() {
     Reset();
-    captionProbe = [] { return Form1 ? Form1->windowTitle().toStdString() : std::string(); };
+    captionProbe = [] { return Form1 ? Form1->Caption() : std::string(); };
 }
 [[maybe_unused]] const bool registered = [] {
     OnWindowTestSetUp = &StartWindowTest;
-    PhoneCallLog = &CallNames;
     return true;
 }();
 

@@ -1,10 +1,12 @@
-// Writes the program's icon, the one its window shows, as PNG files for the
-// hicolor icon theme: <folder>/<size>x<size>/apps/<name>.png for each size;
-// or, with --ico, as one Windows icon file holding every size (for the
-// Windows build's resources).
-// Usage: velmoran-icon <folder> <name> <size>...
-//        velmoran-icon --ico <file.ico> <size>...
-#include "app/AppIcon.h"
+// Writes the program's icon, the one its window shows:
+//   velmoran-icon <folder> <name> <size>...
+//     as PNG files for the hicolor icon theme, <folder>/<size>x<size>/apps/<name>.png;
+//   velmoran-icon --source <file.cpp> <size>...
+//     as a C++ source that defines AppIconImages() (app/AppIcon.h), the window's icon as
+//     pixels, so the program draws nothing of it at start and needs no toolkit for it;
+//   velmoran-icon --ico <file.ico> <size>...
+//     as one Windows icon file holding every size (for the Windows build's resources).
+#include "tools/icon/AppIconPainter.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -16,9 +18,69 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
+
+bool ParseSizes(int first, int argc, char* argv[], std::vector<int>& sizes) {
+    for (int i = first; i < argc; ++i) {
+        const int size = std::atoi(argv[i]);
+        if (size <= 0 || size > 1024) {
+            std::fprintf(stderr, "not an icon size: %s\n", argv[i]);
+            return false;
+        }
+        sizes.push_back(size);
+    }
+    return true;
+}
+
+int WritePngs(const QString& folder, const QString& name, const std::vector<int>& sizes) {
+    for (int size : sizes) {
+        const QString dir = QStringLiteral("%1/%2x%2/apps").arg(folder).arg(size);
+        const QString file = QStringLiteral("%1/%2.png").arg(dir, name);
+        if (!QDir().mkpath(dir) || !AppIconImage(size).save(file, "PNG")) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int WriteSource(const QString& path, const std::vector<int>& sizes) {
+    QByteArray text =
+        "// Drawn by velmoran-icon when the program is built; not edited by hand.\n"
+        "#include \"app/AppIcon.h\"\n\n#include <cstdint>\n\nnamespace {\n\n";
+    for (int size : sizes) {
+        const QImage image = AppIconImage(size).convertToFormat(QImage::Format_ARGB32);
+        text += "constexpr std::uint32_t Icon" + QByteArray::number(size) + "[] = {";
+        for (int y = 0; y < size; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < size; ++x)
+                text += ((x % 8) == 0 ? "\n    0x" : " 0x") +
+                        QByteArray::number(row[x], 16).rightJustified(8, '0') + ',';
+        }
+        text += "\n};\n\n";
+    }
+    text +=
+        "TPixelBuffer Pixels(int size, const std::uint32_t* words) {\n"
+        "    TPixelBuffer image(size, size, 0);\n"
+        "    for (int i = 0; i < size * size; ++i)\n"
+        "        image.Data()[i] = words[i];\n"
+        "    return image;\n}\n\n}  // namespace\n\n"
+        "std::vector<TPixelBuffer> AppIconImages() {\n    return {";
+    for (int size : sizes)
+        text += "Pixels(" + QByteArray::number(size) + ", Icon" + QByteArray::number(size) + "), ";
+    text.chop(2);
+    text += "};\n}\n";
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() ||
+        !file.flush()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return 1;
+    }
+    return 0;
+}
 
 void PutU16(QByteArray& out, int value) {
     out.append(static_cast<char>(value & 0xFF));
@@ -75,15 +137,13 @@ int WriteIco(const QString& file, const std::vector<int>& sizes) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc < 4) {
-        std::fprintf(stderr,
-                     "usage: %s <folder> <name> <size>...\n"
-                     "       %s --ico <file.ico> <size>...\n",
-                     argv[0], argv[0]);
-        return 2;
+    std::vector<int> sizes;
+    if (argc >= 4 && std::strcmp(argv[1], "--source") == 0) {
+        if (!ParseSizes(3, argc, argv, sizes))
+            return 2;
+        return WriteSource(QString::fromLocal8Bit(argv[2]), sizes);
     }
-    if (QString::fromLocal8Bit(argv[1]) == QStringLiteral("--ico")) {
-        std::vector<int> sizes;
+    if (argc >= 4 && std::strcmp(argv[1], "--ico") == 0) {
         for (int i = 3; i < argc; ++i) {
             const int size = std::atoi(argv[i]);
             if (size <= 0 || size > 256) {
@@ -94,20 +154,15 @@ int main(int argc, char* argv[]) {
         }
         return WriteIco(QString::fromLocal8Bit(argv[2]), sizes);
     }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-    const QString name = QString::fromLocal8Bit(argv[2]);
-    for (int i = 3; i < argc; ++i) {
-        const int size = std::atoi(argv[i]);
-        if (size <= 0 || size > 1024) {
-            std::fprintf(stderr, "not an icon size: %s\n", argv[i]);
-            return 2;
-        }
-        const QString dir = QStringLiteral("%1/%2x%2/apps").arg(folder).arg(size);
-        const QString file = QStringLiteral("%1/%2.png").arg(dir, name);
-        if (!QDir().mkpath(dir) || !AppIconImage(size).save(file, "PNG")) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-            return 1;
-        }
+    if (argc < 4) {
+        std::fprintf(
+            stderr,
+            "usage: %s <folder> <name> <size>...\n       %s --source <file.cpp> <size>...\n"
+            "       %s --ico <file.ico> <size>...\n",
+            argv[0], argv[0], argv[0]);
+        return 2;
     }
-    return 0;
+    if (!ParseSizes(3, argc, argv, sizes))
+        return 2;
+    return WritePngs(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), sizes);
 }

@@ -5,6 +5,7 @@
 //
 //   sample-generator OUT.sec [--pgm PREFIX [--scale N]]
 //     PREFIX1.pgm .. PREFIX3.pgm, each 96 x 77 (times N) in four greys.
+#include "platform/Rectangle.h"
 #include "section/SectionBuffer.h"
 #include "section/SlotCodec.h"
 
@@ -241,15 +242,10 @@ public:
         picture_.Set(x, y, static_cast<Grey>(ColorToLevel(color)));
     }
     void Rectangle(int w, int h) override {
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                const bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1;
-                SetPixel(x, y, edge ? pen_ : clWhite);
-            }
-        }
+        PaintRectangle(w, h, Width(), Height(), pen_, clWhite,
+                       [this](int x, int y, TColor c) { SetPixel(x, y, c); });
     }
     void SetPenColor(TColor color) override { pen_ = color; }
-    TColor PenColor() const override { return pen_; }
 
 private:
     Picture& picture_;

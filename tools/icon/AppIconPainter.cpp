@@ -1,4 +1,4 @@
-#include "app/AppIcon.h"
+#include "tools/icon/AppIconPainter.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -48,11 +48,4 @@ QImage AppIconImage(int size) {
         for (int col = 0; col < 3; ++col)
             p.drawRoundedRect(QRectF(20 + col * 9, 36 + row * 6, 6, 4), 1.2, 1.2);
     return image;
-}
-
-QIcon AppIcon() {
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128})
-        icon.addPixmap(QPixmap::fromImage(AppIconImage(size)));
-    return icon;
 }

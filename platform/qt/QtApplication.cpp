@@ -1,0 +1,57 @@
+// The application object over QApplication; message boxes over QMessageBox.
+#include "platform/qt/QtNative.h"
+
+#include <QMessageBox>
+
+TApplication::TApplication(int& argc, char** argv)
+    : impl_(std::make_unique<Impl>(Impl{std::make_unique<QApplication>(argc, argv)})) {
+    Application = this;
+}
+
+TApplication::~TApplication() {
+    delete mainForm_;
+    if (Application == this)
+        Application = nullptr;
+}
+
+void TApplication::Initialize() {}
+
+void TApplication::SetTitle(const std::string& title) {
+    title_ = title;
+    // Names the program to the window system (the taskbar groups and labels
+    // its entry by it); the window captions are left alone.
+    QCoreApplication::setApplicationName(QtText(title));
+}
+
+void TApplication::SetDesktopEntry(const std::string& name) {
+    QGuiApplication::setDesktopFileName(QtText(name));
+}
+
+int TApplication::Run() {
+    if (mainForm_ == nullptr)
+        return 0;
+    mainForm_->ShowFirstTime();
+    return QApplication::exec();
+}
+
+namespace {
+
+void ShowModal(QMessageBox::Icon icon, const std::string& caption, const std::string& text) {
+    QPointer<QWidget> previous = QApplication::activeWindow();
+    QMessageBox box(icon, QtText(caption), QtText(text), QMessageBox::Ok, previous);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    if (previous)
+        previous->activateWindow();
+}
+
+}  // namespace
+
+void TApplication::ShowErrorBox(const std::string& message) {
+    ShowModal(QMessageBox::Critical, title_, ErrorBoxText(message));
+}
+
+void TApplication::MessageBox(const std::string& text, const std::string& caption) {
+    ShowModal(QMessageBox::NoIcon, caption, text);
+}

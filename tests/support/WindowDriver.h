@@ -1,0 +1,81 @@
+// What the window tests need of the window system beyond the face: a click as
+// a user makes it, the modal boxes and file dialogs a command opens seen and
+// answered, events handled, the client area as it is shown. Each backend
+// carries it out (tests/support/qt/ for Qt); nothing of it is in the program.
+#pragma once
+
+#include "platform/PixelBuffer.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TButton;
+class TForm;
+class TRadioGroup;
+
+enum class BoxIcon { None, Error, Other };
+
+// A message box as it was shown.
+struct SeenBox {
+    std::string caption;
+    std::string text;
+    BoxIcon icon = BoxIcon::None;
+    std::string formCaption;  // the main form's caption while the box was up
+    std::string callsSoFar;   // ModalDriver::callLog's answer when the box appeared
+};
+
+// A file dialog as it opened.
+struct SeenDialog {
+    std::string title;
+    std::vector<std::string> filters;  // the choices as listed, descriptions only
+    std::string selectedFilter;        // the description of the choice shown selected
+    std::string defaultExt;            // without the dot; empty for none
+    bool hasPreview = false;
+    bool confirmOverwrite = false;  // asks before replacing a file
+    bool acceptsSave = false;       // a save dialog
+    std::string folder;             // the folder it shows
+    std::string selectedFile;       // the file it showed selected, full name; empty for none
+};
+
+// While it lives, answers every message box with OK and every file dialog
+// with the next queued answer (none queued: cancel), writing down what it saw.
+// Polls from the event loop, so a command that opens a box never blocks a
+// test.
+class ModalDriver {
+public:
+    ModalDriver();
+    ~ModalDriver();
+    ModalDriver(const ModalDriver&) = delete;
+    ModalDriver& operator=(const ModalDriver&) = delete;
+
+    // The answer to the next file dialog: accept the file (a full name, UTF-8),
+    // after picking filter choice filterChoice (1-based; 0 leaves the choice).
+    void Choose(const std::string& fileName, int filterChoice = 0);
+    // The next file dialog is cancelled.
+    void Cancel();
+
+    std::vector<SeenBox> boxes;
+    std::vector<SeenDialog> dialogs;
+    // Asked for SeenBox::callsSoFar when a box appears; may be empty.
+    std::string (*callLog)() = nullptr;
+
+    struct Impl;  // the backend's
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// Clicks the button with the mouse as a user does (press and release over its
+// middle) and returns once the command it starts has returned.
+void Click(TButton& button);
+
+// Clicks item `index` of the radio group with the mouse, as a user does.
+void ClickItem(TRadioGroup& group, int index);
+
+// Handles the events that are waiting, user input included.
+void ProcessEvents();
+
+// The form's client area at scale 1 as the window system shows it, buttons
+// included; alpha 0xFF.
+TPixelBuffer GrabClient(const TForm& form);

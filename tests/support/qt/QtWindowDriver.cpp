@@ -1,0 +1,84 @@
+// The window tests' driver over Qt: clicks through QTest, boxes and dialogs
+// answered from a timer that polls the event loop.
+#include "platform/Application.h"
+#include "platform/Controls.h"
+#include "platform/qt/QtNative.h"
+#include "tests/support/WindowDriver.h"
+#include "tests/support/qt/QtModalAnswers.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+struct ModalDriver::Impl {
+    ModalDriver& owner;
+    QTimer timer;
+    std::deque<std::optional<DialogAnswer>> answers;
+
+    explicit Impl(ModalDriver& driver) : owner(driver) {
+        QObject::connect(&timer, &QTimer::timeout, [this] { Poll(); });
+        timer.start(5);
+    }
+
+    void Poll() {
+        if (QMessageBox* box = ModalBox()) {
+            SeenBox seen = SeeBox(*box);
+            if (Application != nullptr && Application->MainForm() != nullptr)
+                seen.formCaption = Application->MainForm()->Caption();
+            if (owner.callLog != nullptr)
+                seen.callsSoFar = owner.callLog();
+            owner.boxes.push_back(seen);
+            AnswerBox(*box);
+            return;
+        }
+        if (QFileDialog* dialog = ModalFileDialog()) {
+            owner.dialogs.push_back(SeeDialog(*dialog));
+            std::optional<DialogAnswer> answer;
+            if (!answers.empty()) {
+                answer = answers.front();
+                answers.pop_front();
+            }
+            const std::string failure = AnswerDialog(*dialog, answer);
+            if (!failure.empty())
+                ADD_FAILURE() << failure;
+        }
+    }
+};
+
+ModalDriver::ModalDriver() : impl_(std::make_unique<Impl>(*this)) {}
+
+ModalDriver::~ModalDriver() = default;
+
+void ModalDriver::Choose(const std::string& fileName, int filterChoice) {
+    impl_->answers.push_back(DialogAnswer{fileName, filterChoice});
+}
+
+void ModalDriver::Cancel() {
+    impl_->answers.push_back(std::nullopt);
+}
+
+void Click(TButton& button) {
+    QTest::mouseClick(&QtWidget(button), Qt::LeftButton);
+}
+
+void ClickItem(TRadioGroup& group, int index) {
+    QTest::mouseClick(group.Native().buttons.at(static_cast<std::size_t>(index)), Qt::LeftButton);
+}
+
+void ProcessEvents() {
+    QApplication::processEvents();
+}
+
+TPixelBuffer GrabClient(const TForm& form) {
+    TPixelBuffer pixels = PixelsFromQtImage(QtWidget(form).grab().toImage());
+    for (int y = 0; y < pixels.Height(); ++y)
+        for (int x = 0; x < pixels.Width(); ++x)
+            pixels.At(x, y) |= 0xFF000000u;
+    return pixels;
+}
