@@ -10,22 +10,22 @@
 
 std::string SectionFileTooLongText(unsigned long long Size) {
     return "The file is " + std::to_string(Size) + " bytes long; a section file holds at most " +
-           std::to_string(SectionLength()) + " bytes.";
+           std::to_string(SectionSize) + " bytes.";
 }
 
 void SaveSectionFile(const std::string& FileName) {
-    ReplaceFileContents(FileName, SectionData(), SectionLength(), FileErrorTexts::BlockWrite);
+    ReplaceFileContents(FileName, SectionBuffer, SectionSize, FileErrorTexts::BlockWrite);
 }
 
 void LoadSectionFile(SlotHost& Window, const std::string& FileName) {
     const std::vector<std::uint8_t> bytes = ReadWholeFile(FileName, [](std::uint64_t Size) {
-        if (Size > SectionLength())
+        if (Size > SectionSize)
             throw std::runtime_error(SectionFileTooLongText(Size));
     });
 
     ZeroSectionBuffer();
     if (!bytes.empty())
-        std::memcpy(SectionData(), bytes.data(), bytes.size());
+        std::memcpy(SectionBuffer, bytes.data(), bytes.size());
     RepairSlots();
     for (int slot = 1; slot <= SlotCount; ++slot) {
         DrawSlot(slot);

@@ -28,7 +28,7 @@ void Download(TransferWindow& Window) {
         ZeroSectionBuffer();
         Window.SetStatusCaption("Reading NVM entry ...");
         // Result not examined on purpose: RepairSlots blanks what a failed read left.
-        GBP.ReadNVMFile(NvmFirst, NvmSecond, SectionData(), 0);
+        GBP.ReadNVMFile(NvmFirst, NvmSecond, SectionBuffer, 0);
         RepairSlots();
         Window.SetStatusCaption("Closing GBP mode ...");
         GBP.EndGBPMode();
@@ -50,8 +50,8 @@ void Upload(TransferWindow& Window) {
         Window.SetStatusCaption("Erasing NVM entry ...");
         if (GBP.ClearNVMFile(NvmFirst, NvmSecond) == 1) {
             Window.SetStatusCaption("Writing NVM entry ...");
-            if (GBP.WriteNVMFile(NvmFirst, NvmSecond, SectionData(),
-                                 static_cast<std::int32_t>(SectionLength())) != 1)
+            if (GBP.WriteNVMFile(NvmFirst, NvmSecond, SectionBuffer,
+                                 static_cast<std::int32_t>(SectionSize)) != 1)
                 ShowPhoneError("Unable to write NVM entry");
         } else {
             ShowPhoneError("Cannot clear old NVM entry");

@@ -23,11 +23,3 @@ std::size_t SlotOffset(int Slot);
 
 // True exactly when the slot's first three bytes are 0x60 0x4D 0x00.
 bool SlotIsValid(int Slot);
-
-// Raw access for whole-buffer transfer (phone and section files).
-inline std::uint8_t* SectionData() {
-    return SectionBuffer;
-}
-constexpr std::size_t SectionLength() {
-    return SectionSize;
-}

@@ -2,6 +2,7 @@
 #include "section/SectionBuffer.h"
 #include "tests/support/Entries.h"
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/ScriptedGBP.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,7 +14,9 @@ constexpr std::uint32_t Rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
     return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
 
-TEST_F(MainWindowTest, StartUpState) {
+class MainWindow : public ScriptedWindowTest {};
+
+TEST_F(MainWindow, StartUpState) {
     Form1->ShowFirstTime();
     ProcessEvents();
     EXPECT_EQ(Form1->Caption(), "Velmoran 1.0");
@@ -49,7 +52,7 @@ TEST_F(MainWindowTest, StartUpState) {
     EXPECT_TRUE(Form1->HasIcon());
 }
 
-TEST_F(MainWindowTest, EveryControlAsLaidOut) {
+TEST_F(MainWindow, EveryControlAsLaidOut) {
     struct Row {
         const char* name;
         TWinControl* control;
@@ -131,7 +134,7 @@ TEST_F(MainWindowTest, EveryControlAsLaidOut) {
     EXPECT_LE(Form1->Label1->BoundsRect().Right(), 280);
 }
 
-TEST_F(MainWindowTest, DrawnFillsOutlinesAndStacking) {
+TEST_F(MainWindow, DrawnFillsOutlinesAndStacking) {
     const TPixelBuffer shot = GrabClient(*Form1);
     ASSERT_EQ(shot.Width(), 280);
     ASSERT_EQ(shot.Height(), 300);
@@ -184,7 +187,7 @@ TEST_F(MainWindowTest, DrawnFillsOutlinesAndStacking) {
     EXPECT_NE(shot.At(149, 20), Rgb(0, 128, 192));
 }
 
-TEST_F(MainWindowTest, ClearBlanksOnlyItsSlot) {
+TEST_F(MainWindow, ClearBlanksOnlyItsSlot) {
     struct Case {
         int slot;
         TButton* TForm1::*clear;
@@ -224,7 +227,7 @@ TEST_F(MainWindowTest, ClearBlanksOnlyItsSlot) {
     }
 }
 
-TEST_F(MainWindowTest, SlotNumbersOutsideOneToThreeAreRefused) {
+TEST_F(MainWindow, SlotNumbersOutsideOneToThreeAreRefused) {
     for (int slot : {0, 4, -1}) {
         SCOPED_TRACE(slot);
         EXPECT_THROW(Form1->SlotImage(slot), std::logic_error);
@@ -236,7 +239,7 @@ TEST_F(MainWindowTest, SlotNumbersOutsideOneToThreeAreRefused) {
     EXPECT_FALSE(Form1->Button3->Enabled());
 }
 
-TEST_F(MainWindowTest, ErrorBoxAppendsAFullStopAfterCharactersAboveIt) {
+TEST_F(MainWindow, ErrorBoxAppendsAFullStopAfterCharactersAboveIt) {
     struct Case {
         const char* message;
         const char* shown;
@@ -276,7 +279,7 @@ TEST_F(MainWindowTest, ErrorBoxAppendsAFullStopAfterCharactersAboveIt) {
         << "the click after the error boxes did not clear slot 1";
 }
 
-TEST_F(MainWindowTest, PlainMessageBoxHasNoIconAndKeepsItsText) {
+TEST_F(MainWindow, PlainMessageBoxHasNoIconAndKeepsItsText) {
     ModalDriver driver;
     auto* button = new TButton(*Form1, "Box", 0, 0, 10, 10);
     button->SetOnClick([] { Application->MessageBox("Unable to write NVM entry", "Error"); });

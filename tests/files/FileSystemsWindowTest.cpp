@@ -5,6 +5,7 @@
 #include "section/SectionBuffer.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/ScriptedGBP.h"
 
 #include <set>
 #include <string>
@@ -17,7 +18,7 @@ using filetest::Bytes;
 using filetest::ReadFile;
 using filetest::WriteFile;
 
-class FileSystems : public MainWindowTest {};
+class FileSystems : public ScriptedWindowTest {};
 
 // FAT refuses owners and permission bits; Save section and Save BMP still
 // write a new file and replace an existing one, with no error box.

@@ -94,7 +94,7 @@ private:
     std::vector<gid_t> groups_;
 };
 
-class PictureFilesWindow : public MainWindowTest {
+class PictureFilesWindow : public ScriptedWindowTest {
 protected:
     std::string Write(const std::string& name, const TPixelBuffer& image) {
         return WriteBytes(name, EncodeBitmap24(image));

@@ -3,6 +3,7 @@
 #include "section/SectionBuffer.h"
 #include "tests/support/Entries.h"
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/ScriptedGBP.h"
 
 #include <cstring>
 #include <filesystem>
@@ -17,7 +18,7 @@ constexpr std::uint32_t qRgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) 
 
 const char* const Filter = "Section 16-04 (Backgrounds)|16-04.sec|Sections|*.sec|Any file|*.*";
 
-class SectionFilesWindow : public MainWindowTest {
+class SectionFilesWindow : public ScriptedWindowTest {
 protected:
     static Bytes Read(const std::string& path) { return filetest::ReadFile(path); }
     static Bytes Entry() {

@@ -3,6 +3,7 @@
 // and the buffer and the pictures stay as they were.
 #include "section/SectionBuffer.h"
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/ScriptedGBP.h"
 
 #include <atomic>
 #include <chrono>
@@ -47,7 +48,7 @@ private:
     std::thread watcher_;
 };
 
-class SpecialFilesWindow : public MainWindowTest {};
+class SpecialFilesWindow : public ScriptedWindowTest {};
 
 TEST_F(SpecialFilesWindow, LoadsOfANamedPipeAreRefusedAtOnce) {
     struct Case {

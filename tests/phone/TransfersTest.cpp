@@ -42,7 +42,7 @@ bool White(int n) {
     return AllWhite(Form1->SlotImage(n)->Picture().Image());
 }
 
-class Transfers : public MainWindowTest {
+class Transfers : public ScriptedWindowTest {
 protected:
     // The one box a failed command shows: the error box with `text`, shown
     // while the caption was `captionDuringBox`.

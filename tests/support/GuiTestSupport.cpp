@@ -6,11 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-void (*OnWindowTestSetUp)() = nullptr;
-
 void MainWindowTest::SetUp() {
-    if (OnWindowTestSetUp)
-        OnWindowTestSetUp();
     Application->CreateForm(Form1);
 }
 

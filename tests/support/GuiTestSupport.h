@@ -26,11 +26,6 @@ protected:
     filetest::TempFolder dir;
 };
 
-// Set by the phone library the test links: what to do before each window test.
-// A plain pointer: constant-initialised, so a library may set it from its own
-// static initialisation whatever the order.
-extern void (*OnWindowTestSetUp)();
-
 std::vector<unsigned char> BufferCopy();
 
 // Whether every pixel of the image is white (alpha aside).

@@ -25,16 +25,6 @@ std::string CallNames() {
 
 namespace {
 
-// Every window test starts with an empty script and call log.
-void StartWindowTest() {
-    Reset();
-    captionProbe = [] { return Form1 ? Form1->Caption() : std::string(); };
-}
-[[maybe_unused]] const bool registered = [] {
-    OnWindowTestSetUp = &StartWindowTest;
-    return true;
-}();
-
 Call& Record(const char* name) {
     Call c;
     c.name = name;
@@ -46,6 +36,12 @@ Call& Record(const char* name) {
 }  // namespace
 
 }  // namespace ScriptedGBP
+
+void ScriptedWindowTest::SetUp() {
+    ScriptedGBP::Reset();
+    ScriptedGBP::captionProbe = [] { return Form1 ? Form1->Caption() : std::string(); };
+    MainWindowTest::SetUp();
+}
 
 extern "C" {
 

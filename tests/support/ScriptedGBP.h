@@ -4,6 +4,8 @@
 // window caption at the moment it was made.
 #pragma once
 
+#include "tests/support/GuiTestSupport.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -38,3 +40,11 @@ void Reset();
 std::string CallNames();  // "InitGBPMode,ReadNVMFile,EndGBPMode"
 
 }  // namespace ScriptedGBP
+
+// A fresh main window for each test, with the scripted library reset first: an
+// empty script and call log, the caption of the new window recorded with each
+// call.
+class ScriptedWindowTest : public MainWindowTest {
+protected:
+    void SetUp() override;
+};

@@ -313,8 +313,8 @@ int main(int argc, char** argv) {
     CodecHost = nullptr;
 
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(SectionData()),
-              static_cast<std::streamsize>(SectionLength()));
+    out.write(reinterpret_cast<const char*>(SectionBuffer),
+              static_cast<std::streamsize>(SectionSize));
     out.close();
     if (!out) {
         std::cerr << "sample-generator: cannot write " << argv[1] << "\n";

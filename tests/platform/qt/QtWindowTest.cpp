@@ -3,6 +3,7 @@
 // how Qt's file dialog lists the files of each filter choice.
 #include "platform/qt/QtNative.h"
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/ScriptedGBP.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,7 @@
 
 namespace {
 
-class QtWindow : public MainWindowTest {};
+class QtWindow : public ScriptedWindowTest {};
 
 TEST_F(QtWindow, FixedSizeWithoutMaximiseOrScrollBars) {
     Form1->ShowFirstTime();
