@@ -13,13 +13,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <grp.h>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
+
+// Windows: where the trace goes and its words for a port that failed live in
+// TraceWin32.cpp; the rest of this file is the same on every system.
+#ifdef _WIN32
+#include "gbp/src/TraceWin32.h"
+#else
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace {
 
@@ -78,8 +85,12 @@ bool Tracing() {
 // One line of the trace on standard error, written at once.
 void Trace(const std::string& text) {
     const std::string out = "GBP: " + text + "\n";
+#ifdef _WIN32
+    gbp::WriteTraceLine(out);
+#else
     std::fwrite(out.data(), 1, out.size(), stderr);
     std::fflush(stderr);
+#endif
 }
 
 std::string Result(std::int32_t result) {
@@ -115,6 +126,13 @@ std::string Result(std::int32_t result) {
     return " = " + std::to_string(result) + " (" + meaning + ")";
 }
 
+#ifdef _WIN32
+void TraceOpenFailure(const std::string& path, int baud, const gbp::OpenFailure& failure) {
+    for (const std::string& text : gbp::OpenFailureLines(path, baud, failure)) {
+        Trace(text);
+    }
+}
+#else
 // The name of the group that owns `path`; empty when unknown.
 std::string GroupOf(const std::string& path) {
     struct stat st {};
@@ -152,6 +170,7 @@ void TraceOpenFailure(const std::string& path, int baud, const gbp::OpenFailure&
               "; add this user to it (sudo adduser $USER dialout), then log out and in again");
     }
 }
+#endif  // _WIN32
 
 // Lets the open session's exchanges into the trace, or keeps them out, as
 // GBP_TRACE says for the call at hand.

@@ -8,6 +8,8 @@
 //   3. Wine's link for the same port, ${WINEPREFIX:-~/.wine}/dosdevices/com<n>,
 //      likewise;
 //   4. /dev/ttyS<n-1>.
+// That is PortMap.cpp. On Windows (PortMapWin32.cpp) GBP_COM<n> names the
+// device, or else it is the port itself, \\.\COM<n>.
 #pragma once
 
 #include <string>

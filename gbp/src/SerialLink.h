@@ -1,5 +1,7 @@
-// The Link over a POSIX serial device (a real port or a pseudo-terminal):
-// raw mode, 8N1, no flow control, non-blocking with poll() and deadlines.
+// The Link over a serial device, 8N1, no flow control, with deadlines. One
+// implementation per system: SerialLink.cpp over POSIX (a real port or a
+// pseudo-terminal: raw mode, non-blocking with poll()), SerialLinkWin32.cpp
+// over a Windows COM port (SetCommState, reads bounded by COMMTIMEOUTS).
 #pragma once
 
 #include "gbp/src/Session.h"
@@ -10,7 +12,9 @@
 namespace gbp {
 
 // Why a device could not be used: the step that failed ("open",
-// "tcgetattr", "tcsetattr") and the system's error number.
+// "tcgetattr", "tcsetattr"; on Windows "open", "GetCommState",
+// "SetCommState", "SetCommTimeouts") and the system's error number (errno;
+// on Windows GetLastError()).
 struct OpenFailure {
     const char* step = "";
     int error = 0;
@@ -32,8 +36,13 @@ public:
     Status Receive(std::vector<std::uint8_t>& out, Clock::time_point deadline) override;
 
 private:
+#ifdef _WIN32
+    explicit SerialLink(void* handle) : handle_(handle) {}
+    void* handle_;  // HANDLE of the COM port
+#else
     explicit SerialLink(int fd) : fd_(fd) {}
     int fd_;
+#endif
 };
 
 }  // namespace gbp

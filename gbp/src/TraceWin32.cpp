@@ -1,0 +1,75 @@
+#include "gbp/src/TraceWin32.h"
+
+#include "gbp/src/Win32Text.h"
+
+#include <windows.h>
+
+namespace gbp {
+
+namespace {
+
+bool WriteAll(HANDLE file, const std::string& text) {
+    DWORD written = 0;
+    return WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+           written == text.size();
+}
+
+// Standard error when the process has one that can be written.
+bool ToStandardError(const std::string& line) {
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error == nullptr || error == INVALID_HANDLE_VALUE ||
+        GetFileType(error) == FILE_TYPE_UNKNOWN) {
+        return false;
+    }
+    return WriteAll(error, line);
+}
+
+// Appended to the file, opened for this line only, so another program (an
+// editor, a second process) may read or write it meanwhile.
+bool ToFile(const std::string& path, const std::string& line) {
+    const HANDLE file =
+        CreateFileW(Widen(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const bool ok = WriteAll(file, line);
+    CloseHandle(file);
+    return ok;
+}
+
+}  // namespace
+
+void WriteTraceLine(const std::string& line) {
+    const std::string value = EnvironmentValue("GBP_TRACE").value_or("");
+    const bool written = value == "1" ? ToStandardError(line) : ToFile(value, line);
+    if (!written) {
+        OutputDebugStringW(Widen(line).c_str());
+    }
+}
+
+std::vector<std::string> OpenFailureLines(const std::string& path, int baud,
+                                          const OpenFailure& failure) {
+    const auto error = static_cast<unsigned long>(failure.error);
+    const std::string reason = SystemErrorText(error);
+    const std::string step = failure.step;
+    std::vector<std::string> lines;
+    if (step == "open") {
+        lines.push_back("cannot open " + path + ": " + reason);
+    } else if (step == "GetCommState") {
+        lines.push_back(path + " is not a serial port (GetCommState: " + reason + ")");
+    } else {
+        lines.push_back("cannot set " + path + " to " + std::to_string(baud) + " baud, 8N1 (" +
+                        step + ": " + reason + ")");
+    }
+    if (step == "open" && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) {
+        lines.push_back(
+            "hint: there is no such port; the Device Manager lists the ports under "
+            "\"Ports (COM & LPT)\", and GBP_COM<n> may name another device");
+    } else if (step == "open" && error == ERROR_ACCESS_DENIED) {
+        lines.push_back("hint: another program has the port open; close it and try again");
+    }
+    return lines;
+}
+
+}  // namespace gbp

@@ -1,0 +1,124 @@
+// A Windows program bound to GBP.dll by its import library, as velmoran.exe
+// is, for gbp_dll_end_to_end.sh (which starts the phone emulator and maps
+// COM4 to it). Prints what it sees; exits 0 when every check held.
+//   gbp_dll_client transfer <expected.sec> <upload.sec>
+//       InitGBPMode(4), ReadNVMFile(16, 4) must give expected.sec's bytes,
+//       ClearNVMFile(16, 4), WriteNVMFile(16, 4) with upload.sec's bytes,
+//       EndGBPMode; each result must be 1
+//   gbp_dll_client no-phone <most ms>
+//       InitGBPMode(4) must fail (not 1) within the time given; then the file
+//       calls must fail too, and EndGBPMode must be harmless
+//   gbp_dll_client open-close
+//       InitGBPMode(4) must give 1, then EndGBPMode
+#include "gbp/include/GBP.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t EntrySize = 5565;
+
+int failures = 0;
+
+void Check(bool ok, const std::string& what) {
+    std::printf("%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
+    std::fflush(stdout);
+    if (!ok) {
+        ++failures;
+    }
+}
+
+std::vector<std::uint8_t> ReadFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    if (!in.is_open() || bytes.size() != EntrySize) {
+        std::fprintf(stderr, "cannot read %zu bytes from %s\n", EntrySize, path);
+        std::exit(2);
+    }
+    return bytes;
+}
+
+std::string Result(const char* call, std::int32_t result) {
+    return std::string(call) + " returned " + std::to_string(result);
+}
+
+void Transfer(const char* expectedPath, const char* uploadPath) {
+    const std::vector<std::uint8_t> expected = ReadFile(expectedPath);
+    std::vector<std::uint8_t> upload = ReadFile(uploadPath);
+    const std::int32_t opened = InitGBPMode(4);
+    Check(opened == GBP_OK, Result("InitGBPMode(4)", opened));
+    if (opened != GBP_OK) {
+        return;
+    }
+    std::vector<std::uint8_t> buffer(EntrySize, 0);
+    const std::int32_t read = ReadNVMFile(16, 4, buffer.data(), 0);
+    Check(read == GBP_OK, Result("ReadNVMFile(16, 4, buffer, 0)", read));
+    std::size_t first = 0;
+    while (first < EntrySize && buffer[first] == expected[first]) {
+        ++first;
+    }
+    Check(first == EntrySize,
+          first == EntrySize
+              ? "the buffer holds the phone's entry"
+              : "the buffer differs from the phone's entry at byte " + std::to_string(first));
+    const std::int32_t cleared = ClearNVMFile(16, 4);
+    Check(cleared == GBP_OK, Result("ClearNVMFile(16, 4)", cleared));
+    const std::int32_t written =
+        WriteNVMFile(16, 4, upload.data(), static_cast<std::int32_t>(upload.size()));
+    Check(written == GBP_OK, Result("WriteNVMFile(16, 4, buffer, 5565)", written));
+    EndGBPMode();
+}
+
+void NoPhone(long mostMs) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::int32_t opened = InitGBPMode(4);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+    Check(opened != GBP_OK, Result("InitGBPMode(4)", opened) + " with no phone");
+    Check(ms <= mostMs, "it returned after " + std::to_string(ms) + " ms (at most " +
+                            std::to_string(mostMs) + ")");
+    std::vector<std::uint8_t> buffer(EntrySize, 0xAB);
+    const std::int32_t read = ReadNVMFile(16, 4, buffer.data(), 0);
+    Check(read != GBP_OK, Result("ReadNVMFile without a session", read));
+    Check(buffer == std::vector<std::uint8_t>(EntrySize, 0xAB), "the buffer is untouched");
+    const std::int32_t cleared = ClearNVMFile(16, 4);
+    Check(cleared != GBP_OK, Result("ClearNVMFile without a session", cleared));
+    EndGBPMode();
+    Check(true, "EndGBPMode without a session returned");
+}
+
+void OpenClose() {
+    const std::int32_t opened = InitGBPMode(4);
+    Check(opened == GBP_OK, Result("InitGBPMode(4)", opened));
+    EndGBPMode();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "transfer" && argc == 4) {
+        Transfer(argv[2], argv[3]);
+    } else if (command == "no-phone" && argc == 3) {
+        NoPhone(std::strtol(argv[2], nullptr, 10));
+    } else if (command == "open-close" && argc == 2) {
+        OpenClose();
+    } else {
+        std::fprintf(stderr,
+                     "usage: %s transfer <expected.sec> <upload.sec> | no-phone <most ms> | "
+                     "open-close\n",
+                     argv[0]);
+        return 2;
+    }
+    return failures == 0 ? 0 : 1;
+}
