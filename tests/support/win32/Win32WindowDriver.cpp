@@ -14,6 +14,7 @@
 #include <deque>
 #include <dlgs.h>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -207,8 +208,9 @@ void ModalDriver::Cancel() {
 
 void Click(TButton& button) {
     HWND window = Win32Window(button);
-    // A user's click reaches only a button that is shown and enabled.
-    if (!IsWindowVisible(window) || !IsWindowEnabled(window)) {
+    // A user's click reaches only an enabled button (the form itself may be
+    // hidden: the tests drive it without showing it, as Qt's do).
+    if ((GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) == 0 || !IsWindowEnabled(window)) {
         ProcessEvents();
         return;
     }
@@ -231,20 +233,22 @@ void ProcessEvents() {
 
 TPixelBuffer GrabClient(const TForm& form) {
     HWND window = Win32Window(form);
-    RedrawWindow(window, nullptr, nullptr,
-                 RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
-    ProcessEvents();
     const int width = form.ClientWidth();
     const int height = form.ClientHeight();
     TPixelBuffer pixels(width, height, 0xFF000000u);
     if (width <= 0 || height <= 0)
         return pixels;
-    // The client area as shown, buttons included: read back from the screen
-    // where the window lies.
-    POINT origin{0, 0};
-    ClientToScreen(window, &origin);
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
+    // Only a shown window has pixels: a hidden form is shown for the grab
+    // (without taking the activation) and hidden again.
+    const bool hidden = !IsWindowVisible(window);
+    if (hidden)
+        ShowWindow(window, SW_SHOWNOACTIVATE);
+    RedrawWindow(window, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
+    ProcessEvents();
+    // The client area as the window shows it, child windows included.
+    HDC client = GetDC(window);
+    HDC memory = CreateCompatibleDC(client);
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = width;
@@ -253,12 +257,9 @@ TPixelBuffer GrabClient(const TForm& form) {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bitmap = CreateDIBSection(client, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(memory, bitmap);
-    if (IsWindowVisible(window))
-        BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
-    else
-        SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
+    BitBlt(memory, 0, 0, width, height, client, 0, 0, SRCCOPY);
     GdiFlush();
     const auto* source = static_cast<const std::uint32_t*>(bits);
     for (int y = 0; y < height; ++y)
@@ -267,6 +268,8 @@ TPixelBuffer GrabClient(const TForm& form) {
     SelectObject(memory, old);
     DeleteObject(bitmap);
     DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+    ReleaseDC(window, client);
+    if (hidden)
+        ShowWindow(window, SW_HIDE);
     return pixels;
 }
