@@ -40,4 +40,20 @@ for layer in "${!allowed[@]}"; do
     bad=1
   fi
 done
+
+# The Windows API is the Windows backend's: of the layers above the phone
+# library only platform/win32/ may include its headers (the library's own
+# Windows serial line lives in gbp/src/*Win32*).
+windows_headers='#include <(windows|commdlg|cderr|dlgs|commctrl|shellapi|winuser|wingdi)\.h>'
+for layer in section platform phone files app emulator; do
+  while IFS= read -r line; do
+    case "$line" in
+      platform/win32/*) ;;
+      *)
+        echo "${line%%:*}: only platform/win32/ may include the Windows API" >&2
+        bad=1
+        ;;
+    esac
+  done < <(grep -rnE --include='*.cpp' --include='*.h' "$windows_headers" "$layer" || true)
+done
 exit "$bad"
