@@ -73,10 +73,7 @@ TForm1::TForm1() {
     Button2 = new TButton(*this, "Save BMP", 116, 158, 67, 25);
     Button3 = new TButton(*this, "Save BMP", 116, 254, 67, 25);
     RadioGroup1 =
-        new TRadioGroup(*this,
-                        {"COM1", "COM2", "COM3",
-                         "COM4", "COM5", "COM6"},
-                        201, 5, 73, 121);
+        new TRadioGroup(*this, {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6"}, 201, 5, 73, 121);
     RadioGroup1->SetColor(0xFFFFFF);
     RadioGroup1->SetItemIndex(3);
     Button11 = new TButton(*this, "Download", 201, 135, 72, 25);

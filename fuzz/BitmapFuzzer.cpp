@@ -1,11 +1,9 @@
 // The bitmap reader over arbitrary file bytes: DecodeBitmap either gives an
-// RGB32 image within the pixel limit or throws std::runtime_error with one of
-// its texts; nothing else may come out. The same bytes read through the
-// streaming file reader (a memfd) must give the same image or the same text.
+// opaque pixel buffer within the pixel limit or throws std::runtime_error with
+// one of its texts; nothing else may come out. The same bytes read through the
+// file reader (a memfd) must give the same image or the same text.
 #include "fuzz/FuzzCheck.h"
 #include "platform/BitmapFile.h"
-
-#include <QString>
 
 #include <cstdint>
 #include <cstring>
@@ -22,7 +20,7 @@ namespace {
 constexpr std::uint64_t FuzzMaxPixels = std::uint64_t{8} * 1024 * 1024;
 
 struct Result {
-    QImage image;
+    TPixelBuffer image;
     std::string error;
 };
 
@@ -54,13 +52,14 @@ Result Run(Decode decode) {
         FUZZ_CHECK(false, "unexpected exception type, text \"%s\"", e.what());
     }
     if (r.error.empty()) {
-        FUZZ_CHECK(!r.image.isNull(), "no error but a null image");
-        FUZZ_CHECK(r.image.format() == QImage::Format_RGB32, "format %d",
-                   static_cast<int>(r.image.format()));
+        FUZZ_CHECK(!r.image.Empty(), "no error but an empty image");
         const std::uint64_t pixels =
-            std::uint64_t(r.image.width()) * std::uint64_t(r.image.height());
-        FUZZ_CHECK(pixels <= FuzzMaxPixels, "%dx%d image above the limit", r.image.width(),
-                   r.image.height());
+            std::uint64_t(r.image.Width()) * std::uint64_t(r.image.Height());
+        FUZZ_CHECK(pixels <= FuzzMaxPixels, "%dx%d image above the limit", r.image.Width(),
+                   r.image.Height());
+        for (int y = 0; y < r.image.Height(); ++y)
+            for (int x = 0; x < r.image.Width(); ++x)
+                FUZZ_CHECK(r.image.At(x, y) >> 24 == 0xFF, "pixel %d,%d not opaque", x, y);
     }
     return r;
 }
@@ -80,14 +79,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(ftruncate(fd, 0) == 0 &&
                    (size == 0 || pwrite(fd, data, size, 0) == static_cast<ssize_t>(size)),
                "cannot write the memfd");
-    const QString path = QStringLiteral("/proc/self/fd/%1").arg(fd);
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
     const Result file = Run([&] { return ReadBitmapFile(path, FuzzMaxPixels); });
 
     FUZZ_CHECK(memory.error == file.error, "memory decoder says \"%s\", file reader \"%s\"",
                memory.error.c_str(), file.error.c_str());
     if (memory.error.empty()) {
         FUZZ_CHECK(memory.image == file.image, "memory and file decoding differ (%dx%d)",
-                   memory.image.width(), memory.image.height());
+                   memory.image.Width(), memory.image.Height());
     }
     return 0;
 }

@@ -87,7 +87,7 @@ struct Layout {
     bool topDown = false;
     unsigned bitCount = 0;
     Encoding encoding = Encoding::Rgb;
-    std::array<std::uint32_t, 3> masks{};   // red, green, blue
+    std::array<std::uint32_t, 3> masks{};      // red, green, blue
     std::array<std::uint32_t, 256> palette{};  // entries the file does not give are black
     std::uint32_t paletteCount = 0;
 };
@@ -345,29 +345,33 @@ TPixelBuffer DecodeUncompressed(BitmapSource& source, const Layout& layout) {
     const auto& pal = layout.palette;
     switch (layout.bitCount) {
         case 1:
-            return DecodeRows(source, layout, [&pal](const unsigned char* s, std::uint32_t* d, int w) {
-                for (int x = 0; x < w; ++x) {
-                    d[x] = pal[(s[x >> 3] >> (7 - (x & 7))) & 1u];
-                }
-            });
+            return DecodeRows(source, layout,
+                              [&pal](const unsigned char* s, std::uint32_t* d, int w) {
+                                  for (int x = 0; x < w; ++x) {
+                                      d[x] = pal[(s[x >> 3] >> (7 - (x & 7))) & 1u];
+                                  }
+                              });
         case 2:
-            return DecodeRows(source, layout, [&pal](const unsigned char* s, std::uint32_t* d, int w) {
-                for (int x = 0; x < w; ++x) {
-                    d[x] = pal[(s[x >> 2] >> (6 - 2 * (x & 3))) & 3u];
-                }
-            });
+            return DecodeRows(source, layout,
+                              [&pal](const unsigned char* s, std::uint32_t* d, int w) {
+                                  for (int x = 0; x < w; ++x) {
+                                      d[x] = pal[(s[x >> 2] >> (6 - 2 * (x & 3))) & 3u];
+                                  }
+                              });
         case 4:
-            return DecodeRows(source, layout, [&pal](const unsigned char* s, std::uint32_t* d, int w) {
-                for (int x = 0; x < w; ++x) {
-                    d[x] = pal[(s[x >> 1] >> ((x & 1) ? 0 : 4)) & 15u];
-                }
-            });
+            return DecodeRows(source, layout,
+                              [&pal](const unsigned char* s, std::uint32_t* d, int w) {
+                                  for (int x = 0; x < w; ++x) {
+                                      d[x] = pal[(s[x >> 1] >> ((x & 1) ? 0 : 4)) & 15u];
+                                  }
+                              });
         case 8:
-            return DecodeRows(source, layout, [&pal](const unsigned char* s, std::uint32_t* d, int w) {
-                for (int x = 0; x < w; ++x) {
-                    d[x] = pal[s[x]];
-                }
-            });
+            return DecodeRows(source, layout,
+                              [&pal](const unsigned char* s, std::uint32_t* d, int w) {
+                                  for (int x = 0; x < w; ++x) {
+                                      d[x] = pal[s[x]];
+                                  }
+                              });
         case 24:
             return DecodeRows(source, layout, [](const unsigned char* s, std::uint32_t* d, int w) {
                 for (int x = 0; x < w; ++x, s += 3) {
@@ -396,11 +400,12 @@ TPixelBuffer DecodeUncompressed(BitmapSource& source, const Layout& layout) {
         return kBlack | (red.Value(v) << 16) | (green.Value(v) << 8) | blue.Value(v);
     };
     if (layout.bitCount == 16) {
-        return DecodeRows(source, layout, [&colour](const unsigned char* s, std::uint32_t* d, int w) {
-            for (int x = 0; x < w; ++x, s += 2) {
-                d[x] = colour(U16(s));
-            }
-        });
+        return DecodeRows(source, layout,
+                          [&colour](const unsigned char* s, std::uint32_t* d, int w) {
+                              for (int x = 0; x < w; ++x, s += 2) {
+                                  d[x] = colour(U16(s));
+                              }
+                          });
     }
     return DecodeRows(source, layout, [&colour](const unsigned char* s, std::uint32_t* d, int w) {
         for (int x = 0; x < w; ++x, s += 4) {

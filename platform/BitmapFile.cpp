@@ -1,7 +1,6 @@
 #include "platform/BitmapFile.h"
 
 #include "platform/BitmapDecoder.h"
-
 #include "platform/FileRoutines.h"
 
 #include <algorithm>

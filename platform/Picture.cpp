@@ -20,10 +20,9 @@ void TBitmapCanvas::SetPixel(int x, int y, TColorValue value) {
 }
 
 void TBitmapCanvas::Rectangle(int w, int h) {
-    PaintRectangle(w, h, image_.Width(), image_.Height(), pen_, brush_,
-                   [this](int x, int y, TColorValue color) {
-                       image_.At(x, y) = PixelFromColorValue(color);
-                   });
+    PaintRectangle(
+        w, h, image_.Width(), image_.Height(), pen_, brush_,
+        [this](int x, int y, TColorValue color) { image_.At(x, y) = PixelFromColorValue(color); });
 }
 
 TBitmapCanvas& TPicture::Canvas(int emptyWidth, int emptyHeight) {

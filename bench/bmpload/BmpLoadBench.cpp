@@ -10,8 +10,6 @@
 #include "files/PictureFiles.h"
 #include "platform/Application.h"
 
-#include <QApplication>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,13 +74,12 @@ void WriteBigBitmap(const std::string& path) {
 
 // One Load BMP into slot 1 of a real main window, headless.
 int LoadOnce(int argc, char* argv[], const char* file) {
-    QApplication qtApplication(argc, argv);
-    TApplication application;
-    Application->SetTitle(QStringLiteral("Velmoran"));
+    TApplication application(argc, argv);
+    Application->SetTitle("Velmoran");
     Application->CreateForm(Form1);
     const long rssBefore = bench::StatusKb("VmRSS");
     std::printf("t_start=%lld\n", static_cast<long long>(bench::NowNs()));
-    LoadPictureFile(1, Form1->Image1->Picture(), QString::fromLocal8Bit(file));
+    LoadPictureFile(*Form1, 1, Form1->Image1->Picture(), file);
     std::printf("t_end=%lld\n", static_cast<long long>(bench::NowNs()));
     std::printf("rss_before_kb=%ld\nhwm_kb=%ld\n", rssBefore, bench::StatusKb("VmHWM"));
     std::printf("size=%dx%d\n", Form1->Image1->Picture().Width(),

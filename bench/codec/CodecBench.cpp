@@ -8,6 +8,7 @@
 #include "app/Unit1.h"
 #include "bench/support/BenchSupport.h"
 #include "platform/Application.h"
+#include "platform/qt/QtNative.h"
 #include "section/SectionBuffer.h"
 #include "section/SlotCodec.h"
 
@@ -123,9 +124,8 @@ int main(int argc, char* argv[]) {
             calls = std::atoi(argv[i + 1]);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qtApplication(argc, argv);
-    TApplication application;
-    Application->SetTitle(QStringLiteral("Velmoran"));
+    TApplication application(argc, argv);
+    Application->SetTitle("Velmoran");
     Application->CreateForm(Form1);
 
     // Noise is the worst case for the thresholds' branches; a picture with
@@ -138,7 +138,7 @@ int main(int argc, char* argv[]) {
     bool allSame = true;
     std::printf("codec, 96 x 77 picture, median of %d batches of %d calls:\n", Batches, calls);
     for (const auto& c : cases) {
-        Form1->Image1->Picture().Assign(c.picture);
+        Form1->Image1->Picture().Assign(PixelsFromQtImage(c.picture));
         const std::uint8_t* slot = SectionBuffer + SlotOffset(1);
         // Both sides start from the same picture and then keep re-encoding
         // what they drew, as repeated Load BMP commands would.
@@ -156,7 +156,7 @@ int main(int argc, char* argv[]) {
         const double draw = drawPair.own, refDraw = drawPair.ref;
         // The two must have done the same work.
         allSame = allSame && std::memcmp(refSlot, slot, SlotSize) == 0 &&
-                  image == Form1->Image1->Picture().Image();
+                  image == QtImageView(Form1->Image1->Picture().Image());
         std::printf(" %s:\n", c.name);
         std::printf("  StoreSlot (encode + draw) through the surface  %8.1f us/call\n",
                     store / 1e3);

@@ -6,6 +6,7 @@
 #include "bench/support/FirstFrame.h"
 #include "platform/Application.h"
 #include "platform/Controls.h"
+#include "platform/qt/QtNative.h"
 
 #include <QApplication>
 
@@ -20,21 +21,21 @@ void Profile() {
         std::printf("%s_us=%lld\n", key, static_cast<long long>((bench::NowNs() - start) / 1000));
     };
     time("font", [] { (void)DefaultControlFont(); });
-    time("icon", [] { (void)AppIcon(); });
-    time("icon_again", [] { (void)AppIcon(); });
+    time("icon", [] { (void)AppIconImages(); });
+    time("icon_again", [] { (void)AppIconImages(); });
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
     const bool profile = argc > 1 && std::strcmp(argv[1], "--profile") == 0;
-    QApplication qtApplication(argc, argv);
+    TApplication application(argc, argv);
     FirstFrame::Mark("t_qapp");
     if (profile)
         Profile();
-    TApplication application;
+    Application->SetDesktopEntry("org.velmoran.Velmoran");
     Application->Initialize();
-    Application->SetTitle(QStringLiteral("Velmoran"));
+    Application->SetTitle("Velmoran");
     const std::int64_t created = bench::NowNs();
     Application->CreateForm(Form1);
     if (profile)
@@ -42,6 +43,6 @@ int main(int argc, char* argv[]) {
                     static_cast<long long>((bench::NowNs() - created) / 1000));
     FirstFrame::Mark("t_form");
     FirstFrame first;
-    Form1->installEventFilter(&first);
+    QtWidget(*Form1).installEventFilter(&first);
     return Application->Run();
 }

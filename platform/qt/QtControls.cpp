@@ -68,8 +68,7 @@ int TextWidth(const TFont& font, const std::string& text) {
 
 // --- button ----------------------------------------------------------------
 
-TButton::TButton(TForm& owner, const std::string& caption, int left, int top, int width,
-                 int height)
+TButton::TButton(TForm& owner, const std::string& caption, int left, int top, int width, int height)
     : impl_(new Impl{owner, nullptr, caption, {}}) {
     auto* button = new QPushButton(QtText(caption), &QtWidget(owner));
     impl_->button = button;

@@ -1,7 +1,6 @@
 // The file dialogs over Qt's own (not the desktop's) QFileDialog, with a
 // preview pane for the picture dialogs.
 #include "platform/Dialogs.h"
-
 #include "platform/PictureFormats.h"
 #include "platform/qt/QtNative.h"
 
@@ -141,7 +140,8 @@ bool TFileDialog::Execute() {
     const QString chosen = dialog.selectedNameFilter();
     const std::vector<Choice> choices = Choices();
     for (int i = 0; i < static_cast<int>(filters.size()); ++i) {
-        if (chosen == filters.at(i) || chosen == QtText(choices[static_cast<std::size_t>(i)].description)) {
+        if (chosen == filters.at(i) ||
+            chosen == QtText(choices[static_cast<std::size_t>(i)].description)) {
             filterIndex_ = i + 1;
             break;
         }

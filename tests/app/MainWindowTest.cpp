@@ -167,9 +167,9 @@ TEST_F(MainWindowTest, DrawnFillsOutlinesAndStacking) {
     };
     for (const Point& p : points) {
         const std::uint32_t got = shot.At(p.x, p.y);
-        EXPECT_EQ(got, p.expected) << p.what << " at " << p.x << ',' << p.y << ": "
-                                   << DescribePixel(got) << " instead of "
-                                   << DescribePixel(p.expected);
+        EXPECT_EQ(got, p.expected)
+            << p.what << " at " << p.x << ',' << p.y << ": " << DescribePixel(got) << " instead of "
+            << DescribePixel(p.expected);
     }
     // The label writes white text over the footer band.
     int white = 0;

@@ -137,8 +137,8 @@ private:
     void Poll() {
         if (QMessageBox* box = ModalBox()) {
             const SeenBox seen = SeeBox(*box);
-            Write({QStringLiteral("box"), Text(seen.caption), IconName(seen.icon),
-                   Text(seen.text)});
+            Write(
+                {QStringLiteral("box"), Text(seen.caption), IconName(seen.icon), Text(seen.text)});
             AnswerBox(*box);
             return;
         }

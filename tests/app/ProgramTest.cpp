@@ -5,7 +5,6 @@
 #include "section/EntryLayout.h"
 #include "tests/support/FileTestSupport.h"
 
-
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -2,9 +2,8 @@
 #include "tests/support/EmulatorProcess.h"
 #include "tests/support/Entries.h"
 #include "tests/support/Environment.h"
+#include "tests/support/FileTestSupport.h"
 #include "tests/support/GuiTestSupport.h"
-
-#include <QFile>
 
 #include <chrono>
 #include <cstdlib>
@@ -22,16 +21,16 @@ using entries::ValidEntry;
 class EndToEnd : public MainWindowTest {
 protected:
     // Runs a command and returns the texts of the boxes it showed.
-    std::vector<std::string> Run(QWidget* button, double* seconds = nullptr) {
+    std::vector<std::string> Run(TButton* button, double* seconds = nullptr) {
         ModalDriver driver;
         const auto start = Clock::now();
-        Click(button);
+        Click(*button);
         if (seconds)
             *seconds = std::chrono::duration<double>(Clock::now() - start).count();
         std::vector<std::string> texts;
         for (const auto& b : driver.boxes)
-            texts.push_back(b.text.toStdString());
-        EXPECT_EQ(Form1->windowTitle().toStdString(), "Velmoran 1.0");
+            texts.push_back(b.text);
+        EXPECT_EQ(Form1->Caption(), "Velmoran 1.0");
         return texts;
     }
     static EmulatorOptions Fast(std::vector<std::string> args = {}) {
@@ -43,10 +42,10 @@ protected:
 };
 
 TEST_F(EndToEnd, DownloadShowsTheSamplePictures) {
-    QFile sample(QStringLiteral(SAMPLE_SECTION));
-    ASSERT_TRUE(sample.open(QIODevice::ReadOnly)) << "no sample section at " << SAMPLE_SECTION;
-    const QByteArray bytes = sample.readAll();
-    ASSERT_EQ(bytes.size(), 5565);
+    ASSERT_TRUE(std::filesystem::exists(SAMPLE_SECTION))
+        << "no sample section at " << SAMPLE_SECTION;
+    const std::vector<std::uint8_t> bytes = filetest::ReadFile(SAMPLE_SECTION);
+    ASSERT_EQ(bytes.size(), 5565u);
     EmulatorOptions options = Fast();
     options.initial = std::vector<std::uint8_t>(bytes.begin(), bytes.end());
     EmulatorProcess phone(options);
@@ -55,7 +54,7 @@ TEST_F(EndToEnd, DownloadShowsTheSamplePictures) {
     for (int n = 1; n <= 3; ++n)
         EXPECT_TRUE(SlotIsValid(n)) << "slot " << n;
     for (TButton* b : {Form1->Button1, Form1->Button2, Form1->Button3})
-        EXPECT_TRUE(b->isEnabled());
+        EXPECT_TRUE(b->Enabled());
 }
 
 TEST_F(EndToEnd, UploadThenDownloadRoundTrip) {
@@ -65,7 +64,7 @@ TEST_F(EndToEnd, UploadThenDownloadRoundTrip) {
     ASSERT_TRUE(Run(Form1->Button11).empty());
     ASSERT_EQ(BufferCopy(), *options.initial);
 
-    Click(Form1->Button5);  // clear slot 2: the edit
+    Click(*Form1->Button5);  // clear slot 2: the edit
     const auto edited = BufferCopy();
     ASSERT_TRUE(Run(Form1->Button12).empty());
     EXPECT_EQ(phone.Store(), edited);
@@ -155,7 +154,7 @@ TEST_F(EndToEnd, LinkDroppedDuringReadIsNotReported) {
                          << Hex(got, 0, 16);
     EXPECT_FALSE(SlotIsValid(3));
     for (TButton* b : {Form1->Button1, Form1->Button2, Form1->Button3})
-        EXPECT_TRUE(b->isEnabled());
+        EXPECT_TRUE(b->Enabled());
 }
 
 TEST_F(EndToEnd, LinkDroppedDuringWriteIsReported) {
@@ -173,7 +172,7 @@ TEST_F(EndToEnd, CorruptedBytesAreAbsorbedByRetries) {
     EmulatorProcess phone(options);
     EXPECT_TRUE(Run(Form1->Button11).empty());
     EXPECT_EQ(BufferCopy(), *options.initial);
-    Click(Form1->Button4);
+    Click(*Form1->Button4);
     const auto edited = BufferCopy();
     EXPECT_TRUE(Run(Form1->Button12).empty());
     phone.Stop();

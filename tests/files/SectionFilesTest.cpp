@@ -171,7 +171,7 @@ TEST_F(SectionFiles, SaveThenLoadGivesBackTheSameBufferAndPictures) {
     SaveSectionFile(dir / "trip.sec");
     SetUp();
     ASSERT_NE(Capture(window), saved);
-    LoadSectionFile(dir / "trip.sec");
+    LoadSectionFile(window, dir / "trip.sec");
     EXPECT_TRUE(Capture(window) == saved);
     EXPECT_EQ(window.saveEnabled, (std::array<bool, 3>{true, true, false}));
 }
@@ -196,7 +196,7 @@ TEST_F(SectionFiles, LoadFillsFromByteZeroRepairsAndDraws) {
         ShowAPicture();
         window.saveEnabled = {false, true, false};
         WriteFile(dir / "in.sec", c.file);
-        LoadSectionFile(dir / "in.sec");
+        LoadSectionFile(window, dir / "in.sec");
 
         const Bytes expected = entries::Repaired(c.file);
         std::array<bool, 3> valid{};
@@ -216,7 +216,7 @@ TEST_F(SectionFiles, LoadFillsFromByteZeroRepairsAndDraws) {
 TEST_F(SectionFiles, AnEmptyFileGivesTwelveZerosAndThreeBlankSlots) {
     ShowAPicture();
     WriteFile(dir / "empty.sec", {});
-    LoadSectionFile(dir / "empty.sec");
+    LoadSectionFile(window, dir / "empty.sec");
     Bytes expected(SectionSize, 0xFF);
     std::fill_n(expected.begin(), 12, 0x00);
     EXPECT_EQ(Capture(window).buffer, expected);
@@ -228,7 +228,7 @@ TEST_F(SectionFiles, AnEmptyFileGivesTwelveZerosAndThreeBlankSlots) {
 TEST_F(SectionFiles, AFileCutShortInSlot1ShowsItsRowsThenBlack) {
     const Bytes file = SectionImage(255, {1});  // markers, then 240 bytes = rows 0 to 9
     WriteFile(dir / "short.sec", file);
-    LoadSectionFile(dir / "short.sec");
+    LoadSectionFile(window, dir / "short.sec");
     const MemorySurface& s = window.surfaces[0];
     for (int y = 0; y < 77; ++y)
         for (int x = 0; x < 96; ++x) {
@@ -264,7 +264,7 @@ TEST_F(SectionFiles, AFailedLoadChangesNothing) {
     const State before = Capture(window);
     for (const Case& c : cases) {
         const ChildResult r = RunInChild([&] {
-            const auto step = [&] { LoadSectionFile(dir / c.name); };
+            const auto step = [&] { LoadSectionFile(window, dir / c.name); };
             const std::string text =
                 c.noDescriptors ? ErrorMessageWithoutFreeDescriptors(step) : ErrorMessage(step);
             return text + (Capture(window) == before ? "" : " (and the state changed)");
@@ -272,8 +272,8 @@ TEST_F(SectionFiles, AFailedLoadChangesNothing) {
         EXPECT_EQ(r.output, c.text) << c.name;
     }
     // The refusals in this process too, so nothing is hidden by the fork.
-    EXPECT_EQ(ErrorMessage([&] { LoadSectionFile(dir / "absent.sec"); }), "File not found");
-    EXPECT_EQ(ErrorMessage([&] { LoadSectionFile(dir / "long.sec"); }),
+    EXPECT_EQ(ErrorMessage([&] { LoadSectionFile(window, dir / "absent.sec"); }), "File not found");
+    EXPECT_EQ(ErrorMessage([&] { LoadSectionFile(window, dir / "long.sec"); }),
               SectionFileTooLongText(5566));
     EXPECT_TRUE(Capture(window) == before);
 }
@@ -287,7 +287,7 @@ TEST_F(SectionFiles, AReadOnlyFileLoads) {
         // Without the power to override permissions, as a plain user has it.
         if (::geteuid() == 0 && ::setresuid(65534, 65534, 65534) != 0)
             return std::string("setuid");
-        LoadSectionFile(dir / "ro.sec");
+        LoadSectionFile(window, dir / "ro.sec");
         return std::string(SlotIsValid(1) && !SlotIsValid(2) && SlotIsValid(3) &&
                                    std::equal(file.begin(), file.begin() + 1863, SectionBuffer)
                                ? "loaded"
@@ -301,7 +301,7 @@ TEST_F(SectionFiles, AReadOnlyFileLoads) {
 TEST_F(SectionFiles, APictureWithoutBitmapStopsTheLoadAtItsSlot) {
     WriteFile(dir / "all.sec", SectionImage(SectionSize, {1, 2, 3}));
     window.notBitmap[1] = true;
-    EXPECT_EQ(ErrorMessage([&] { LoadSectionFile(dir / "all.sec"); }),
+    EXPECT_EQ(ErrorMessage([&] { LoadSectionFile(window, dir / "all.sec"); }),
               "Can only modify an image if it contains a bitmap");
     EXPECT_EQ(window.saveEnabled, (std::array<bool, 3>{true, false, false}));
     const Bytes file = SectionImage(SectionSize, {1, 2, 3});

@@ -3,8 +3,6 @@
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/ScriptedGBP.h"
 
-#include <QRadioButton>
-
 #include <cstring>
 
 namespace {
@@ -29,24 +27,19 @@ std::vector<std::uint8_t> PhoneEntry(bool slot1, bool slot2, bool slot3, unsigne
 
 // Every pixel of the picture shows the slot's level in the palette shades.
 ::testing::AssertionResult ShowsSlot(int n) {
-    const QImage& image = Form1->SlotImage(n)->Picture().Image();
+    const TPixelBuffer& image = Form1->SlotImage(n)->Picture().Image();
     for (int y = 0; y < SlotHeight; ++y)
         for (int x = 0; x < SlotWidth; ++x) {
             const int level = entries::PixelLevel(SectionBuffer + SlotOffset(n), x, y);
-            const QRgb expected = RgbFromColorValue(SlotPalette[level]);
-            if ((image.pixel(x, y) | 0xFF000000) != expected)
+            const std::uint32_t expected = PixelFromColorValue(SlotPalette[level]);
+            if (image.At(x, y) != expected)
                 return ::testing::AssertionFailure() << "slot " << n << " pixel " << x << ',' << y;
         }
     return ::testing::AssertionSuccess();
 }
 
 bool White(int n) {
-    const QImage& image = Form1->SlotImage(n)->Picture().Image();
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if ((image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
-                return false;
-    return true;
+    return AllWhite(Form1->SlotImage(n)->Picture().Image());
 }
 
 class Transfers : public MainWindowTest {
@@ -56,10 +49,10 @@ protected:
     static void ExpectErrorBox(const ModalDriver& driver, const std::string& text,
                                const std::string& captionDuringBox) {
         ASSERT_EQ(driver.boxes.size(), 1u);
-        EXPECT_EQ(driver.boxes[0].text.toStdString(), text);
-        EXPECT_EQ(driver.boxes[0].caption.toStdString(), "Error");
-        EXPECT_EQ(driver.boxes[0].icon, QMessageBox::NoIcon);
-        EXPECT_EQ(driver.boxes[0].formCaption.toStdString(), captionDuringBox);
+        EXPECT_EQ(driver.boxes[0].text, text);
+        EXPECT_EQ(driver.boxes[0].caption, "Error");
+        EXPECT_EQ(driver.boxes[0].icon, BoxIcon::None);
+        EXPECT_EQ(driver.boxes[0].formCaption, captionDuringBox);
     }
     void ExpectCaptions(const std::vector<std::string>& captions) {
         ASSERT_EQ(ScriptedGBP::calls.size(), captions.size()) << ScriptedGBP::CallNames();
@@ -85,14 +78,14 @@ TEST_F(Transfers, FailedOpenCallsNothingElseAndChangesNothing) {
         Form1->SetSaveEnabled(2, true);
         const auto before = BufferCopy();
         ModalDriver driver;
-        Click(std::string(c.command) == "Download" ? Form1->Button11 : Form1->Button12);
+        Click(*(std::string(c.command) == "Download" ? Form1->Button11 : Form1->Button12));
         EXPECT_EQ(ScriptedGBP::CallNames(), "InitGBPMode");
         ExpectErrorBox(driver, "Unable to initialize GBP mode", Init);
         EXPECT_EQ(BufferCopy(), before);
-        EXPECT_FALSE(Form1->Button1->isEnabled());
-        EXPECT_TRUE(Form1->Button2->isEnabled());
-        EXPECT_FALSE(Form1->Button3->isEnabled());
-        EXPECT_EQ(Form1->windowTitle().toStdString(), "Velmoran 1.0");
+        EXPECT_FALSE(Form1->Button1->Enabled());
+        EXPECT_TRUE(Form1->Button2->Enabled());
+        EXPECT_FALSE(Form1->Button3->Enabled());
+        EXPECT_EQ(Form1->Caption(), "Velmoran 1.0");
     }
 }
 
@@ -116,7 +109,7 @@ TEST_F(Transfers, DownloadTakesWhatTheLibraryWroteAndRepairsIt) {
         ScriptedGBP::script.readBytes = c.delivered;
         ScriptedGBP::script.readResult = 0;  // never examined
         ModalDriver driver;
-        Click(Form1->Button11);
+        Click(*Form1->Button11);
         EXPECT_TRUE(driver.boxes.empty());
         EXPECT_EQ(ScriptedGBP::CallNames(), "InitGBPMode,ReadNVMFile,EndGBPMode");
         ExpectCaptions({Init, Reading, Closing});
@@ -136,8 +129,8 @@ TEST_F(Transfers, DownloadTakesWhatTheLibraryWroteAndRepairsIt) {
             }
         }
         for (TButton* b : {Form1->Button1, Form1->Button2, Form1->Button3})
-            EXPECT_TRUE(b->isEnabled());
-        EXPECT_EQ(Form1->windowTitle().toStdString(), "Velmoran 1.0");
+            EXPECT_TRUE(b->Enabled());
+        EXPECT_EQ(Form1->Caption(), "Velmoran 1.0");
     }
 }
 
@@ -192,7 +185,9 @@ TEST_F(Transfers, UploadFailuresAreShownBeforeClosing) {
         Form1->SetSaveEnabled(1, true);
         const auto before = BufferCopy();
         ModalDriver driver;
-        Click(Form1->Button12);
+        // Each box notes the library calls made before it appeared.
+        driver.callLog = &ScriptedGBP::CallNames;
+        Click(*Form1->Button12);
         EXPECT_EQ(ScriptedGBP::CallNames(), c.callsBeforeClosing + ",EndGBPMode");
         std::vector<std::string> captions = c.captionsBeforeClosing;
         captions.push_back(Closing);
@@ -211,14 +206,14 @@ TEST_F(Transfers, UploadFailuresAreShownBeforeClosing) {
             EXPECT_EQ(ScriptedGBP::calls[1].second, 4);
         }
         EXPECT_EQ(BufferCopy(), before);
-        EXPECT_TRUE(Form1->Button1->isEnabled());
-        EXPECT_FALSE(Form1->Button2->isEnabled());
-        EXPECT_EQ(Form1->windowTitle().toStdString(), "Velmoran 1.0");
+        EXPECT_TRUE(Form1->Button1->Enabled());
+        EXPECT_FALSE(Form1->Button2->Enabled());
+        EXPECT_EQ(Form1->Caption(), "Velmoran 1.0");
     }
 }
 
 TEST_F(Transfers, UploadRightAfterStartUpWritesTheStartUpEntry) {
-    Click(Form1->Button12);
+    Click(*Form1->Button12);
     ASSERT_EQ(ScriptedGBP::CallNames(), "InitGBPMode,ClearNVMFile,WriteNVMFile,EndGBPMode");
     const ScriptedGBP::Call& write = ScriptedGBP::calls[2];
     EXPECT_EQ(write.fourth, 5565);
@@ -231,10 +226,10 @@ TEST_F(Transfers, UploadRightAfterStartUpWritesTheStartUpEntry) {
 TEST_F(Transfers, DownloadThenUploadWritesBackThePhonesHeader) {
     const auto entry = PhoneEntry(true, false, true);
     ScriptedGBP::script.readBytes = entry;
-    Click(Form1->Button11);
+    Click(*Form1->Button11);
     const auto downloaded = BufferCopy();
     EXPECT_EQ(Hex(downloaded, 0, 12), Hex(entry, 0, 12));
-    Click(Form1->Button12);
+    Click(*Form1->Button12);
     ASSERT_EQ(
         ScriptedGBP::CallNames(),
         "InitGBPMode,ReadNVMFile,EndGBPMode,InitGBPMode,ClearNVMFile,WriteNVMFile,EndGBPMode");
@@ -253,9 +248,9 @@ TEST_F(Transfers, PortIsTheSelectedEntryPlusOne) {
         ScriptedGBP::Reset();
         ScriptedGBP::script.initResult = 0;
         if (c.index != 3 || Form1->RadioGroup1->ItemIndex() != 3)
-            Click(Form1->RadioGroup1->Item(c.index));
+            ClickItem(*Form1->RadioGroup1, c.index);
         ModalDriver driver;
-        Click(Form1->Button11);
+        Click(*Form1->Button11);
         if (ScriptedGBP::calls.empty()) {
             ADD_FAILURE() << "no call";
             continue;

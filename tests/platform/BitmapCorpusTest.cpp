@@ -1,6 +1,7 @@
 // Reads every image of the BMP conformance suite: good ones must match their reference,
 // questionable ones are read and matched or refused as listed, bad ones refused as listed.
 #include "platform/BitmapFile.h"
+#include "tests/platform/QtImages.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,7 +117,7 @@ QStringList Images(const QString& folder) {
 QImage Read(const QString& file, std::string& error) {
     error.clear();
     try {
-        return ReadBitmapFile(kSuite + "/" + file);
+        return ReadBitmapFileQ(kSuite + "/" + file);
     } catch (const std::exception& e) {
         error = e.what();
     }
@@ -132,8 +133,8 @@ QImage ReadBoth(const QString& file, std::string& error) {
     std::string memoryError;
     QImage fromMemory;
     try {
-        fromMemory = DecodeBitmap(reinterpret_cast<const unsigned char*>(bytes.constData()),
-                                  static_cast<std::size_t>(bytes.size()));
+        fromMemory = DecodeBitmapQ(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                   static_cast<std::size_t>(bytes.size()));
     } catch (const std::exception& e) {
         memoryError = e.what();
     }

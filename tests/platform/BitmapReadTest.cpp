@@ -1,4 +1,5 @@
 #include "platform/BitmapFile.h"
+#include "tests/platform/QtImages.h"
 #include "tests/support/BmpBytes.h"
 #include "tests/support/Errors.h"
 
@@ -47,10 +48,10 @@ class BitmapRead : public ::testing::Test {
 protected:
     // Decodes the bytes from memory and from a file; both must agree.
     std::string ErrorOfBoth(const Bytes& b) {
-        const std::string fromMemory = ErrorMessage([&] { DecodeBitmap(b.data(), b.size()); });
+        const std::string fromMemory = ErrorMessage([&] { DecodeBitmapQ(b.data(), b.size()); });
         const QString name = dir.filePath("case.bmp");
         WriteFile(name, b);
-        const std::string fromFile = ErrorMessage([&] { ReadBitmapFile(name); });
+        const std::string fromFile = ErrorMessage([&] { ReadBitmapFileQ(name); });
         EXPECT_EQ(fromMemory, fromFile) << "memory and file readers disagree";
         return fromMemory;
     }
@@ -392,7 +393,7 @@ TEST_F(BitmapRead, VariantsDecodeToTheirPixels) {
             ADD_FAILURE() << c.name << ": " << error;
             continue;
         }
-        const QImage image = DecodeBitmap(c.bytes.data(), c.bytes.size());
+        const QImage image = DecodeBitmapQ(c.bytes.data(), c.bytes.size());
         EXPECT_EQ(image.format(), QImage::Format_RGB32) << c.name;
         EXPECT_EQ(Hex(Pixels(image)), Hex(c.pixels)) << c.name;
     }
@@ -403,28 +404,28 @@ TEST_F(BitmapRead, ReadOnlyFileLoads) {
     WriteFile(name, Build(Pal8Spec()));
     ASSERT_TRUE(QFile::setPermissions(
         name, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
-    const QImage image = ReadBitmapFile(name);
+    const QImage image = ReadBitmapFileQ(name);
     EXPECT_EQ(Hex(Pixels(image)), Hex({W, B, G, R, R, G, B, W}));
 }
 
 TEST_F(BitmapRead, FilesThatCannotBeOpenedNameTheFile) {
     const QString missing = dir.filePath("no such folder/missing.bmp");
-    EXPECT_EQ(ErrorMessage([&] { ReadBitmapFile(missing); }),
+    EXPECT_EQ(ErrorMessage([&] { ReadBitmapFileQ(missing); }),
               "Cannot open file " + missing.toStdString());
     const QString folder = dir.filePath("folder.bmp");
     ASSERT_TRUE(QDir().mkdir(folder));
-    EXPECT_EQ(ErrorMessage([&] { ReadBitmapFile(folder); }),
+    EXPECT_EQ(ErrorMessage([&] { ReadBitmapFileQ(folder); }),
               "Cannot open file " + folder.toStdString());
     if (geteuid() != 0) {  // root reads files whatever their permissions
         const QString locked = dir.filePath("locked.bmp");
         WriteFile(locked, Build(Pal8Spec()));
         ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
-        EXPECT_EQ(ErrorMessage([&] { ReadBitmapFile(locked); }),
+        EXPECT_EQ(ErrorMessage([&] { ReadBitmapFileQ(locked); }),
                   "Cannot open file " + locked.toStdString());
     }
 }
 
-// A file much larger than the reader's buffer, with rows that straddle its chunks.
+// A large file reads as the same bytes in memory do.
 TEST_F(BitmapRead, LargeFileStreamsLikeMemory) {
     BmpSpec s = Rgb24Spec();
     s.width = 1001;
@@ -437,8 +438,8 @@ TEST_F(BitmapRead, LargeFileStreamsLikeMemory) {
     const Bytes b = Build(s);
     const QString name = dir.filePath("large.bmp");
     WriteFile(name, b);
-    const QImage fromFile = ReadBitmapFile(name);
-    const QImage fromMemory = DecodeBitmap(b.data(), b.size());
+    const QImage fromFile = ReadBitmapFileQ(name);
+    const QImage fromMemory = DecodeBitmapQ(b.data(), b.size());
     ASSERT_EQ(fromFile.size(), QSize(1001, 700));
     EXPECT_TRUE(fromFile == fromMemory);
     const std::uint8_t* last = s.pixels.data() + 0 * stride + 1000 * 3;  // bottom right
@@ -464,8 +465,8 @@ TEST_F(BitmapRead, RowsWiderThanAPieceDecodeWhole) {
         const Bytes b = Build(s);
         const QString name = dir.filePath("wide.bmp");
         WriteFile(name, b);
-        const QImage image = ReadBitmapFile(name);
-        ASSERT_TRUE(image == DecodeBitmap(b.data(), b.size()));
+        const QImage image = ReadBitmapFileQ(name);
+        ASSERT_TRUE(image == DecodeBitmapQ(b.data(), b.size()));
         ASSERT_EQ(image.width(), s.width);
         int wrong = 0;
         for (int y = 0; y < 2; ++y) {

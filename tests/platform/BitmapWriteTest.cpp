@@ -1,4 +1,5 @@
 #include "platform/BitmapFile.h"
+#include "tests/platform/QtImages.h"
 #include "tests/support/BmpBytes.h"
 
 #include <QBuffer>
@@ -70,8 +71,8 @@ TEST(BitmapWrite, OurReaderAndQtReadItBackExactly) {
         SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
         const QImage image = Pattern(size.width(), size.height());
         const QByteArray bytes = EncodeBitmap24(image);
-        const QImage ours = DecodeBitmap(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                         static_cast<std::size_t>(bytes.size()));
+        const TPixelBuffer ours = DecodeBitmap(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                               static_cast<std::size_t>(bytes.size()));
         EXPECT_EQ(Hex(Pixels(ours)), Hex(Pixels(image)));
         QImage qt;
         ASSERT_TRUE(qt.loadFromData(bytes, "BMP"));
@@ -117,14 +118,14 @@ TEST(BitmapWrite, OtherImageFormatsAreWrittenByTheirColours) {
     argb.setPixel(1, 0, qRgba(40, 50, 60, 128));
     for (const QImage& image : {indexed, argb}) {
         const QByteArray bytes = EncodeBitmap24(image);
-        const QImage back = DecodeBitmap(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                         static_cast<std::size_t>(bytes.size()));
+        const TPixelBuffer back = DecodeBitmap(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                               static_cast<std::size_t>(bytes.size()));
         EXPECT_EQ(Hex(Pixels(back)), Hex(Pixels(image))) << "format " << image.format();
     }
 }
 
 TEST(BitmapWrite, NullImageIsRefused) {
-    EXPECT_THROW(EncodeBitmap24(QImage()), std::invalid_argument);
+    EXPECT_THROW(EncodeBitmap24(TPixelBuffer()), std::invalid_argument);
 }
 
 }  // namespace

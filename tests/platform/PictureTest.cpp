@@ -2,14 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
 
-QImage Filled(int w, int h, QRgb colour) {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(colour);
-    return image;
+bool AllPixels(const TPixelBuffer& image, std::uint32_t pixel) {
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x)
+            if (image.At(x, y) != pixel)
+                return false;
+    return true;
+}
+
+constexpr std::uint32_t qRgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
+
+TPixelBuffer Filled(int w, int h, std::uint32_t colour) {
+    return TPixelBuffer(w, h, colour);
 }
 
 TEST(Picture, EmptyPictureGetsABitmapOfTheControlsSizeOnFirstRequest) {
@@ -19,17 +30,17 @@ TEST(Picture, EmptyPictureGetsABitmapOfTheControlsSizeOnFirstRequest) {
     EXPECT_FALSE(picture.Empty());
     EXPECT_EQ(canvas.Width(), 96);
     EXPECT_EQ(canvas.Height(), 77);
-    EXPECT_EQ(picture.Image().format(), QImage::Format_RGB32);
+    EXPECT_TRUE(AllPixels(picture.Image(), qRgb(0xFF, 0xFF, 0xFF))) << "a new bitmap is white";
     // A later request keeps the bitmap it has.
     canvas.SetPixel(5, 5, 0x123456);
     EXPECT_EQ(picture.Canvas(10, 10).Width(), 96);
-    EXPECT_EQ(picture.Canvas().Pixel(5, 5), 0x123456);
+    EXPECT_EQ(picture.Canvas(96, 77).Pixel(5, 5), 0x123456);
 }
 
 TEST(Picture, PixelsOutsideTheBitmapReadInvalidAndIgnoreWrites) {
     TPicture picture;
     picture.Assign(Filled(3, 2, qRgb(0x11, 0x22, 0x33)));
-    TBitmapCanvas& canvas = picture.Canvas();
+    TBitmapCanvas& canvas = picture.Canvas(96, 77);
     struct Point {
         int x, y;
     } outside[] = {{-1, 0}, {0, -1}, {3, 0}, {0, 2}, {1000000, 1}, {-2147483647 - 1, 0}};
@@ -40,9 +51,9 @@ TEST(Picture, PixelsOutsideTheBitmapReadInvalidAndIgnoreWrites) {
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
             EXPECT_EQ(canvas.Pixel(x, y), 0x332211) << x << ',' << y;
-    // 0x00BBGGRR on the surface, QRgb 0xAARRGGBB underneath.
+    // 0x00BBGGRR on the surface, 0xAARRGGBB underneath.
     canvas.SetPixel(1, 1, 0xFF0000);
-    EXPECT_EQ(picture.Image().pixel(1, 1), qRgb(0, 0, 0xFF));
+    EXPECT_EQ(picture.Image().At(1, 1), qRgb(0, 0, 0xFF));
 }
 
 TEST(Picture, RectangleCoversExactlyItsBoundsAndIsClippedByTheBitmap) {
@@ -55,7 +66,7 @@ TEST(Picture, RectangleCoversExactlyItsBoundsAndIsClippedByTheBitmap) {
                      << c.bitmapW << 'x' << c.bitmapH << " rect " << c.w << 'x' << c.h);
         TPicture picture;
         picture.Assign(Filled(c.bitmapW, c.bitmapH, qRgb(1, 2, 3)));
-        TBitmapCanvas& canvas = picture.Canvas();
+        TBitmapCanvas& canvas = picture.Canvas(96, 77);
         canvas.SetPenColor(0x0000FF);
         canvas.Rectangle(c.w, c.h);
         // The first wrong pixel of each case, so one case does not hide the next.
@@ -77,26 +88,26 @@ TEST(Picture, RectangleCoversExactlyItsBoundsAndIsClippedByTheBitmap) {
 }
 
 TEST(Picture, WritesNeverReachACopyHeldElsewhere) {
-    const QImage source = Filled(8, 8, qRgb(9, 9, 9));
+    const TPixelBuffer source = Filled(8, 8, qRgb(9, 9, 9));
     TPicture picture;
     picture.Assign(source);
-    picture.Canvas().SetPixel(0, 0, 0xFFFFFF);
-    picture.Canvas().Rectangle(4, 4);
-    EXPECT_EQ(source.pixel(0, 0), qRgb(9, 9, 9)) << "the assigned image was written to";
-    EXPECT_EQ(source.pixel(2, 2), qRgb(9, 9, 9));
+    picture.Canvas(96, 77).SetPixel(0, 0, 0xFFFFFF);
+    picture.Canvas(96, 77).Rectangle(4, 4);
+    EXPECT_EQ(source.At(0, 0), qRgb(9, 9, 9)) << "the assigned image was written to";
+    EXPECT_EQ(source.At(2, 2), qRgb(9, 9, 9));
 
-    const QImage copy = picture.Image();
-    picture.Canvas().SetPixel(7, 7, 0x000000);
-    picture.Canvas().SetPenColor(0x00FF00);
-    picture.Canvas().Rectangle(8, 8);
-    EXPECT_EQ(copy.pixel(7, 7), qRgb(9, 9, 9)) << "a copy taken through Image() changed";
-    EXPECT_EQ(copy.pixel(2, 2), qRgb(0xFF, 0xFF, 0xFF));  // inside the first rectangle
-    EXPECT_EQ(picture.Canvas().Pixel(7, 7), 0x00FF00);
+    const TPixelBuffer copy = picture.Image();
+    picture.Canvas(96, 77).SetPixel(7, 7, 0x000000);
+    picture.Canvas(96, 77).SetPenColor(0x00FF00);
+    picture.Canvas(96, 77).Rectangle(8, 8);
+    EXPECT_EQ(copy.At(7, 7), qRgb(9, 9, 9)) << "a copy taken through Image() changed";
+    EXPECT_EQ(copy.At(2, 2), qRgb(0xFF, 0xFF, 0xFF));  // inside the first rectangle
+    EXPECT_EQ(picture.Canvas(96, 77).Pixel(7, 7), 0x00FF00);
 
-    // An image of another format is held as a 32-bit one.
-    picture.Assign(QImage(4, 4, QImage::Format_Indexed8));
-    EXPECT_EQ(picture.Image().format(), QImage::Format_RGB32);
-    EXPECT_EQ(picture.Canvas().Width(), 4);
+    // An image is held opaque, whatever alpha it came with.
+    picture.Assign(TPixelBuffer(4, 4, 0x00123456u));
+    EXPECT_EQ(picture.Image().At(3, 3), 0xFF123456u);
+    EXPECT_EQ(picture.Canvas(96, 77).Width(), 4);
 }
 
 }  // namespace

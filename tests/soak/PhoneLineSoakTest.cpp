@@ -117,18 +117,18 @@ protected:
         double seconds = 0;
     };
 
-    Outcome Run(QWidget* button) {
+    Outcome Run(TButton* button) {
         ModalDriver driver;
         const auto start = Clock::now();
-        Click(button);
+        Click(*button);
         Outcome o;
         o.seconds = std::chrono::duration<double>(Clock::now() - start).count();
         EXPECT_LE(driver.boxes.size(), 1u) << "more than one message box";
         for (const auto& b : driver.boxes) {
-            o.box = b.text.toStdString();
-            EXPECT_EQ(b.caption.toStdString(), "Error") << "box \"" << o.box << "\"";
+            o.box = b.text;
+            EXPECT_EQ(b.caption, "Error") << "box \"" << o.box << "\"";
         }
-        EXPECT_EQ(Form1->windowTitle().toStdString(), "Velmoran 1.0");
+        EXPECT_EQ(Form1->Caption(), "Velmoran 1.0");
         return o;
     }
 
@@ -222,7 +222,7 @@ protected:
         EXPECT_EQ(o.box, "") << what;
         EXPECT_NE(c.kind, Kind::Mute) << what << ": a mute phone was opened";
         for (TButton* b : {Form1->Button1, Form1->Button2, Form1->Button3})
-            EXPECT_TRUE(b->isEnabled()) << what << ": Save BMP disabled after a download";
+            EXPECT_TRUE(b->Enabled()) << what << ": Save BMP disabled after a download";
         if (after == Repaired(store, SectionSize)) {
             // Byte for byte the phone's entry, where its slots are all valid.
             ++counts[c.kind][after == store ? "download: complete, identical"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The layers include only what the layer map in README.md lets them use: each
 # include of a project header names its folder, and a layer's folder may name
-# only its own and those listed for it here. Prints every line that breaks
-# the map; exits non-zero when there is one.
+# only its own and those listed for it here; a backend of the window framework
+# (platform/qt/) is included only inside platform/, and only it includes Qt.
+# Prints every line that breaks the map; exits non-zero when there is one.
 set -euo pipefail
 cd "${1:-.}"
 
@@ -29,17 +30,24 @@ for layer in "${!allowed[@]}"; do
         break
       fi
     done
+    # A window framework backend is reached only through the face.
+    if [[ "$header" == platform/qt/* && "$file" != platform/* ]]; then
+      ok=0
+    fi
     if [ "$ok" -eq 0 ]; then
       echo "$file: $layer/ may not include \"$header\"" >&2
       bad=1
     fi
   done < <(grep -rn --include='*.cpp' --include='*.h' '#include "' "$layer" || true)
-  # The section image builds without Qt.
-  if [ "$layer" = section ] && grep -rn --include='*.cpp' --include='*.h' '#include <Q' section; then
-    echo "section/ may not include Qt" >&2
-    bad=1
-  fi
 done
+
+# Only the window framework's Qt backend includes Qt: the layers, and the
+# framework's face and shared parts, build without it.
+if grep -rn --include='*.cpp' --include='*.h' -E '#include <Q' section platform phone files app |
+    grep -v '^platform/qt/'; then
+  echo "only platform/qt/ may include Qt" >&2
+  bad=1
+fi
 
 # The Windows API is the Windows backend's: of the layers above the phone
 # library only platform/win32/ may include its headers (the library's own

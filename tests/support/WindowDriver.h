@@ -12,6 +12,7 @@
 
 class TButton;
 class TForm;
+class TRadioGroup;
 
 enum class BoxIcon { None, Error, Other };
 
@@ -68,6 +69,9 @@ private:
 // Clicks the button with the mouse as a user does (press and release over its
 // middle) and returns once the command it starts has returned.
 void Click(TButton& button);
+
+// Clicks item `index` of the radio group with the mouse, as a user does.
+void ClickItem(TRadioGroup& group, int index);
 
 // Handles the events that are waiting, user input included.
 void ProcessEvents();

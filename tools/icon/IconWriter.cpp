@@ -57,12 +57,13 @@ int WriteSource(const QString& path, const std::vector<int>& sizes) {
         }
         text += "\n};\n\n";
     }
-    text += "TPixelBuffer Pixels(int size, const std::uint32_t* words) {\n"
-            "    TPixelBuffer image(size, size, 0);\n"
-            "    for (int i = 0; i < size * size; ++i)\n"
-            "        image.Data()[i] = words[i];\n"
-            "    return image;\n}\n\n}  // namespace\n\n"
-            "std::vector<TPixelBuffer> AppIconImages() {\n    return {";
+    text +=
+        "TPixelBuffer Pixels(int size, const std::uint32_t* words) {\n"
+        "    TPixelBuffer image(size, size, 0);\n"
+        "    for (int i = 0; i < size * size; ++i)\n"
+        "        image.Data()[i] = words[i];\n"
+        "    return image;\n}\n\n}  // namespace\n\n"
+        "std::vector<TPixelBuffer> AppIconImages() {\n    return {";
     for (int size : sizes)
         text += "Pixels(" + QByteArray::number(size) + ", Icon" + QByteArray::number(size) + "), ";
     text.chop(2);
@@ -86,8 +87,10 @@ int main(int argc, char* argv[]) {
         return WriteSource(QString::fromLocal8Bit(argv[2]), sizes);
     }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s <folder> <name> <size>...\n       %s --source <file.cpp> <size>...\n",
-                     argv[0], argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s <folder> <name> <size>...\n       %s --source <file.cpp> <size>...\n",
+            argv[0], argv[0]);
         return 2;
     }
     if (!ParseSizes(3, argc, argv, sizes))

@@ -5,8 +5,8 @@
 //
 //   sample-generator OUT.sec [--pgm PREFIX [--scale N]]
 //     PREFIX1.pgm .. PREFIX3.pgm, each 96 x 77 (times N) in four greys.
-#include "section/SectionBuffer.h"
 #include "platform/Rectangle.h"
+#include "section/SectionBuffer.h"
 #include "section/SlotCodec.h"
 
 #include <array>

@@ -10,55 +10,61 @@
 #include "platform/Application.h"
 #include "platform/BitmapFile.h"
 
-#include <QApplication>
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
-QImage FinePattern() {
-    QImage image(96, 77, QImage::Format_RGB32);
-    image.fill(Qt::white);
+constexpr std::uint32_t Rgb(int r, int g, int b) {
+    return 0xFF000000u | (static_cast<std::uint32_t>(r) << 16) |
+           (static_cast<std::uint32_t>(g) << 8) | static_cast<std::uint32_t>(b);
+}
+
+TPixelBuffer FinePattern() {
+    TPixelBuffer image(96, 77, Rgb(255, 255, 255));
     for (int y = 0; y < 77; ++y) {
         for (int x = 0; x < 96; ++x) {
-            QRgb c = qRgb(255, 255, 255);
+            std::uint32_t c = Rgb(255, 255, 255);
             if (x < 24 && y < 24)
-                c = (x + y) % 2 == 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+                c = (x + y) % 2 == 0 ? Rgb(0, 0, 0) : Rgb(255, 255, 255);
             else if (x >= 28 && x < 52 && y < 24)
-                c = x % 2 == 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+                c = x % 2 == 0 ? Rgb(0, 0, 0) : Rgb(255, 255, 255);
             else if (x >= 56 && y < 24)
-                c = y % 2 == 0 ? qRgb(128, 128, 128) : qRgb(255, 255, 255);
+                c = y % 2 == 0 ? Rgb(128, 128, 128) : Rgb(255, 255, 255);
             else if (y >= 28 && y < 52 && std::abs(x - 2 * (y - 28)) < 1)
-                c = qRgb(0, 0, 0);
+                c = Rgb(0, 0, 0);
             else if (y >= 56) {
                 const int band = x / 24;
                 const int g = band == 0 ? 0 : band == 1 ? 128 : band == 2 ? 192 : 255;
-                c = qRgb(g, g, g);
+                c = Rgb(g, g, g);
             }
-            image.setPixel(x, y, c);
+            image.At(x, y) = c;
         }
     }
     return image;
 }
 
-QImage Gradient() {
-    QImage image(200, 150, QImage::Format_RGB32);
+TPixelBuffer Gradient() {
+    TPixelBuffer image(200, 150, Rgb(255, 255, 255));
     for (int y = 0; y < 150; ++y)
         for (int x = 0; x < 200; ++x)
-            image.setPixel(x, y, qRgb(x * 255 / 95 % 256, y * 3 % 256, (x + y) % 256));
+            image.At(x, y) = Rgb(x * 255 / 95 % 256, y * 3 % 256, (x + y) % 256);
     return image;
 }
 
-QImage Ring() {
-    QImage image(50, 50, QImage::Format_RGB32);
+TPixelBuffer Ring() {
+    TPixelBuffer image(50, 50, Rgb(255, 255, 255));
     for (int y = 0; y < 50; ++y) {
         for (int x = 0; x < 50; ++x) {
             const double r = std::hypot(x - 24.5, y - 24.5);
             const int g = r < 8 ? 255 : r < 14 ? 192 : r < 20 ? 128 : 0;
-            image.setPixel(x, y, qRgb(g, g, g));
+            image.At(x, y) = Rgb(g, g, g);
         }
     }
     return image;
@@ -67,23 +73,31 @@ QImage Ring() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    QApplication qtApplication(argc, argv);
-    TApplication application;
+    TApplication application(argc, argv);
     Application->Initialize();
-    Application->SetTitle(QStringLiteral("Velmoran"));
+    Application->SetTitle("Velmoran");
     Application->CreateForm(Form1);
 
-    QTemporaryDir dir;
-    const QImage pictures[3] = {FinePattern(), Gradient(), Ring()};
+    std::string dir =
+        (std::filesystem::temp_directory_path() / "velmoran-showcase-XXXXXX").string();
+    if (::mkdtemp(dir.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const TPixelBuffer pictures[3] = {FinePattern(), Gradient(), Ring()};
     for (int slot = 1; slot <= 3; ++slot) {
-        const QString file = dir.filePath(QStringLiteral("slot%1.bmp").arg(slot));
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(EncodeBitmap24(pictures[slot - 1])) < 0) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        const std::string file = dir + "/slot" + std::to_string(slot) + ".bmp";
+        const std::vector<std::uint8_t> bytes = EncodeBitmap24(pictures[slot - 1]);
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) {
+            std::fprintf(stderr, "cannot write %s\n", file.c_str());
             return 1;
         }
-        out.close();
-        LoadPictureFile(slot, Form1->SlotImage(slot)->Picture(), file);
+        LoadPictureFile(*Form1, slot, Form1->SlotImage(slot)->Picture(), file);
     }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
     return Application->Run();
 }

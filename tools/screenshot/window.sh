@@ -1,6 +1,6 @@
 # What the screenshot scripts share: a virtual X server, the program's window
-# found by its title once it is shown, and a PNG of it. Source it from a bash
-# script; it needs xvfb-run, xwininfo and ImageMagick's import.
+# found by its process once it is shown, and a PNG of it. Source it from a bash
+# script; it needs xvfb-run, xdotool and ImageMagick's import.
 
 # Runs the calling script again under a virtual X server (1024 x 768, 24-bit
 # colour) unless it runs under one already: under_xvfb "$0" "$@".
@@ -19,7 +19,7 @@ open_window() {
     window_pid=$!
     window_id=""
     for _ in $(seq 1 100); do
-        window_id="$(xwininfo -root -tree 2>/dev/null | awk '/"Velmoran 1.0"/ {print $1; exit}')"
+        window_id="$(xdotool search --onlyvisible --pid "$window_pid" 2>/dev/null | head -n 1 || true)"
         [ -n "$window_id" ] && break
         sleep 0.1
     done

@@ -50,7 +50,14 @@ SeenDialog SeeDialog(const QFileDialog& dialog) {
     seen.title = Text(dialog.windowTitle());
     for (const QString& filter : dialog.nameFilters())
         seen.filters.push_back(Description(filter));
-    seen.selectedFilter = Description(dialog.selectedNameFilter());
+    // With the patterns hidden, the dialog may name the choice by its text
+    // without them.
+    const QString selected = dialog.selectedNameFilter();
+    seen.selectedFilter = Text(selected);
+    for (const QString& filter : dialog.nameFilters()) {
+        if (selected == filter || Text(selected) == Description(filter))
+            seen.selectedFilter = Description(filter);
+    }
     seen.defaultExt = Text(dialog.defaultSuffix());
     seen.hasPreview = dialog.findChild<QWidget*>(QStringLiteral("previewImage")) != nullptr;
     seen.confirmOverwrite = dialog.acceptMode() == QFileDialog::AcceptSave &&

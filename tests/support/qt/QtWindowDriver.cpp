@@ -1,10 +1,9 @@
 // The window tests' driver over Qt: clicks through QTest, boxes and dialogs
 // answered from a timer that polls the event loop.
-#include "tests/support/WindowDriver.h"
-
 #include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/qt/QtNative.h"
+#include "tests/support/WindowDriver.h"
 #include "tests/support/qt/QtModalAnswers.h"
 
 #include <QApplication>
@@ -66,6 +65,10 @@ void ModalDriver::Cancel() {
 
 void Click(TButton& button) {
     QTest::mouseClick(&QtWidget(button), Qt::LeftButton);
+}
+
+void ClickItem(TRadioGroup& group, int index) {
+    QTest::mouseClick(group.Native().buttons.at(static_cast<std::size_t>(index)), Qt::LeftButton);
 }
 
 void ProcessEvents() {
