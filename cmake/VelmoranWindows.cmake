@@ -5,13 +5,53 @@
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE NOMINMAX
                         WIN32_LEAN_AND_MEAN)
 
-# velmoran_windows_program(<target>): makes <target> a Windows desktop
-# program: no console, wide-character entry point (wWinMain, -municode), and
-# its resources: the icon, the version information (from PROJECT_VERSION) and
-# the manifest (packaging/windows/velmoran.rc.in).
+# The program's icon as a Windows icon file; scripts/windows writes it with
+# the Linux build's velmoran-icon --ico. Without one the program has no icon.
+set(VELMORAN_WINDOWS_ICON "" CACHE FILEPATH "velmoran.ico for velmoran.exe's resources")
+
+# velmoran_windows_resources(<target> <description> [PROGRAM]): gives the
+# target's file its version information (from PROJECT_VERSION); a PROGRAM
+# also gets the icon and the manifest (packaging/windows/).
+function(velmoran_windows_resources target description)
+    cmake_parse_arguments(PARSE_ARGV 2 arg "PROGRAM" "" "")
+    get_target_property(type ${target} TYPE)
+    get_target_property(output_name ${target} OUTPUT_NAME)
+    if(NOT output_name)
+        set(output_name ${target})
+    endif()
+    set(rc_internal_name ${output_name})
+    set(rc_description "${description}")
+    set(rc_program_resources "")
+    if(type STREQUAL "EXECUTABLE")
+        set(rc_file_name ${output_name}.exe)
+        set(rc_file_type VFT_APP)
+    else()
+        set(rc_file_name ${output_name}.dll)
+        set(rc_file_type VFT_DLL)
+    endif()
+    set(dir ${CMAKE_BINARY_DIR}/resources/${target})
+    if(arg_PROGRAM)
+        configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/velmoran.manifest.in
+                       ${dir}/${output_name}.manifest @ONLY)
+        string(APPEND rc_program_resources
+               "CREATEPROCESS_MANIFEST_RESOURCE_ID RT_MANIFEST \"${dir}/${output_name}.manifest\"\n")
+        if(VELMORAN_WINDOWS_ICON)
+            # The first icon resource is the one Explorer and the window show.
+            string(APPEND rc_program_resources "1 ICON \"${VELMORAN_WINDOWS_ICON}\"\n")
+        else()
+            message(STATUS "No VELMORAN_WINDOWS_ICON: ${rc_file_name} has no icon")
+        endif()
+    endif()
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/version.rc.in ${dir}/version.rc @ONLY)
+    target_sources(${target} PRIVATE ${dir}/version.rc)
+endfunction()
+
+# velmoran_windows_program(<target>): makes <target> the Windows desktop
+# program: no console, the wide-character entry point (wWinMain, -municode),
+# its icon, version information and manifest.
 function(velmoran_windows_program target)
     set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
-    target_link_options(${target} PRIVATE -municode)
     target_compile_options(${target} PRIVATE -municode)
-    target_sources(${target} PRIVATE ${VELMORAN_WINDOWS_RESOURCES})
+    target_link_options(${target} PRIVATE -municode)
+    velmoran_windows_resources(${target} "Velmoran" PROGRAM)
 endfunction()

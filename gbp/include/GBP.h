@@ -18,6 +18,8 @@
  *   3. Wine's link for the port, ${WINEPREFIX:-~/.wine}/dosdevices/com<n>;
  *   4. /dev/ttyS<n-1>.
  * A link to a missing device fails like a missing device.
+ * On Windows (GBP.dll) COM port n is the device named by GBP_COM<n> when set
+ * and not empty (e.g. GBP_COM4=\\.\COM12), else \\.\COM<n>.
  *
  * Configuration (environment of the process, read on every InitGBPMode):
  *   GBP_COM<n>      device of COM port n, as above
@@ -33,6 +35,11 @@
  *                   source, why it could not be opened or set up, each
  *                   exchange's outcome, each call's result. Unset, empty or 0:
  *                   the library writes nothing at all. Read on every call.
+ *                   On Windows, where a program started from the Start menu
+ *                   has no standard error, GBP_TRACE=1 writes to standard
+ *                   error when the process has one and else to the debugger
+ *                   output (OutputDebugString); any other value names a file
+ *                   the lines are appended to (e.g. GBP_TRACE=%TEMP%\gbp.txt).
  * A value that is not a whole number in range is ignored (default used).
  *
  * Time bound: one exchange (a request and its reply) gives up after

@@ -29,13 +29,15 @@ DWORD MsUntil(Clock::time_point deadline) {
     return static_cast<DWORD>(std::min<long long>(ms, 60000));
 }
 
-// Reads return at once with what has arrived; when nothing has, they wait up
-// to `readMs` for the first byte (0: they do not wait). Writes give up after
+// Reads wait up to `readMs` for the first byte and return once the line has
+// been quiet for a millisecond after it (0: they return at once with what has
+// arrived). Not the MAXDWORD/MAXDWORD form meant to return on the first
+// byte: Wine serves it by waiting out the whole time. Writes give up after
 // `writeMs`.
 bool SetTimeouts(HANDLE port, DWORD readMs, DWORD writeMs) {
     COMMTIMEOUTS t{};
-    t.ReadIntervalTimeout = MAXDWORD;
-    t.ReadTotalTimeoutMultiplier = readMs > 0 ? MAXDWORD : 0;
+    t.ReadIntervalTimeout = readMs > 0 ? 1 : MAXDWORD;
+    t.ReadTotalTimeoutMultiplier = 0;
     t.ReadTotalTimeoutConstant = readMs;
     t.WriteTotalTimeoutMultiplier = 0;
     t.WriteTotalTimeoutConstant = writeMs;
