@@ -18,17 +18,21 @@
 //   done | failed <why>
 #include <algorithm>
 #include <atomic>
-#include <commdlg.h>
 #include <cstdio>
 #include <deque>
-#include <dlgs.h>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+// windows.h comes before the other Windows headers.
+// clang-format off
 #include <windows.h>
+#include <commdlg.h>
+#include <dlgs.h>
+// clang-format on
 
 namespace {
 
