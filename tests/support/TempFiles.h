@@ -43,7 +43,10 @@ public:
     TempFolder& operator=(const TempFolder&) = delete;
 
     const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    // The system's own separator: Windows' file dialogs take no '/'.
+    std::string operator/(const std::string& name) const {
+        return (std::filesystem::path(path_) / name).string();
+    }
 
     // The names in the folder, hidden ones included.
     std::set<std::string> Entries() const {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <commdlg.h>
 #include <deque>
 #include <dlgs.h>
@@ -125,10 +126,16 @@ void AnswerDialog(HWND dialog, const std::optional<DialogAnswer>& answer) {
     if (answer->filterChoice > 0) {
         HWND types = GetDlgItem(dialog, cmb1);
         SendMessageW(types, CB_SETCURSEL, static_cast<WPARAM>(answer->filterChoice - 1), 0);
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELCHANGE),
-                     reinterpret_cast<LPARAM>(types));
+        // As a pick from the list reports it: the end of the choice (Wine
+        // acts on it), then the change.
+        for (const WORD code : {WORD{CBN_SELENDOK}, WORD{CBN_SELCHANGE}})
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(cmb1, code),
+                         reinterpret_cast<LPARAM>(types));
     }
-    SetWindowTextW(FileNameBox(dialog), WideText(answer->fileName).c_str());
+    // Typed as a Windows user types a path: with backslashes.
+    std::string name = answer->fileName;
+    std::replace(name.begin(), name.end(), '/', '\\');
+    SetWindowTextW(FileNameBox(dialog), WideText(name).c_str());
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
 }
@@ -216,6 +223,16 @@ void Click(TButton& button) {
     }
     // A press and release over it; the command runs inside.
     SendMessageW(window, BM_CLICK, 0, 0);
+    ProcessEvents();
+}
+
+void ClickItem(TRadioGroup& group, int index) {
+    const std::vector<HWND>& items = group.Native().buttons;
+    if (index < 0 || index >= static_cast<int>(items.size()))
+        return;
+    HWND item = items[static_cast<std::size_t>(index)];
+    if (IsWindowEnabled(item))
+        SendMessageW(item, BM_CLICK, 0, 0);
     ProcessEvents();
 }
 
