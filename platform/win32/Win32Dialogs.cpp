@@ -6,6 +6,7 @@
 #include "platform/PictureFormats.h"
 #include "platform/win32/Win32Native.h"
 
+#include <algorithm>
 #include <cderr.h>
 #include <commdlg.h>
 #include <optional>
@@ -84,7 +85,11 @@ LRESULT CALLBACK PreviewProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case WM_PAINT: {
             PAINTSTRUCT paint;
             HDC dc = BeginPaint(window, &paint);
-            PaintPreview(window, dc);
+            try {
+                PaintPreview(window, dc);
+            } catch (...) {
+                // A preview never fails: nothing more is shown.
+            }
             EndPaint(window, &paint);
             return 0;
         }
@@ -140,8 +145,14 @@ void AddPreviewPane(HWND dialog) {
     RECT client;
     GetClientRect(dialog, &client);
     const int extra = Scaled(PreviewWidth);
-    SetWindowPos(dialog, nullptr, 0, 0, window.right - window.left + extra,
-                 window.bottom - window.top, SWP_NOMOVE | SWP_NOZORDER);
+    // Wider by the pane, and moved left as far as needed to stay on the
+    // work area.
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const int width = window.right - window.left + extra;
+    const int left = std::max<int>(work.left, std::min<int>(window.left, work.right - width));
+    SetWindowPos(dialog, nullptr, left, window.top, width, window.bottom - window.top,
+                 SWP_NOZORDER);
     const int top = Scaled(8);
     CreateWindowExW(0, PreviewClass, L"", WS_CHILD | WS_VISIBLE, client.right, top,
                     extra - Scaled(8), Scaled(PreviewImageSize + 24), dialog,

@@ -214,6 +214,13 @@ void ReplaceFileContents(const std::string& Path, const void* Data, std::size_t 
     if (exists) {
         if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
             fail.Create(ERROR_ACCESS_DENIED);
+        // A file another program holds open against writers, or that this
+        // user may not write, is refused before anything is made beside it.
+        HandleGuard probe(CreateFileW(target.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (probe.get() == INVALID_HANDLE_VALUE)
+            fail.Create(GetLastError());
     } else {
         const DWORD code = GetLastError();
         if (code != ERROR_FILE_NOT_FOUND)
@@ -261,8 +268,12 @@ void ReplaceFileContents(const std::string& Path, const void* Data, std::size_t 
         DeleteFileW(temp.c_str());
         throw;
     }
-    if (replaced)
+    if (replaced) {
+        // ReplaceFileW keeps them on Windows; Wine's does not.
+        if (exists)
+            SetFileAttributesW(target.c_str(), attributes);
         return;
+    }
     // The temporary file goes before the target is written in place.
     DeleteFileW(temp.c_str());
     WriteInPlace(target, Data, Size, fail);

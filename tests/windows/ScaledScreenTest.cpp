@@ -57,8 +57,8 @@ TEST_F(MainWindowTest, NoTextCutOff) {
         const RECT r = ClientOf(child);
         const LONG style = GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK;
         // A radio item's text follows its check mark (13 pixels and a gap).
-        const int used = size.cx + (style == BS_AUTORADIOBUTTON ? MulDiv(17, dpi, 96)
-                                                                : 2 * MulDiv(3, dpi, 96));
+        const int used =
+            size.cx + (style == BS_AUTORADIOBUTTON ? MulDiv(17, dpi, 96) : 2 * MulDiv(3, dpi, 96));
         EXPECT_LE(used, r.right) << size.cx << " pixels of text in " << r.right;
         EXPECT_LE(size.cy, r.bottom);
     }
