@@ -6,9 +6,94 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace {
+
+// A file read through one buffer, so it is never held in memory beside the image. The decoder
+// asks for headers, palettes and pieces of rows of at most 64 KiB, so the buffer stays at its
+// chunk size; a longer read would grow it. A failed read is a stream read error.
+class FileBitmapSource final : public BitmapSource {
+public:
+    FileBitmapSource(TFileReader& file, std::uint64_t size) : file_(file), size_(size) {}
+
+    std::uint64_t Size() const override { return size_; }
+    std::uint64_t Position() const override { return position_; }
+
+    const unsigned char* Read(std::size_t n) override {
+        if (n > size_ - position_) {
+            ThrowStreamReadError();
+        }
+        if (end_ - begin_ < n) {
+            Fill(n);
+        }
+        const unsigned char* p = buffer_.get() + begin_;
+        begin_ += n;
+        position_ += n;
+        return p;
+    }
+
+    void Skip(std::uint64_t n) override {
+        if (n > size_ - position_) {
+            ThrowStreamReadError();
+        }
+        std::uint64_t left = n;
+        while (left > 0) {
+            if (begin_ == end_) {
+                Fill(static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk)));
+            }
+            const std::size_t step =
+                static_cast<std::size_t>(std::min<std::uint64_t>(left, end_ - begin_));
+            begin_ += step;
+            left -= step;
+        }
+        position_ += n;
+    }
+
+private:
+    static constexpr std::size_t kChunk = 256 * 1024;
+
+    // Makes at least n bytes available from begin_ on.
+    void Fill(std::size_t n) {
+        const std::size_t have = end_ - begin_;
+        const std::size_t wanted = std::max(n, kChunk);
+        if (capacity_ < wanted) {
+            auto bigger = std::make_unique_for_overwrite<unsigned char[]>(wanted);
+            if (have > 0) {
+                std::memcpy(bigger.get(), buffer_.get() + begin_, have);
+            }
+            buffer_ = std::move(bigger);
+            capacity_ = wanted;
+        } else if (have > 0 && begin_ > 0) {
+            std::memmove(buffer_.get(), buffer_.get() + begin_, have);
+        }
+        begin_ = 0;
+        end_ = have;
+        // As much as the buffer takes and the file still holds, at least n bytes.
+        const std::size_t count = static_cast<std::size_t>(
+            std::min<std::uint64_t>(capacity_ - end_, size_ - filePosition_));
+        if (count < n - end_) {
+            ThrowStreamReadError();
+        }
+        try {
+            file_.ReadBlock(buffer_.get() + end_, count);
+        } catch (const EInOutError&) {
+            ThrowStreamReadError();
+        }
+        end_ += count;
+        filePosition_ += count;
+    }
+
+    TFileReader& file_;
+    std::uint64_t size_;
+    std::uint64_t position_ = 0;      // bytes handed out or skipped
+    std::uint64_t filePosition_ = 0;  // bytes taken from the file
+    std::unique_ptr<unsigned char[]> buffer_;
+    std::size_t capacity_ = 0;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+};
 
 void Put16(unsigned char*& p, std::uint32_t v) {
     p[0] = static_cast<unsigned char>(v);
@@ -31,13 +116,16 @@ TPixelBuffer DecodeBitmap(const unsigned char* data, std::size_t size, std::uint
 }
 
 TPixelBuffer ReadBitmapFile(const std::string& fileName, std::uint64_t maxPixels) {
-    std::vector<std::uint8_t> bytes;
+    std::optional<TFileReader> file;
+    std::uint64_t size = 0;
     try {
-        bytes = ReadWholeFile(fileName);
+        file.emplace(fileName);
+        size = file->Size();
     } catch (const EInOutError&) {
         throw std::runtime_error("Cannot open file " + fileName);
     }
-    return DecodeBitmap(bytes.data(), bytes.size(), maxPixels);
+    FileBitmapSource source(*file, size);
+    return DecodeBitmapSource(source, maxPixels);
 }
 
 std::vector<std::uint8_t> EncodeBitmap24(const TPixelBuffer& pixels) {

@@ -19,9 +19,11 @@
 TPixelBuffer DecodeBitmap(const unsigned char* data, std::size_t size,
                           std::uint64_t maxPixels = DefaultMaxBitmapPixels);
 
-// Reads the file (UTF-8 name) whole through the file routines, for reading only, and decodes
-// it as DecodeBitmap does. Throws std::runtime_error("Cannot open file <name>") when the file
-// cannot be opened or read (missing, a folder, no permission), with the name as given.
+// Opens the file (UTF-8 name) for reading only through the file routines (TFileReader) and
+// decodes it as DecodeBitmap does, streaming: the file is never held in memory beside the
+// image. Throws std::runtime_error("Cannot open file <name>") when the file cannot be opened
+// (missing, a folder, no permission), with the name as given; a read that fails part-way is
+// "Stream read error".
 TPixelBuffer ReadBitmapFile(const std::string& fileName,
                             std::uint64_t maxPixels = DefaultMaxBitmapPixels);
 

@@ -44,8 +44,8 @@ void TPicture::LoadFromFile(const std::string& fileName) {
     const std::string extension = PictureFileExtension(fileName);
     if (!IsReadablePictureExtension(extension))
         throw std::runtime_error("Unknown picture file extension (." + extension + ")");
-    // Read whole before anything is replaced.
-    Assign(ReadBitmapFile(fileName));
+    // Read whole before anything is replaced; the decoder gives opaque pixels.
+    image_ = ReadBitmapFile(fileName);
 }
 
 void TPicture::SaveToFile(const std::string& fileName) const {

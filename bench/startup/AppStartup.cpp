@@ -20,7 +20,7 @@ void Profile() {
         step();
         std::printf("%s_us=%lld\n", key, static_cast<long long>((bench::NowNs() - start) / 1000));
     };
-    time("font", [] { (void)DefaultControlFont(); });
+    time("font", [] { (void)QtFont(DefaultControlFont()); });
     time("icon", [] { (void)AppIconImages(); });
     time("icon_again", [] { (void)AppIconImages(); });
 }

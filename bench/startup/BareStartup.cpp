@@ -16,7 +16,7 @@ int main(int argc, char* argv[]) {
     QApplication qtApplication(argc, argv);
     FirstFrame::Mark("t_qapp");
     QWidget window;
-    window.setWindowTitle(QStringLiteral("Velmoran 1.0"));
+    window.setWindowTitle(QStringLiteral("Velmoran " VELMORAN_VERSION));
     window.setFixedSize(280, 300);
     if (argc > 1 && std::strcmp(argv[1], "--text") == 0) {
         auto* button = new QPushButton(QStringLiteral("Load BMP"), &window);

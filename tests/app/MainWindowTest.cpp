@@ -224,6 +224,18 @@ TEST_F(MainWindowTest, ClearBlanksOnlyItsSlot) {
     }
 }
 
+TEST_F(MainWindowTest, SlotNumbersOutsideOneToThreeAreRefused) {
+    for (int slot : {0, 4, -1}) {
+        SCOPED_TRACE(slot);
+        EXPECT_THROW(Form1->SlotImage(slot), std::logic_error);
+        EXPECT_THROW(Form1->SlotSaveButton(slot), std::logic_error);
+        EXPECT_THROW(Form1->SlotSurface(slot), std::logic_error);
+        EXPECT_THROW(Form1->SetSaveEnabled(slot, true), std::logic_error);
+    }
+    // Nothing of slot 3 was touched on the way.
+    EXPECT_FALSE(Form1->Button3->Enabled());
+}
+
 TEST_F(MainWindowTest, ErrorBoxAppendsAFullStopAfterCharactersAboveIt) {
     struct Case {
         const char* message;

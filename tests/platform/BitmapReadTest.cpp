@@ -1,17 +1,15 @@
 #include "platform/BitmapFile.h"
-#include "tests/platform/QtImages.h"
 #include "tests/support/BmpBytes.h"
 #include "tests/support/Errors.h"
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include "tests/support/FileTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -37,25 +35,20 @@ Bytes With(BmpSpec s, Change change) {
     return Build(s);
 }
 
-void WriteFile(const QString& name, const Bytes& b) {
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(reinterpret_cast<const char*>(b.data()), static_cast<qint64>(b.size())),
-              static_cast<qint64>(b.size()));
-}
+using filetest::WriteFile;
 
 class BitmapRead : public ::testing::Test {
 protected:
     // Decodes the bytes from memory and from a file; both must agree.
     std::string ErrorOfBoth(const Bytes& b) {
-        const std::string fromMemory = ErrorMessage([&] { DecodeBitmapQ(b.data(), b.size()); });
-        const QString name = dir.filePath("case.bmp");
+        const std::string fromMemory = ErrorMessage([&] { DecodeBitmap(b.data(), b.size()); });
+        const std::string name = dir / "case.bmp";
         WriteFile(name, b);
-        const std::string fromFile = ErrorMessage([&] { ReadBitmapFileQ(name); });
+        const std::string fromFile = ErrorMessage([&] { ReadBitmapFile(name); });
         EXPECT_EQ(fromMemory, fromFile) << "memory and file readers disagree";
         return fromMemory;
     }
-    QTemporaryDir dir;
+    filetest::TempFolder dir;
 };
 
 TEST_F(BitmapRead, MalformedFilesGiveTheirMessage) {
@@ -393,35 +386,30 @@ TEST_F(BitmapRead, VariantsDecodeToTheirPixels) {
             ADD_FAILURE() << c.name << ": " << error;
             continue;
         }
-        const QImage image = DecodeBitmapQ(c.bytes.data(), c.bytes.size());
-        EXPECT_EQ(image.format(), QImage::Format_RGB32) << c.name;
+        const TPixelBuffer image = DecodeBitmap(c.bytes.data(), c.bytes.size());
         EXPECT_EQ(Hex(Pixels(image)), Hex(c.pixels)) << c.name;
     }
 }
 
 TEST_F(BitmapRead, ReadOnlyFileLoads) {
-    const QString name = dir.filePath("readonly.bmp");
+    const std::string name = dir / "readonly.bmp";
     WriteFile(name, Build(Pal8Spec()));
-    ASSERT_TRUE(QFile::setPermissions(
-        name, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
-    const QImage image = ReadBitmapFileQ(name);
+    ASSERT_EQ(::chmod(name.c_str(), 0444), 0);
+    const TPixelBuffer image = ReadBitmapFile(name);
     EXPECT_EQ(Hex(Pixels(image)), Hex({W, B, G, R, R, G, B, W}));
 }
 
 TEST_F(BitmapRead, FilesThatCannotBeOpenedNameTheFile) {
-    const QString missing = dir.filePath("no such folder/missing.bmp");
-    EXPECT_EQ(ErrorMessage([&] { ReadBitmapFileQ(missing); }),
-              "Cannot open file " + missing.toStdString());
-    const QString folder = dir.filePath("folder.bmp");
-    ASSERT_TRUE(QDir().mkdir(folder));
-    EXPECT_EQ(ErrorMessage([&] { ReadBitmapFileQ(folder); }),
-              "Cannot open file " + folder.toStdString());
+    const std::string missing = dir / "no such folder/missing.bmp";
+    EXPECT_EQ(ErrorMessage([&] { ReadBitmapFile(missing); }), "Cannot open file " + missing);
+    const std::string folder = dir / "folder.bmp";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    EXPECT_EQ(ErrorMessage([&] { ReadBitmapFile(folder); }), "Cannot open file " + folder);
     if (geteuid() != 0) {  // root reads files whatever their permissions
-        const QString locked = dir.filePath("locked.bmp");
+        const std::string locked = dir / "locked.bmp";
         WriteFile(locked, Build(Pal8Spec()));
-        ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
-        EXPECT_EQ(ErrorMessage([&] { ReadBitmapFileQ(locked); }),
-                  "Cannot open file " + locked.toStdString());
+        ASSERT_EQ(::chmod(locked.c_str(), 0200), 0);
+        EXPECT_EQ(ErrorMessage([&] { ReadBitmapFile(locked); }), "Cannot open file " + locked);
     }
 }
 
@@ -436,14 +424,15 @@ TEST_F(BitmapRead, LargeFileStreamsLikeMemory) {
         s.pixels[i] = static_cast<std::uint8_t>(i * 7 + i / 4099);
     }
     const Bytes b = Build(s);
-    const QString name = dir.filePath("large.bmp");
+    const std::string name = dir / "large.bmp";
     WriteFile(name, b);
-    const QImage fromFile = ReadBitmapFileQ(name);
-    const QImage fromMemory = DecodeBitmapQ(b.data(), b.size());
-    ASSERT_EQ(fromFile.size(), QSize(1001, 700));
+    const TPixelBuffer fromFile = ReadBitmapFile(name);
+    const TPixelBuffer fromMemory = DecodeBitmap(b.data(), b.size());
+    ASSERT_EQ(fromFile.Width(), 1001);
+    ASSERT_EQ(fromFile.Height(), 700);
     EXPECT_TRUE(fromFile == fromMemory);
     const std::uint8_t* last = s.pixels.data() + 0 * stride + 1000 * 3;  // bottom right
-    EXPECT_EQ(fromFile.pixel(1000, 699) & 0xFFFFFFu,
+    EXPECT_EQ(fromFile.At(1000, 699) & 0xFFFFFFu,
               static_cast<std::uint32_t>(last[2] << 16 | last[1] << 8 | last[0]));
 }
 
@@ -463,11 +452,11 @@ TEST_F(BitmapRead, RowsWiderThanAPieceDecodeWhole) {
             s.pixels[i] = static_cast<std::uint8_t>(i * 13 + i / 251);
         }
         const Bytes b = Build(s);
-        const QString name = dir.filePath("wide.bmp");
+        const std::string name = dir / "wide.bmp";
         WriteFile(name, b);
-        const QImage image = ReadBitmapFileQ(name);
-        ASSERT_TRUE(image == DecodeBitmapQ(b.data(), b.size()));
-        ASSERT_EQ(image.width(), s.width);
+        const TPixelBuffer image = ReadBitmapFile(name);
+        ASSERT_TRUE(image == DecodeBitmap(b.data(), b.size()));
+        ASSERT_EQ(image.Width(), s.width);
         int wrong = 0;
         for (int y = 0; y < 2; ++y) {
             const std::uint8_t* row = s.pixels.data() + (1 - y) * stride;
@@ -479,7 +468,7 @@ TEST_F(BitmapRead, RowsWiderThanAPieceDecodeWhole) {
                     const std::uint8_t* p = row + 3 * x;
                     expected = static_cast<std::uint32_t>(p[2] << 16 | p[1] << 8 | p[0]);
                 }
-                if ((image.pixel(x, y) & 0xFFFFFFu) != expected && ++wrong < 5) {
+                if ((image.At(x, y) & 0xFFFFFFu) != expected && ++wrong < 5) {
                     ADD_FAILURE() << "pixel (" << x << ", " << y << ")";
                 }
             }
