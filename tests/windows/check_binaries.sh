@@ -27,7 +27,7 @@ fi
 for file in "$dll" "$@"; do
   name="$(basename "$file")"
   imports="$("$objdump" -p "$file" | sed -nE 's/^\s*DLL Name: (\S+)$/\1/p' | sort -u)"
-  echo "ok: $name imports $(echo $imports)"
+  echo "ok: $name imports $(tr "\n" " " <<<"$imports")"
   for import in $imports; do
     if [[ "${import,,}" == lib* ]]; then
       echo "FAILED: $name needs $import, which Windows does not have (link it statically)" >&2

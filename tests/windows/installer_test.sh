@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The installer under Wine: a silent install puts velmoran.exe, GBP.dll and
+# the licence in "C:\Program Files\Velmoran", the Start-menu entry and the
+# uninstall entry in place; the installed program starts and shows its window
+# (when velmoran_user.exe is given to look for it); the silent uninstaller
+# takes them all away again.
+#   installer_test.sh <wine-run> <Velmoran-<version>-setup.exe> <version> [<velmoran_user.exe>]
+# Runs inside tests/windows/wine-session.
+set -euo pipefail
+wine_run="$1"
+installer="$2"
+version="$3"
+user="${4:-}"
+
+if [ -z "${WINEPREFIX:-}" ]; then
+  echo "no Wine session: run through tests/windows/wine-session" >&2
+  exit 1
+fi
+
+folder="$WINEPREFIX/drive_c/Program Files/Velmoran"
+shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Velmoran.lnk"
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmoran'
+failed=0
+check() {
+  if "${@:2}"; then
+    echo "ok: $1"
+  else
+    echo "FAILED: $1" >&2
+    failed=1
+  fi
+}
+
+"$wine_run" "$installer" /S
+for file in velmoran.exe GBP.dll LICENSE.txt uninstall.exe; do
+  check "installed $file" test -f "$folder/$file"
+done
+check "the Start-menu entry is there" test -f "$shortcut"
+entry="$("$wine_run" reg query "$key" 2>/dev/null | tr -d '\r' || true)"
+check "the uninstall entry names version $version" grep -qE "DisplayVersion\s+REG_SZ\s+$version\$" <<<"$entry"
+
+# The installed program starts, shows its window and ends when it is closed.
+if [ -n "$user" ]; then
+  work="$(mktemp -d "${TMPDIR:-/tmp}/velmoran-installed-XXXXXX")"
+  "$wine_run" 'C:\Program Files\Velmoran\velmoran.exe' &
+  program=$!
+  printf 'close\n' >"$work/script.txt"
+  VELMORAN_WINE_TIMEOUT=60 "$wine_run" "$user" "Z:${work//\//\\}\\script.txt" \
+    "Z:${work//\//\\}\\log.txt" || true
+  check "the installed program shows its window" grep -qx 'window	Velmoran 1.0' "$work/log.txt"
+  for _ in $(seq 200); do
+    kill -0 "$program" 2>/dev/null || break
+    sleep 0.05
+  done
+  check "the installed program ends when its window is closed" wait "$program"
+  rm -rf "$work"
+fi
+
+# The uninstaller returns before it has finished unless it runs in place
+# (_?=), which survives Wine's argument quoting only from a batch file. Run
+# in place it cannot remove itself.
+printf '"C:\\Program Files\\Velmoran\\uninstall.exe" /S _?=C:\\Program Files\\Velmoran\r\n' \
+  >"$WINEPREFIX/drive_c/velmoran-uninstall.bat"
+"$wine_run" cmd /c 'C:\velmoran-uninstall.bat' >/dev/null
+for file in velmoran.exe GBP.dll LICENSE.txt; do
+  check "uninstalled $file" test ! -e "$folder/$file"
+done
+check "the Start-menu entry is gone" test ! -e "$shortcut"
+check "the uninstall entry is gone" bash -c "! '$wine_run' reg query '$key' >/dev/null 2>&1"
+rm -rf "$folder" "$WINEPREFIX/drive_c/velmoran-uninstall.bat"
+exit "$failed"
