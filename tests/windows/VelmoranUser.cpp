@@ -14,6 +14,7 @@
 //   window <caption>          when the window is found
 //   dialog <title>            a file dialog (then answered)
 //   box <caption> <icon: none, critical, other> <text>
+//   status <caption>          each caption shown while a click's command runs
 //   caption <caption>         after each click
 //   done | failed <why>
 #include <algorithm>
@@ -265,9 +266,19 @@ int Run(const std::string& scriptFile, const std::string& logFile) {
                 SendMessageW(button, BM_CLICK, 0, 0);
                 returned = true;
             });
-            while (!returned)
+            // The caption as the window shows it while the command holds the
+            // program's thread: read without a message to that thread.
+            std::string shown = TextOf(form);
+            while (!returned) {
+                wchar_t caption[256] = {};
+                InternalGetWindowText(form, caption, 256);
+                if (Utf8(caption) != shown) {
+                    shown = Utf8(caption);
+                    log.Line("status\t" + shown);
+                }
                 if (!AnswerDialog(thread, answers, log))
-                    Sleep(10);
+                    Sleep(2);
+            }
             clicker.join();
             log.Line("caption\t" + TextOf(form));
         } else if (verb == "grab") {

@@ -61,7 +61,8 @@ windows_path() {
 }
 
 start_phone() {
-  "$emulator" --sec "$1" --store "$work/store.sec" --link "$VELMORAN_WINE_COM4" \
+  # At the pace of a real line, so each step of a transfer takes a while.
+  "$emulator" --sec "$1" --store "$work/store.sec" --link "$VELMORAN_WINE_COM4" --baud 115200 \
     >"$work/emulator.out" 2>"$work/emulator.err" &
   emulator_pid=$!
   for _ in $(seq 100); do
@@ -157,6 +158,11 @@ SCRIPT
     fi
     [ "$(grep -c '^caption	Velmoran 1.0$' "$work/windows.log")" -eq 4 ] ||
       fail "the caption is not the standard one after every command"
+    # The status texts showed while the transfers held the program's thread.
+    for status in 'Initializing GBP mode ...' 'Reading NVM entry ...' 'Erasing NVM entry ...' \
+      'Writing NVM entry ...' 'Closing GBP mode ...'; do
+      grep -qxF "status	$status" "$work/windows.log" || fail "the caption never showed \"$status\""
+    done
     python3 "$here/check_shown_slots.py" "$work/phone.sec" "$work/shown.bmp" ||
       fail "the window does not show the phone's pictures"
     same_bytes "$work/windows.sec" "$work/phone.sec" \
