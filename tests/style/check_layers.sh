@@ -46,7 +46,7 @@ while IFS= read -r row; do
       fi
     done
     # A window framework backend is reached only through the face.
-    if [[ "$header" == platform/qt/* && "$file" != platform/* ]]; then
+    if [[ ( "$header" == platform/qt/* || "$header" == platform/win32/* ) && "$file" != platform/* ]]; then
       ok=0
     fi
     if [ "$ok" -eq 0 ]; then
@@ -67,4 +67,20 @@ if grep -rn --include='*.cpp' --include='*.h' -E '#include <Q' section platform 
   echo "only platform/qt/ may include Qt" >&2
   bad=1
 fi
+
+# The Windows API is the Windows backend's: of the layers above the phone
+# library only platform/win32/ may include its headers (the library's own
+# Windows serial line lives in gbp/src/*Win32*).
+windows_headers='#include <(windows|commdlg|cderr|dlgs|commctrl|shellapi|winuser|wingdi)\.h>'
+for layer in section platform phone files app emulator; do
+  while IFS= read -r line; do
+    case "$line" in
+      platform/win32/*) ;;
+      *)
+        echo "${line%%:*}: only platform/win32/ may include the Windows API" >&2
+        bad=1
+        ;;
+    esac
+  done < <(grep -rnE --include='*.cpp' --include='*.h' "$windows_headers" "$layer" || true)
+done
 exit "$bad"

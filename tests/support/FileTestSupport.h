@@ -5,6 +5,7 @@
 
 #include "platform/FileRoutines.h"
 #include "tests/support/Errors.h"
+#include "tests/support/TempFiles.h"
 
 #include <chrono>
 #include <csignal>
@@ -44,63 +45,6 @@
 extern char** environ;
 
 namespace filetest {
-
-using Bytes = std::vector<std::uint8_t>;
-
-// A fresh folder under the system's temporary folder, removed with all it
-// holds when the test ends.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velmoran-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-    // The names in the folder, hidden ones included.
-    std::set<std::string> Entries() const {
-        std::set<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(path_))
-            names.insert(e.path().filename().string());
-        return names;
-    }
-
-private:
-    std::string path_;
-};
-
-inline void WriteFile(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + path);
-}
-
-inline Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + path);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Bytes that differ from anything the code under test writes.
-inline Bytes Pattern(std::size_t size, std::uint8_t seed = 7) {
-    Bytes b(size);
-    for (std::size_t i = 0; i < size; ++i)
-        b[i] = static_cast<std::uint8_t>(seed + i * 31 + i / 7);
-    return b;
-}
 
 inline mode_t ModeOf(const std::string& path) {
     struct stat st {};

@@ -42,8 +42,10 @@ std::string DescribePixel(std::uint32_t pixel) {
 }
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
     // Headless unless a display is asked for (Qt reads this).
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+#endif
     TApplication application(argc, argv);
     Application->Initialize();
     Application->SetTitle("Velmoran");

@@ -6,7 +6,7 @@
 
 #include "app/Unit1.h"
 #include "tests/support/ByteChecks.h"
-#include "tests/support/FileTestSupport.h"
+#include "tests/support/TempFiles.h"
 #include "tests/support/WindowDriver.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The installer under Wine: a silent install puts velmoran.exe, GBP.dll and
 # the licence in "C:\Program Files\Velmoran", the Start-menu entry and the
-# uninstall entry in place; the silent uninstaller takes them all away again.
-#   installer_test.sh <wine-run> <Velmoran-<version>-setup.exe> <version>
+# uninstall entry in place; the installed program starts and shows its window
+# (when velmoran_user.exe is given to look for it); the silent uninstaller
+# takes them all away again.
+#   installer_test.sh <wine-run> <Velmoran-<version>-setup.exe> <version> [<velmoran_user.exe>]
 # Runs inside tests/windows/wine-session.
 set -euo pipefail
 wine_run="$1"
 installer="$2"
 version="$3"
+user="${4:-}"
 
 if [ -z "${WINEPREFIX:-}" ]; then
   echo "no Wine session: run through tests/windows/wine-session" >&2
@@ -34,6 +37,23 @@ done
 check "the Start-menu entry is there" test -f "$shortcut"
 entry="$("$wine_run" reg query "$key" 2>/dev/null | tr -d '\r' || true)"
 check "the uninstall entry names version $version" grep -qE "DisplayVersion\s+REG_SZ\s+$version\$" <<<"$entry"
+
+# The installed program starts, shows its window and ends when it is closed.
+if [ -n "$user" ]; then
+  work="$(mktemp -d "${TMPDIR:-/tmp}/velmoran-installed-XXXXXX")"
+  "$wine_run" 'C:\Program Files\Velmoran\velmoran.exe' &
+  program=$!
+  printf 'close\n' >"$work/script.txt"
+  VELMORAN_WINE_TIMEOUT=60 "$wine_run" "$user" "Z:${work//\//\\}\\script.txt" \
+    "Z:${work//\//\\}\\log.txt" || true
+  check "the installed program shows its window" grep -qx 'window	Velmoran 1.0' "$work/log.txt"
+  for _ in $(seq 200); do
+    kill -0 "$program" 2>/dev/null || break
+    sleep 0.05
+  done
+  check "the installed program ends when its window is closed" wait "$program"
+  rm -rf "$work"
+fi
 
 # The uninstaller returns before it has finished unless it runs in place
 # (_?=), which survives Wine's argument quoting only from a batch file. Run

@@ -1,0 +1,188 @@
+// The application object over the Windows API: the hidden application window
+// that owns the forms and carries the taskbar entry with the application
+// title, the message loop, message boxes over MessageBoxW, and the guard that
+// keeps C++ exceptions inside every window procedure.
+#include "platform/win32/Win32Native.h"
+
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr const wchar_t* ApplicationWindowClass = L"VelmoranApplication";
+
+LRESULT CALLBACK ApplicationWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CLOSE:
+            // Closing the taskbar entry closes the main form, as its close
+            // box does.
+            if (Application != nullptr && Application->MainForm() != nullptr)
+                PostMessageW(Win32Window(*Application->MainForm()), WM_CLOSE, 0, 0);
+            return 0;
+        case WM_ACTIVATE:
+            // The entry activated from the taskbar: the form (or the box over
+            // it) takes the activation.
+            if (LOWORD(wParam) != WA_INACTIVE) {
+                HWND popup = GetLastActivePopup(window);
+                if (popup != window && IsWindowEnabled(popup) && IsWindowVisible(popup)) {
+                    SetActiveWindow(popup);
+                    return 0;
+                }
+            }
+            break;
+        default:
+            break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void RegisterApplicationClass() {
+    static bool registered = false;
+    if (registered)
+        return;
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = ApplicationWindowProc;
+    windowClass.hInstance = Win32Instance();
+    windowClass.hIcon = LoadIconW(Win32Instance(), MAKEINTRESOURCEW(1));
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = ApplicationWindowClass;
+    RegisterClassExW(&windowClass);
+    registered = true;
+}
+
+// While a message box is up, every other window of the program is disabled,
+// as the box's owner is; the windows are enabled again afterwards.
+class DisabledTaskWindows {
+public:
+    explicit DisabledTaskWindows(HWND owner) {
+        EnumThreadWindows(GetCurrentThreadId(), &DisabledTaskWindows::Visit,
+                          reinterpret_cast<LPARAM>(this));
+        for (HWND window : found_)
+            if (window != owner && IsWindowEnabled(window) && IsWindowVisible(window)) {
+                EnableWindow(window, FALSE);
+                disabled_.push_back(window);
+            }
+    }
+    ~DisabledTaskWindows() {
+        for (HWND window : disabled_)
+            if (IsWindow(window))
+                EnableWindow(window, TRUE);
+    }
+    DisabledTaskWindows(const DisabledTaskWindows&) = delete;
+    DisabledTaskWindows& operator=(const DisabledTaskWindows&) = delete;
+
+private:
+    static BOOL CALLBACK Visit(HWND window, LPARAM self) {
+        reinterpret_cast<DisabledTaskWindows*>(self)->found_.push_back(window);
+        return TRUE;
+    }
+    std::vector<HWND> found_;
+    std::vector<HWND> disabled_;
+};
+
+void ShowBox(const std::string& text, const std::string& caption, UINT icon) {
+    HWND previous = GetActiveWindow();
+    HWND owner = previous;
+    if (owner == nullptr && Application != nullptr && Application->MainForm() != nullptr)
+        owner = Win32Window(*Application->MainForm());
+    {
+        DisabledTaskWindows others(owner);
+        MessageBoxW(owner, WideText(text).c_str(), WideText(caption).c_str(),
+                    MB_OK | icon | MB_APPLMODAL | MB_SETFOREGROUND);
+    }
+    if (previous != nullptr && IsWindow(previous))
+        SetActiveWindow(previous);
+}
+
+}  // namespace
+
+HINSTANCE Win32Instance() {
+    return GetModuleHandleW(nullptr);
+}
+
+int ScreenDpi() {
+    static const int dpi = [] {
+        HDC screen = GetDC(nullptr);
+        const int value = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+        return value > 0 ? value : 96;
+    }();
+    return dpi;
+}
+
+HWND Win32ApplicationWindow() {
+    return Application != nullptr ? Application->Native().window : nullptr;
+}
+
+LRESULT GuardedMessage(const std::function<LRESULT()>& work) {
+    try {
+        return work();
+    } catch (...) {
+        // Shown by the application's handler; nothing leaves the procedure.
+        try {
+            if (Application != nullptr)
+                Application->Guard([] { throw; });
+        } catch (...) {
+        }
+    }
+    return 0;
+}
+
+TApplication::TApplication(int& /*argc*/, char** /*argv*/) : impl_(std::make_unique<Impl>()) {
+    // The program scales its own layout and fonts (ScreenDpi); without this
+    // a scaled screen would show it blurred, or under Wine, clipped.
+    SetProcessDPIAware();
+    RegisterApplicationClass();
+    impl_->window = CreateWindowExW(0, ApplicationWindowClass, L"",
+                                    WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0,
+                                    nullptr, nullptr, Win32Instance(), nullptr);
+    Application = this;
+}
+
+TApplication::~TApplication() {
+    delete mainForm_;
+    if (impl_->window != nullptr)
+        DestroyWindow(impl_->window);
+    if (Application == this)
+        Application = nullptr;
+}
+
+void TApplication::Initialize() {}
+
+void TApplication::SetTitle(const std::string& title) {
+    title_ = title;
+    SetWindowTextW(impl_->window, WideText(title).c_str());
+}
+
+void TApplication::SetDesktopEntry(const std::string& /*name*/) {
+    // Windows matches a window to its program by the program file itself.
+}
+
+int TApplication::Run() {
+    if (mainForm_ == nullptr)
+        return 0;
+    // The taskbar entry: the application window, visible without a size,
+    // centred where the form will be.
+    const int x = GetSystemMetrics(SM_CXSCREEN) / 2;
+    const int y = GetSystemMetrics(SM_CYSCREEN) / 2;
+    SetWindowPos(impl_->window, nullptr, x, y, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(impl_->window, SW_SHOWNOACTIVATE);
+    mainForm_->ShowFirstTime();
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (HandleDialogKeys(message))
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return message.message == WM_QUIT ? static_cast<int>(message.wParam) : 0;
+}
+
+void TApplication::ShowErrorBox(const std::string& message) {
+    ShowBox(ErrorBoxText(message), title_, MB_ICONSTOP);
+}
+
+void TApplication::MessageBox(const std::string& text, const std::string& caption) {
+    ShowBox(text, caption, 0);
+}

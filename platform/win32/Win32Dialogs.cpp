@@ -1,0 +1,270 @@
+// The file dialogs over GetOpenFileNameW and GetSaveFileNameW (explorer
+// style), with a preview pane beside the file list for the picture dialogs.
+// Nothing is kept between runs: the dialog opens in the folder of the file of
+// its last use in this run, or else in the current folder.
+#include "platform/Dialogs.h"
+#include "platform/PictureFormats.h"
+#include "platform/win32/Win32Native.h"
+
+#include <algorithm>
+#include <cderr.h>
+#include <commdlg.h>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// --- the preview pane ---------------------------------------------------------------
+
+constexpr const wchar_t* PreviewClass = L"VelmoranPicturePreview";
+constexpr int PreviewImageSize = 160;  // the image's square, at scale 1
+constexpr int PreviewWidth = PreviewImageSize + 16;
+
+struct PreviewState {
+    std::optional<TPixelBuffer> image;
+    std::wstring path;
+};
+
+void PaintPreview(HWND window, HDC dc) {
+    const auto* state = reinterpret_cast<const PreviewState*>(GetWindowLongPtrW(window, 0));
+    RECT client;
+    GetClientRect(window, &client);
+    FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+    RECT frame{0, 0, Scaled(PreviewImageSize), Scaled(PreviewImageSize)};
+    DrawEdge(dc, &frame, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+    if (state == nullptr || !state->image || state->image->Empty())
+        return;
+    const TPixelBuffer& image = *state->image;
+    // Scaled down to fit, never up; centred.
+    const int box = frame.right - frame.left;
+    int width = image.Width();
+    int height = image.Height();
+    if (width > box || height > box) {
+        if (width >= height) {
+            height = std::max(1, MulDiv(height, box, width));
+            width = box;
+        } else {
+            width = std::max(1, MulDiv(width, box, height));
+            height = box;
+        }
+    }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = image.Width();
+    info.bmiHeader.biHeight = -image.Height();
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetStretchBltMode(dc, COLORONCOLOR);
+    StretchDIBits(dc, frame.left + (box - width) / 2, frame.top + (box - height) / 2, width, height,
+                  0, 0, image.Width(), image.Height(), image.Data(), &info, DIB_RGB_COLORS,
+                  SRCCOPY);
+    // Its size below it.
+    const std::wstring size =
+        std::to_wstring(image.Width()) + L" x " + std::to_wstring(image.Height());
+    RECT text{0, Scaled(PreviewImageSize + 4), client.right, client.bottom};
+    HGDIOBJ old = SelectObject(dc, Win32Font(DefaultControlFont(), ScreenDpi()));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    DrawTextW(dc, size.c_str(), static_cast<int>(size.size()), &text,
+              DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, old);
+}
+
+LRESULT CALLBACK PreviewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_NCCREATE:
+            SetWindowLongPtrW(window, 0, reinterpret_cast<LONG_PTR>(new PreviewState));
+            break;
+        case WM_NCDESTROY:
+            delete reinterpret_cast<PreviewState*>(GetWindowLongPtrW(window, 0));
+            SetWindowLongPtrW(window, 0, 0);
+            break;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(window, &paint);
+            try {
+                PaintPreview(window, dc);
+            } catch (...) {
+                // A preview never fails: nothing more is shown.
+            }
+            EndPaint(window, &paint);
+            return 0;
+        }
+        default:
+            break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void RegisterPreviewClass() {
+    static bool registered = false;
+    if (registered)
+        return;
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.cbWndExtra = sizeof(LONG_PTR);
+    windowClass.lpfnWndProc = PreviewProc;
+    windowClass.hInstance = Win32Instance();
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = PreviewClass;
+    RegisterClassExW(&windowClass);
+    registered = true;
+}
+
+// Shows the file the dialog has selected now, or nothing.
+void UpdatePreview(HWND dialog) {
+    HWND pane = GetDlgItem(dialog, PreviewPaneId);
+    if (pane == nullptr)
+        return;
+    auto* state = reinterpret_cast<PreviewState*>(GetWindowLongPtrW(pane, 0));
+    if (state == nullptr)
+        return;
+    std::wstring path(32768, L'\0');
+    const LRESULT length =
+        SendMessageW(dialog, CDM_GETFILEPATH, path.size(), reinterpret_cast<LPARAM>(path.data()));
+    path.resize(length > 0 ? static_cast<std::size_t>(length - 1) : 0);
+    if (path == state->path)
+        return;
+    state->path = path;
+    const DWORD attributes =
+        path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
+    state->image.reset();
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        state->image = LoadPreviewImage(Utf8Text(path));
+    InvalidateRect(pane, nullptr, FALSE);
+}
+
+// Widens the dialog and puts the pane in the new room on its right.
+void AddPreviewPane(HWND dialog) {
+    RegisterPreviewClass();
+    RECT window;
+    GetWindowRect(dialog, &window);
+    RECT client;
+    GetClientRect(dialog, &client);
+    const int extra = Scaled(PreviewWidth);
+    // Wider by the pane, and moved left as far as needed to stay on the
+    // work area.
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const int width = window.right - window.left + extra;
+    const int left = std::max<int>(work.left, std::min<int>(window.left, work.right - width));
+    SetWindowPos(dialog, nullptr, left, window.top, width, window.bottom - window.top,
+                 SWP_NOZORDER);
+    const int top = Scaled(8);
+    CreateWindowExW(0, PreviewClass, L"", WS_CHILD | WS_VISIBLE, client.right, top,
+                    extra - Scaled(8), Scaled(PreviewImageSize + 24), dialog,
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(PreviewPaneId)), Win32Instance(),
+                    nullptr);
+}
+
+// The hook dialog is an empty child of the file dialog: it publishes the
+// dialog's settings and, for a picture dialog, carries the preview.
+UINT_PTR CALLBACK DialogHook(HWND hook, UINT message, WPARAM /*wParam*/, LPARAM lParam) {
+    try {
+        HWND dialog = GetParent(hook);
+        switch (message) {
+            case WM_INITDIALOG: {
+                auto* settings = reinterpret_cast<OPENFILENAMEW*>(lParam);
+                SetPropW(dialog, FileDialogSettingsProperty, settings);
+                return TRUE;
+            }
+            case WM_NOTIFY: {
+                const auto* notify = reinterpret_cast<const OFNOTIFYW*>(lParam);
+                const bool preview = notify->lpOFN != nullptr && notify->lpOFN->lCustData != 0;
+                if (notify->hdr.code == CDN_INITDONE && preview) {
+                    AddPreviewPane(dialog);
+                    UpdatePreview(dialog);
+                } else if ((notify->hdr.code == CDN_SELCHANGE ||
+                            notify->hdr.code == CDN_FOLDERCHANGE) &&
+                           preview) {
+                    UpdatePreview(dialog);
+                }
+                return 0;
+            }
+            case WM_DESTROY:
+                RemovePropW(dialog, FileDialogSettingsProperty);
+                return 0;
+            default:
+                return 0;
+        }
+    } catch (...) {
+        // A preview never fails the dialog.
+        return 0;
+    }
+}
+
+// "description\0patterns\0...\0\0", patterns of one choice joined by ';'.
+std::wstring FilterText(const TFileDialog& dialog) {
+    std::wstring text;
+    for (const TFileDialog::Choice& choice : dialog.Choices()) {
+        text += WideText(choice.description);
+        text += L'\0';
+        std::string patterns;
+        for (const std::string& pattern : choice.patterns)
+            patterns += (patterns.empty() ? "" : ";") + pattern;
+        text += WideText(patterns);
+        text += L'\0';
+    }
+    if (!text.empty())
+        text += L'\0';
+    return text;
+}
+
+std::wstring CurrentFolder() {
+    std::wstring folder(32768, L'\0');
+    const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
+    folder.resize(length < folder.size() ? length : 0);
+    return folder;
+}
+
+}  // namespace
+
+bool TFileDialog::Execute() {
+    const std::wstring filter = FilterText(*this);
+    const std::wstring title = WideText(title_);
+    const std::wstring defaultExt = WideText(defaultExt_);
+    // The last file chosen in this run names the folder to open in; else the
+    // current folder does, never a folder remembered from an earlier run.
+    const std::wstring initialFolder = CurrentFolder();
+    std::vector<wchar_t> file(32768, L'\0');
+    const std::wstring lastFile = WideText(fileName_);
+    if (lastFile.size() < file.size())
+        std::copy(lastFile.begin(), lastFile.end(), file.begin());
+
+    OPENFILENAMEW settings{};
+    settings.lStructSize = sizeof settings;
+    settings.hwndOwner = Win32Window(owner_);
+    settings.hInstance = Win32Instance();
+    settings.lpstrFilter = filter.empty() ? nullptr : filter.c_str();
+    const int choices = static_cast<int>(Choices().size());
+    settings.nFilterIndex =
+        static_cast<DWORD>(filterIndex_ >= 1 && filterIndex_ <= choices ? filterIndex_ : 1);
+    settings.lpstrFile = file.data();
+    settings.nMaxFile = static_cast<DWORD>(file.size());
+    settings.lpstrInitialDir = initialFolder.empty() ? nullptr : initialFolder.c_str();
+    settings.lpstrTitle = title.c_str();
+    settings.lpstrDefExt = defaultExt.empty() ? nullptr : defaultExt.c_str();
+    // The default options only: no read-only check box, no question before
+    // replacing a file, a name of a file that does not exist accepted.
+    settings.Flags =
+        OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_DONTADDTORECENT | OFN_ENABLEHOOK;
+    settings.lpfnHook = DialogHook;
+    settings.lCustData = preview_ ? 1 : 0;
+
+    const bool open = kind_ == Kind::Open;
+    BOOL chosen = open ? GetOpenFileNameW(&settings) : GetSaveFileNameW(&settings);
+    if (!chosen && CommDlgExtendedError() == FNERR_INVALIDFILENAME) {
+        // The name kept from the last use no longer fits (its folder is
+        // gone): open without it.
+        file.assign(file.size(), L'\0');
+        chosen = open ? GetOpenFileNameW(&settings) : GetSaveFileNameW(&settings);
+    }
+    if (!chosen)
+        return false;
+    fileName_ = Utf8Text(file.data());
+    filterIndex_ = static_cast<int>(settings.nFilterIndex);
+    return true;
+}

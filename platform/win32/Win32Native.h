@@ -1,0 +1,138 @@
+// The Windows backend's side of the face: what each face class holds (its
+// Impl), the conversions between the face's small types and the Windows API's,
+// and the screen's scale. For the backend's own sources and for the Win32 test
+// support (tests/support/win32/); nothing above platform/ includes it.
+#pragma once
+
+#include "platform/Application.h"
+#include "platform/ColorValue.h"
+#include "platform/Controls.h"
+#include "platform/Geometry.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+#include <windows.h>
+
+// windows.h names its wide functions by macros; the face has members of the
+// same names (TApplication::MessageBox, TFormPainter::DrawText).
+#undef MessageBox
+#undef DrawText
+
+// --- text: UTF-8 in the face, UTF-16 at the Windows API ------------------------
+
+std::wstring WideText(const std::string& text);
+std::string Utf8Text(const std::wstring& text);
+std::string Utf8Text(const wchar_t* text);
+// A window's text (SetWindowTextW's counterpart) in UTF-8.
+std::string WindowText(HWND window);
+
+// --- colours: a colour value 0x00BBGGRR is a COLORREF as it stands ------------
+
+inline COLORREF Win32Color(TColorValue value) {
+    return static_cast<COLORREF>(value) & 0x00FFFFFFu;
+}
+
+// --- scale ----------------------------------------------------------------------
+
+// The screen's dots per inch (96 at scale 1); the program is DPI aware and
+// scales its layout and fonts by ScreenDpi() / 96 itself.
+int ScreenDpi();
+inline int Scaled(int value) {
+    return MulDiv(value, ScreenDpi(), 96);
+}
+inline RECT ScaledRect(const TRect& r) {
+    return RECT{Scaled(r.Left), Scaled(r.Top), Scaled(r.Right()), Scaled(r.Bottom())};
+}
+
+// The GDI font for a face font at the screen's scale (dpi 96: as asked), kept
+// for the whole run. MS Sans Serif is one of Windows' (and Wine's) own fonts.
+HFONT Win32Font(const TFont& font, int dpi);
+
+// The property of a file dialog's window that holds the OPENFILENAMEW it was
+// opened with, for whoever looks at the window (the test driver does).
+constexpr const wchar_t* FileDialogSettingsProperty = L"VelmoranFileDialog";
+// The control identifier of the picture dialogs' preview pane.
+constexpr int PreviewPaneId = 0x5A00;
+
+// --- the window classes ---------------------------------------------------------
+
+// The module's instance handle.
+HINSTANCE Win32Instance();
+
+// Control identifiers of the form's children start here, clear of IDOK and
+// IDCANCEL, which the dialog manager sends for Return and Escape.
+constexpr int FirstControlId = 100;
+
+struct TForm::Impl {
+    HWND window = nullptr;
+    std::string caption;
+    int clientWidth = 0;  // at scale 1
+    int clientHeight = 0;
+    bool shownOnce = false;
+    HWND lastFocus = nullptr;  // restored when the form is activated again
+    // Windowed controls in creation order (the tab order), with their windows
+    // (a radio group: its frame first, then its items).
+    std::vector<TWinControl*> controls;
+    std::vector<std::vector<HWND>> windows;
+    int nextId = FirstControlId;
+};
+
+struct TButton::Impl {
+    TForm& owner;
+    HWND window = nullptr;
+    std::string caption;
+    TRect bounds;
+    std::function<void()> onClick;
+};
+
+struct TRadioGroup::Impl {
+    TForm& owner;
+    HWND frame = nullptr;  // a group box without a caption
+    std::vector<HWND> buttons;
+    std::vector<std::string> items;
+    TRect bounds;
+    TColorValue color = 0xC0C0C0;
+    HBRUSH brush = nullptr;
+    // An item clicked: the checked item becomes the group's tab stop.
+    std::function<void()> onItemClicked;
+};
+
+struct TApplication::Impl {
+    // The hidden application window: it owns the forms, so the taskbar entry
+    // is its own and shows the application title.
+    HWND window = nullptr;
+};
+
+// Creates a child window of the form (a BUTTON of the given style) at the
+// bounds given at scale 1, with the form's font and a control identifier of
+// its own. onClicked, when given, runs when the window reports BN_CLICKED; it
+// must outlive the window.
+HWND CreateChildButton(TForm& form, const std::string& text, DWORD style, const TRect& bounds,
+                       const std::function<void()>* onClicked);
+// The form registers a windowed control and its windows, in the tab order.
+void AddWinControl(TForm& form, TWinControl& control, const std::vector<HWND>& windows);
+// A windowed control being destroyed leaves its form's list.
+void RemoveWinControl(TForm& form, const TWinControl& control);
+
+// The window of a form, and the window a control is reached by.
+inline HWND Win32Window(const TForm& form) {
+    return form.Native().window;
+}
+inline HWND Win32Window(const TButton& button) {
+    return button.Native().window;
+}
+inline HWND Win32Window(const TRadioGroup& group) {
+    return group.Native().frame;
+}
+// The hidden application window, or none before the application exists.
+HWND Win32ApplicationWindow();
+
+// Handles the message for the form's dialog keys (Tab, arrows, Space on a
+// focused button) when it is one; true when handled. Used by every message
+// loop of the program.
+bool HandleDialogKeys(MSG& message);
+
+// Runs a window procedure's work so that no C++ exception leaves it: an error
+// is shown in the error box and the message counts as handled.
+LRESULT GuardedMessage(const std::function<LRESULT()>& work);

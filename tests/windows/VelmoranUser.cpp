@@ -1,0 +1,310 @@
+// Plays the user of velmoran.exe from outside it, in the same Wine session:
+// finds its window, clicks its buttons, answers its file dialogs and message
+// boxes as a script says, photographs its client area, writes down what it
+// saw, and closes the window. The program itself carries nothing for tests.
+//   velmoran_user.exe <script> <log>
+// Script, one step a line (the form of the Linux build's preloaded driver):
+//   choose <file name>        the answer to the next file dialog
+//   cancel                    the next file dialog is cancelled
+//   click <button text>[ <n>] the n-th button from the top with that text
+//                             (default 1); returns once its command has
+//   grab <file.bmp>           the client area as shown, as a 24-bit bitmap
+//   close                     closes the window
+// Log, one line each, fields split by tabs:
+//   window <caption>          when the window is found
+//   dialog <title>            a file dialog (then answered)
+//   box <caption> <icon: none, critical, other> <text>
+//   status <caption>          each caption shown while a click's command runs
+//   caption <caption>         after each click
+//   done | failed <why>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+// windows.h comes before the other Windows headers.
+// clang-format off
+#include <windows.h>
+#include <commdlg.h>
+#include <dlgs.h>
+// clang-format on
+
+namespace {
+
+std::string Utf8(const std::wstring& text) {
+    if (text.empty())
+        return std::string();
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                      nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+                        nullptr, nullptr);
+    return out;
+}
+
+std::wstring Wide(const std::string& text) {
+    if (text.empty())
+        return std::wstring();
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    return out;
+}
+
+std::string TextOf(HWND window) {
+    wchar_t text[1024] = {};
+    DWORD_PTR length = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                        2000, &length);
+    return Utf8(text);
+}
+
+std::string ClassOf(HWND window) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return Utf8(name);
+}
+
+struct Log {
+    std::ofstream out;
+    void Line(const std::string& line) {
+        out << line << '\n';
+        out.flush();
+    }
+};
+
+// The program's dialog on top (a message box or a file dialog), if any.
+HWND ProgramDialog(DWORD thread) {
+    HWND found = nullptr;
+    EnumThreadWindows(
+        thread,
+        [](HWND window, LPARAM data) -> BOOL {
+            if (ClassOf(window) == "#32770" && IsWindowVisible(window) && IsWindowEnabled(window)) {
+                *reinterpret_cast<HWND*>(data) = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+std::string IconName(HWND box) {
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        if (ClassOf(child) != "Static" || (GetWindowLongW(child, GWL_STYLE) & 0x1F) != SS_ICON ||
+            !IsWindowVisible(child))
+            continue;
+        DWORD_PTR icon = 0;
+        SendMessageTimeoutW(child, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 2000, &icon);
+        if (icon == 0)
+            continue;
+        return reinterpret_cast<HICON>(icon) == LoadIconW(nullptr, IDI_HAND) ? "critical" : "other";
+    }
+    return "none";
+}
+
+struct Answer {
+    bool cancel = false;
+    std::string file;
+};
+
+// Answers one dialog; false when there was none.
+bool AnswerDialog(DWORD thread, std::deque<Answer>& answers, Log& log) {
+    HWND dialog = ProgramDialog(thread);
+    if (dialog == nullptr)
+        return false;
+    if (GetDlgItem(dialog, 0xFFFF) != nullptr && GetDlgItem(dialog, cmb1) == nullptr) {
+        log.Line("box\t" + TextOf(dialog) + '\t' + IconName(dialog) + '\t' +
+                 TextOf(GetDlgItem(dialog, 0xFFFF)));
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    } else {
+        HWND name = GetDlgItem(dialog, cmb13);
+        if (name == nullptr)
+            name = GetDlgItem(dialog, edt1);
+        if (name == nullptr || GetDlgItem(dialog, IDOK) == nullptr)
+            return true;  // not laid out yet
+        log.Line("dialog\t" + TextOf(dialog));
+        Answer answer{true, {}};
+        if (!answers.empty()) {
+            answer = answers.front();
+            answers.pop_front();
+        }
+        if (answer.cancel) {
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        } else {
+            const std::wstring file = Wide(answer.file);
+            DWORD_PTR ignored = 0;
+            SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(file.c_str()),
+                                SMTO_ABORTIFHUNG, 2000, &ignored);
+            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+        }
+    }
+    // Wait until it has gone, so it is not answered twice.
+    for (int i = 0; i < 500 && IsWindow(dialog) && IsWindowVisible(dialog); ++i)
+        Sleep(10);
+    return true;
+}
+
+std::vector<HWND> ButtonsNamed(HWND form, const std::string& text) {
+    std::vector<HWND> found;
+    for (HWND child = GetWindow(form, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT))
+        if (ClassOf(child) == "Button" && TextOf(child) == text)
+            found.push_back(child);
+    std::sort(found.begin(), found.end(), [](HWND a, HWND b) {
+        RECT ra, rb;
+        GetWindowRect(a, &ra);
+        GetWindowRect(b, &rb);
+        return ra.top < rb.top;
+    });
+    return found;
+}
+
+bool Grab(HWND form, const std::string& file) {
+    RECT client;
+    GetClientRect(form, &client);
+    POINT origin{0, 0};
+    ClientToScreen(form, &origin);
+    const int width = client.right;
+    const int height = client.bottom;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;  // bottom-up, as the file keeps it
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
+    GdiFlush();
+    const DWORD stride = ((static_cast<DWORD>(width) * 3 + 3) / 4) * 4;
+    const DWORD size = stride * static_cast<DWORD>(height);
+    BITMAPFILEHEADER header{};
+    header.bfType = 0x4D42;
+    header.bfOffBits = sizeof header + sizeof info.bmiHeader;
+    header.bfSize = header.bfOffBits + size;
+    info.bmiHeader.biSizeImage = size;
+    std::ofstream out(Wide(file).c_str(), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&header), sizeof header);
+    out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
+    out.write(static_cast<const char*>(bits), size);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return static_cast<bool>(out);
+}
+
+int Run(const std::string& scriptFile, const std::string& logFile) {
+    Log log;
+    log.out.open(Wide(logFile).c_str(), std::ios::binary);
+    std::ifstream script(Wide(scriptFile).c_str());
+    std::vector<std::string> steps;
+    for (std::string line; std::getline(script, line);)
+        if (!line.empty())
+            steps.push_back(line);
+
+    HWND form = nullptr;
+    for (int i = 0; i < 1000 && form == nullptr; ++i) {
+        HWND candidate = FindWindowW(L"VelmoranForm", nullptr);
+        if (candidate != nullptr && IsWindowVisible(candidate))
+            form = candidate;
+        else
+            Sleep(20);
+    }
+    if (form == nullptr) {
+        log.Line("failed\tno window");
+        return 1;
+    }
+    const DWORD thread = GetWindowThreadProcessId(form, nullptr);
+    log.Line("window\t" + TextOf(form));
+
+    std::deque<Answer> answers;
+    for (const std::string& step : steps) {
+        std::istringstream words(step);
+        std::string verb;
+        words >> verb;
+        std::string rest;
+        std::getline(words, rest);
+        if (!rest.empty() && rest.front() == ' ')
+            rest.erase(0, 1);
+        if (verb == "choose") {
+            answers.push_back(Answer{false, rest});
+        } else if (verb == "cancel") {
+            answers.push_back(Answer{true, {}});
+        } else if (verb == "click") {
+            int n = 1;
+            const std::size_t space = rest.find_last_of(' ');
+            if (space != std::string::npos &&
+                rest.find_first_not_of("0123456789", space + 1) == std::string::npos) {
+                n = std::stoi(rest.substr(space + 1));
+                rest.erase(space);
+            }
+            const std::vector<HWND> buttons = ButtonsNamed(form, rest);
+            if (static_cast<int>(buttons.size()) < n) {
+                log.Line("failed\tno button " + rest);
+                return 1;
+            }
+            // The click runs the command on the program's thread; this one
+            // answers what the command opens meanwhile.
+            std::atomic<bool> returned{false};
+            HWND button = buttons[static_cast<std::size_t>(n - 1)];
+            std::thread clicker([&] {
+                SendMessageW(button, BM_CLICK, 0, 0);
+                returned = true;
+            });
+            // The caption as the window shows it while the command holds the
+            // program's thread: read without a message to that thread.
+            std::string shown = TextOf(form);
+            while (!returned) {
+                wchar_t caption[256] = {};
+                InternalGetWindowText(form, caption, 256);
+                if (Utf8(caption) != shown) {
+                    shown = Utf8(caption);
+                    log.Line("status\t" + shown);
+                }
+                if (!AnswerDialog(thread, answers, log))
+                    Sleep(2);
+            }
+            clicker.join();
+            log.Line("caption\t" + TextOf(form));
+        } else if (verb == "grab") {
+            RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+            Sleep(300);
+            if (!Grab(form, rest)) {
+                log.Line("failed\tcannot write " + rest);
+                return 1;
+            }
+        } else if (verb == "close") {
+            PostMessageW(form, WM_CLOSE, 0, 0);
+        } else {
+            log.Line("failed\tunknown step " + step);
+            return 1;
+        }
+    }
+    log.Line("done");
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: velmoran_user <script> <log>\n");
+        return 2;
+    }
+    return Run(Utf8(argv[1]), Utf8(argv[2]));
+}

@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# velmoran.exe under Wine, played by velmoran_user.exe, against the phone
+# emulator (a Linux program on a pseudo-terminal that COM4 of the Wine
+# session stands for), and section files passed between the Windows and the
+# Linux build:
+#   program_end_to_end.sh <case> <wine-run> <velmoran.exe> <velmoran_user.exe>
+#                         <velmoran-phone-emulator> <sample 16-04.sec>
+#                         [<Linux velmoran> <Linux test driver>]
+# Cases:
+#   transfer  Download shows the phone's three pictures as its entry holds
+#             them; Save section writes that entry byte for byte; a section
+#             file the Linux build saved loads, and Upload writes it to the
+#             phone byte for byte; the Windows build's file loads in the
+#             Linux build, which saves the same bytes (the Linux part only
+#             when the Linux program and its test driver are given)
+#   no-phone  nothing behind COM4: Download shows the "Error" box
+# Runs inside tests/windows/wine-session (VELMORAN_WINE_COM4, WINEPREFIX,
+# DISPLAY).
+set -euo pipefail
+
+case_name="$1"
+wine_run="$2"
+program="$3"
+user="$4"
+emulator="$5"
+sample="$6"
+linux_program="${7:-}"
+linux_driver="${8:-}"
+
+if [ -z "${VELMORAN_WINE_COM4:-}" ]; then
+  echo "no Wine session: run through tests/windows/wine-session" >&2
+  exit 1
+fi
+
+here="$(cd "$(dirname "$0")" && pwd)"
+work="$(mktemp -d "${TMPDIR:-/tmp}/velmoran-program-XXXXXX")"
+emulator_pid=""
+program_pid=""
+cleanup() {
+  if [ -n "$program_pid" ]; then
+    kill "$program_pid" 2>/dev/null || true
+    wait "$program_pid" 2>/dev/null || true
+  fi
+  if [ -n "$emulator_pid" ]; then
+    kill "$emulator_pid" 2>/dev/null || true
+    wait "$emulator_pid" 2>/dev/null || true
+  fi
+  rm -f "$VELMORAN_WINE_COM4"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+
+# A Linux path as Wine shows it (drive Z: is the Linux root).
+windows_path() {
+  printf 'Z:%s' "${1//\//\\}"
+}
+
+start_phone() {
+  # At the pace of a real line, so each step of a transfer takes a while.
+  "$emulator" --sec "$1" --store "$work/store.sec" --link "$VELMORAN_WINE_COM4" --baud 115200 \
+    >"$work/emulator.out" 2>"$work/emulator.err" &
+  emulator_pid=$!
+  for _ in $(seq 100); do
+    if [ -s "$work/emulator.out" ] && [ -L "$VELMORAN_WINE_COM4" ]; then
+      return
+    fi
+    sleep 0.05
+  done
+  cat "$work/emulator.err" >&2
+  fail "the phone emulator did not start"
+}
+
+stop_phone() {
+  kill -TERM "$emulator_pid"
+  wait "$emulator_pid" || true
+  emulator_pid=""
+}
+
+# Runs velmoran.exe (with GBP.dll beside it) and plays the script on it.
+play_windows() {
+  local script="$1" log="$2"
+  mkdir -p "$work/program"
+  cp "$program" "$(dirname "$program")/GBP.dll" "$work/program/"
+  "$wine_run" "$work/program/velmoran.exe" &
+  program_pid=$!
+  VELMORAN_WINE_TIMEOUT=120 "$wine_run" "$user" "$(windows_path "$script")" \
+    "$(windows_path "$log")" || true
+  for _ in $(seq 200); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if kill -0 "$program_pid" 2>/dev/null; then
+    cat "$log" >&2
+    fail "velmoran.exe did not end when its window was closed"
+  fi
+  wait "$program_pid" || fail "velmoran.exe ended with status $?"
+  program_pid=""
+  cat "$log"
+  grep -q '^done$' "$log" || fail "the Windows run did not finish its script"
+}
+
+# Runs the Linux program with its preloaded driver on the script.
+play_linux() {
+  local script="$1" log="$2"
+  QT_QPA_PLATFORM=offscreen LD_PRELOAD="$linux_driver" VELMORAN_TEST_DRIVER_SCRIPT="$script" \
+    VELMORAN_TEST_DRIVER_LOG="$log" timeout 60 "$linux_program" >/dev/null 2>&1 ||
+    fail "the Linux program failed"
+  grep -q '^done' "$log" || { cat "$log" >&2; fail "the Linux run did not finish its script"; }
+}
+
+same_bytes() {
+  cmp "$1" "$2" >&2 || fail "$3"
+}
+
+case "$case_name" in
+  transfer)
+    cp "$sample" "$work/phone.sec"
+    # Another entry for the upload: slot 2's pictures rows shifted, markers kept.
+    python3 - "$work/phone.sec" "$work/other.sec" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], 'rb').read())
+slot = data[1863 + 3:3714]
+data[1863 + 3:3714] = slot[24 * 11:] + slot[:24 * 11]
+open(sys.argv[2], 'wb').write(data)
+PY
+    linux=0
+    if [ -n "$linux_program" ] && [ -n "$linux_driver" ]; then
+      linux=1
+      printf 'choose %s\nclick Load section\nchoose %s\nclick Save section\n' \
+        "$work/other.sec" "$work/linux.sec" >"$work/linux-a.txt"
+      play_linux "$work/linux-a.txt" "$work/linux-a.log"
+      same_bytes "$work/linux.sec" "$work/other.sec" "the Linux build did not save what it loaded"
+    else
+      echo "no Linux program given: the section file comes from the test itself"
+      cp "$work/other.sec" "$work/linux.sec"
+    fi
+
+    start_phone "$work/phone.sec"
+    cat >"$work/windows.txt" <<SCRIPT
+click Download
+grab $(windows_path "$work/shown.bmp")
+choose $(windows_path "$work/windows.sec")
+click Save section
+choose $(windows_path "$work/linux.sec")
+click Load section
+click Upload
+close
+SCRIPT
+    play_windows "$work/windows.txt" "$work/windows.log"
+    stop_phone
+    if grep -q '^box' "$work/windows.log"; then
+      fail "a message box came up"
+    fi
+    [ "$(grep -c '^caption	Velmoran 1.0$' "$work/windows.log")" -eq 4 ] ||
+      fail "the caption is not the standard one after every command"
+    # The status texts showed while the transfers held the program's thread.
+    for status in 'Initializing GBP mode ...' 'Reading NVM entry ...' 'Erasing NVM entry ...' \
+      'Writing NVM entry ...' 'Closing GBP mode ...'; do
+      grep -qxF "status	$status" "$work/windows.log" || fail "the caption never showed \"$status\""
+    done
+    python3 "$here/check_shown_slots.py" "$work/phone.sec" "$work/shown.bmp" ||
+      fail "the window does not show the phone's pictures"
+    same_bytes "$work/windows.sec" "$work/phone.sec" \
+      "Save section did not write the downloaded entry byte for byte"
+    same_bytes "$work/store.sec" "$work/linux.sec" \
+      "Upload did not write the loaded section file byte for byte"
+    echo "ok: Download showed the phone's pictures, Save section and Upload wrote the entries"
+
+    if [ "$linux" -eq 1 ]; then
+      printf 'choose %s\nclick Load section\nchoose %s\nclick Save section\n' \
+        "$work/windows.sec" "$work/back.sec" >"$work/linux-b.txt"
+      play_linux "$work/linux-b.txt" "$work/linux-b.log"
+      same_bytes "$work/back.sec" "$work/windows.sec" \
+        "the Linux build did not load the Windows build's section file byte for byte"
+      echo "ok: section files pass between the Linux and the Windows build byte for byte"
+    fi
+    ;;
+  no-phone)
+    rm -f "$VELMORAN_WINE_COM4"
+    printf 'click Download\nclose\n' >"$work/windows.txt"
+    play_windows "$work/windows.txt" "$work/windows.log"
+    grep -qx 'box	Error	none	Unable to initialize GBP mode' "$work/windows.log" ||
+      fail "no \"Error\" box without a phone"
+    echo "ok: without a phone Download shows the Error box"
+    ;;
+  *)
+    echo "unknown case $case_name" >&2
+    exit 2
+    ;;
+esac
