@@ -47,7 +47,7 @@ std::size_t LineModel::Receive(std::span<const std::uint8_t> bytes, Clock::time_
             continue;
         }
         if (auto frame = gbp::DecodeFrame(splitter_.Block())) {
-            arrivals_.push_back({rxFree_, std::move(*frame)});
+            arrivals_.push_back({rxFree_ + settings_.answerDelay, std::move(*frame)});
         }
     }
     return taken;

@@ -22,6 +22,7 @@ namespace emulator {
 
 struct LineSettings {
     long baud = 0;                                // 10 bits a byte; 0 = unpaced
+    std::chrono::milliseconds answerDelay{0};     // before each answer is begun
     double corrupt = 0.0;                         // chance that a byte gets one bit flipped
     unsigned long long seed = 1;                  // of the noise; each direction has its own
     std::optional<unsigned long long> dropAfter;  // bytes, sent plus received

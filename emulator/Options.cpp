@@ -31,6 +31,8 @@ const char* const Usage =
     "  --baud N          pace both directions as a line of N baud, 10 bits a\n"
     "                    byte (a pseudo-terminal has no rate of its own);\n"
     "                    0 = as fast as possible (default)\n"
+    "  --answer-delay MS the phone thinks MS milliseconds before it answers\n"
+    "                    each request (default 0)\n"
     "  --corrupt RATE    flip one bit in each byte, sent or received, with\n"
     "                    probability RATE (0..1)\n"
     "  --seed N          seed for --corrupt (default 1)\n"
@@ -95,6 +97,12 @@ const Valued ValuedOptions[] = {
      [](Options& o, const std::string& v) {
          const auto n = Whole(v, 0, 10000000);
          o.line.baud = static_cast<long>(n.value_or(0));
+         return n.has_value();
+     }},
+    {"--answer-delay", "--answer-delay needs a number 0..60000",
+     [](Options& o, const std::string& v) {
+         const auto n = Whole(v, 0, 60000);
+         o.line.answerDelay = std::chrono::milliseconds(static_cast<long>(n.value_or(0)));
          return n.has_value();
      }},
     {"--corrupt", "--corrupt needs a rate 0..1",

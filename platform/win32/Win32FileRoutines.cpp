@@ -4,12 +4,11 @@
 // old file's attributes and access rights; where that is impossible it is
 // written in place.
 #include "platform/FileRoutines.h"
+#include "platform/FileRoutinesTesting.h"
 #include "platform/win32/Win32Native.h"
 
 #include <fcntl.h>
 #include <io.h>
-
-std::function<void(const std::string& TempPath)> BeforeReplaceRename;
 
 namespace {
 
@@ -92,18 +91,50 @@ void WriteAndFlush(HANDLE file, const void* Data, std::size_t Size, const Replac
         fail.Write(GetLastError());
 }
 
+// Moves the file's position to `offset`; false (GetLastError says why) when
+// it cannot.
+bool SeekTo(HANDLE file, std::uint64_t offset) {
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) != FALSE;
+}
+
+// Writes the file in place without ever losing old bytes it cannot replace:
+// what goes beyond the old end is written (and flushed) first, so a full disk
+// fails while the old content is whole, and the old length is put back; then
+// the old part is overwritten, and a shorter file is cut last. The file's
+// attributes and access rights stay; a new file is created.
 void WriteInPlace(const std::wstring& Target, const void* Data, std::size_t Size,
                   const ReplaceFailure& fail) {
-    // TRUNCATE_EXISTING keeps the file's attributes; a new file is created.
     HANDLE handle = CreateFileW(Target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND)
         handle = CreateFileW(Target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     HandleGuard file(handle);
     if (file.get() == INVALID_HANDLE_VALUE)
         fail.Create(GetLastError());
-    WriteAndFlush(file.get(), Data, Size, fail);
+    LARGE_INTEGER length{};
+    if (!GetFileSizeEx(file.get(), &length))
+        fail.Write(GetLastError());
+    const auto oldLength = static_cast<std::uint64_t>(length.QuadPart);
+    const auto* bytes = static_cast<const std::uint8_t*>(Data);
+    if (Size > oldLength) {
+        if (!SeekTo(file.get(), oldLength))
+            fail.Write(GetLastError());
+        try {
+            WriteAndFlush(file.get(), bytes + oldLength, Size - oldLength, fail);
+        } catch (...) {
+            if (SeekTo(file.get(), oldLength))
+                SetEndOfFile(file.get());
+            throw;
+        }
+    }
+    if (!SeekTo(file.get(), 0))
+        fail.Write(GetLastError());
+    WriteAndFlush(file.get(), bytes, Size < oldLength ? Size : oldLength, fail);
+    if (Size < oldLength && !(SeekTo(file.get(), Size) && SetEndOfFile(file.get())))
+        fail.Write(GetLastError());
     if (const DWORD closed = file.Close(); closed != 0)
         fail.Write(closed);
 }
@@ -141,7 +172,34 @@ void RaiseInOutError(int Errno, const std::string& Path) {
     throw EInOutError(InOutErrorText(Errno, Path), Errno);
 }
 
-// The reader keeps its handle as a C runtime descriptor (fd_).
+// A C runtime descriptor over a Windows handle (_open_osfhandle), closed with
+// the handle.
+FdGuard::~FdGuard() {
+    if (fd_ >= 0)
+        _close(fd_);
+}
+
+FdGuard& FdGuard::operator=(FdGuard&& Other) noexcept {
+    if (this != &Other) {
+        if (fd_ >= 0)
+            _close(fd_);
+        fd_ = Other.fd_;
+        Other.fd_ = -1;
+    }
+    return *this;
+}
+
+int FdGuard::Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (fd < 0)
+        return 0;
+    return _close(fd) == 0 ? 0 : ERROR_INVALID_HANDLE;
+}
+
+// The reader keeps its handle as a C runtime descriptor (fd_). Only a file on
+// a disk is read: a pipe, a console or another device is refused as a save
+// refuses it ("File access denied"), so a load never waits on one.
 TFileReader::TFileReader(const std::string& Path) : path_(Path) {
     HANDLE handle = CreateFileW(WideText(Path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -150,28 +208,27 @@ TFileReader::TFileReader(const std::string& Path) : path_(Path) {
         // A folder opens as "access denied" already.
         RaiseInOutError(static_cast<int>(code), Path);
     }
-    fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
-    if (fd_ < 0) {
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        RaiseInOutError(ERROR_ACCESS_DENIED, Path);
+    }
+    fd_ = FdGuard(_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY));
+    if (fd_.get() < 0) {
         CloseHandle(handle);
         RaiseInOutError(ERROR_TOO_MANY_OPEN_FILES, Path);
     }
 }
 
-TFileReader::~TFileReader() {
-    if (fd_ >= 0)
-        _close(fd_);
-}
-
 std::uint64_t TFileReader::Size() const {
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(reinterpret_cast<HANDLE>(_get_osfhandle(fd_)), &size))
+    if (!GetFileSizeEx(reinterpret_cast<HANDLE>(_get_osfhandle(fd_.get())), &size))
         RaiseInOutError(static_cast<int>(GetLastError()), path_);
     return size.QuadPart > 0 ? static_cast<std::uint64_t>(size.QuadPart) : 0;
 }
 
 void TFileReader::ReadBlock(void* Data, std::size_t Count) {
     auto* p = static_cast<std::uint8_t*>(Data);
-    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_.get()));
     while (Count > 0) {
         const DWORD chunk = Count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(Count);
         DWORD read = 0;
@@ -185,10 +242,8 @@ void TFileReader::ReadBlock(void* Data, std::size_t Count) {
 }
 
 void TFileReader::Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    if (fd >= 0 && _close(fd) != 0)
-        RaiseInOutError(ERROR_INVALID_HANDLE, path_);
+    if (const int error = fd_.Close(); error != 0)
+        RaiseInOutError(error, path_);
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& Path,
@@ -205,6 +260,17 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& Path,
 
 void ReplaceFileContents(const std::string& Path, const void* Data, std::size_t Size,
                          FileErrorTexts Texts) {
+    ReplaceFileContents(Path, Data, Size, Texts, {});
+}
+
+void WriteFileInPlace(const std::string& Path, const void* Data, std::size_t Size,
+                      FileErrorTexts Texts) {
+    WriteInPlace(WideText(Path), Data, Size, ReplaceFailure(Path, Texts));
+}
+
+void ReplaceFileContents(const std::string& Path, const void* Data, std::size_t Size,
+                         FileErrorTexts Texts,
+                         const std::function<void(const std::string& TempPath)>& BeforeRename) {
     const ReplaceFailure fail(Path, Texts);
     const std::wstring target = WideText(Path);
 
@@ -249,8 +315,8 @@ void ReplaceFileContents(const std::string& Path, const void* Data, std::size_t 
             if (const DWORD closed = file.Close(); closed != 0)
                 fail.Write(closed);
         }
-        if (BeforeReplaceRename)
-            BeforeReplaceRename(Utf8Text(temp));
+        if (BeforeRename)
+            BeforeRename(Utf8Text(temp));
         if (exists) {
             replaced = ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
                                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != FALSE;

@@ -102,6 +102,20 @@ TEST(LineModel, RequestArrivesWithItsLastByteOnThePacedLine) {
     EXPECT_TRUE(line.Sending());
 }
 
+TEST(LineModel, PhoneThinksItsAnswerDelayAfterTheRequestArrived) {
+    LineSettings settings = Paced();
+    settings.answerDelay = 300ms;
+    LineModel line(settings, emulator::PhoneModel());
+    const Bytes open = OpenRequest();
+    line.Receive(open, T0);
+    const Clock::time_point due = T0 + 1ms * open.size() + 300ms;
+    EXPECT_EQ(line.NextDue(T0), due);
+    line.Answer(due - 1ns);
+    EXPECT_FALSE(line.Sending()) << "answered before the phone had thought";
+    line.Answer(due);
+    EXPECT_TRUE(line.Sending());
+}
+
 TEST(LineModel, ReplyLeavesOneBytePerByteTime) {
     LineModel line(Paced(), emulator::PhoneModel());
     line.Receive(OpenRequest(), T0);

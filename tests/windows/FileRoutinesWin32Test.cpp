@@ -1,6 +1,7 @@
 // The file routines over the Windows API: the texts for Windows' error codes,
 // and a replacement that never leaves the old file cut short or half written.
 #include "platform/FileRoutines.h"
+#include "platform/FileRoutinesTesting.h"
 #include "platform/win32/Win32Native.h"
 #include "tests/support/TempFiles.h"
 
@@ -87,12 +88,12 @@ TEST(Win32FileRoutines, AReplacementStoppedBeforeItsRenameLeavesTheOldFile) {
     const Bytes old = filetest::Pattern(5565, 3);
     filetest::WriteFile(path, old);
     const Bytes fresh = filetest::Pattern(5565, 4);
-    BeforeReplaceRename = [](const std::string&) { throw std::runtime_error("stopped"); };
     EXPECT_EQ(ErrorOf([&] {
-                  ReplaceFileContents(path, fresh.data(), fresh.size(), FileErrorTexts::BlockWrite);
+                  ReplaceFileContents(
+                      path, fresh.data(), fresh.size(), FileErrorTexts::BlockWrite,
+                      [](const std::string&) { throw std::runtime_error("stopped"); });
               }),
               "stopped");
-    BeforeReplaceRename = nullptr;
     EXPECT_EQ(filetest::ReadFile(path), old);
     EXPECT_EQ(Names(dir), (std::vector<std::string>{"entry.sec"}));
 }

@@ -61,8 +61,11 @@ windows_path() {
 }
 
 start_phone() {
-  # At the pace of a real line, so each step of a transfer takes a while.
+  # At the pace of a real line, and thinking before each answer as a real
+  # phone does, so each step of a transfer holds its status text long enough
+  # to be seen from outside the program, however busy the machine.
   "$emulator" --sec "$1" --store "$work/store.sec" --link "$VELMORAN_WINE_COM4" --baud 115200 \
+    --answer-delay 150 \
     >"$work/emulator.out" 2>"$work/emulator.err" &
   emulator_pid=$!
   for _ in $(seq 100); do
@@ -86,7 +89,8 @@ play_windows() {
   local script="$1" log="$2"
   mkdir -p "$work/program"
   cp "$program" "$(dirname "$program")/GBP.dll" "$work/program/"
-  "$wine_run" "$work/program/velmoran.exe" &
+  # Replies come 150 ms late: the library waits well beyond that.
+  GBP_TIMEOUT_MS=2000 "$wine_run" "$work/program/velmoran.exe" &
   program_pid=$!
   VELMORAN_WINE_TIMEOUT=120 "$wine_run" "$user" "$(windows_path "$script")" \
     "$(windows_path "$log")" || true
