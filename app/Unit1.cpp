@@ -112,10 +112,12 @@ TForm1::TForm1() {
 }
 
 TForm1::~TForm1() {
-    if (CodecHost == this)
+    if (CodecHost == this) {
         CodecHost = nullptr;
-    if (Form1 == this)
+    }
+    if (Form1 == this) {
         Form1 = nullptr;
+    }
 }
 
 void TForm1::FormCreate() {
@@ -162,8 +164,8 @@ PictureSurface& TForm1::SlotSurface(int Slot) {
     return surface;
 }
 
-void TForm1::SetSaveEnabled(int Slot, bool Enabled) {
-    SlotSaveButton(Slot)->SetEnabled(Enabled);
+void TForm1::SetSaveEnabled(int Slot, bool enabled) {
+    SlotSaveButton(Slot)->SetEnabled(enabled);
 }
 
 int TForm1::SelectedPortIndex() const {
@@ -212,14 +214,16 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::LoadBmp(int Slot) {
-    if (!openpic->Execute())
+    if (!openpic->Execute()) {
         return;
+    }
     LoadPictureFile(*this, Slot, SlotImage(Slot)->Picture(), openpic->FileName());
 }
 
 void TForm1::SaveBmp(int Slot) {
-    if (!savepicdlg->Execute())
+    if (!savepicdlg->Execute()) {
         return;
+    }
     SavePictureFile(SlotImage(Slot)->Picture(), savepicdlg->FileName());
 }
 
@@ -233,13 +237,15 @@ void TForm1::Button12Click() {
 
 // Save section and Load section.
 void TForm1::Button13Click() {
-    if (!savesec->Execute())
+    if (!savesec->Execute()) {
         return;
+    }
     SaveSectionFile(savesec->FileName());
 }
 
 void TForm1::Button14Click() {
-    if (!opensec->Execute())
+    if (!opensec->Execute()) {
         return;
+    }
     LoadSectionFile(*this, opensec->FileName());
 }

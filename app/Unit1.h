@@ -63,7 +63,7 @@ public:
 
     // What the slot codec needs of the window.
     PictureSurface& SlotSurface(int Slot) override;
-    void SetSaveEnabled(int Slot, bool Enabled) override;
+    void SetSaveEnabled(int Slot, bool enabled) override;
 
     // What the transfers need of the window.
     int SelectedPortIndex() const override;
@@ -90,9 +90,9 @@ private:
         int Width() const override { return canvas->Width(); }
         int Height() const override { return canvas->Height(); }
         TColor Pixel(int x, int y) const override { return canvas->Pixel(x, y); }
-        void SetPixel(int x, int y, TColor Color) override { canvas->SetPixel(x, y, Color); }
+        void SetPixel(int x, int y, TColor color) override { canvas->SetPixel(x, y, color); }
         void Rectangle(int w, int h) override { canvas->Rectangle(w, h); }
-        void SetPenColor(TColor Color) override { canvas->SetPenColor(Color); }
+        void SetPenColor(TColor color) override { canvas->SetPenColor(color); }
     };
     std::array<SlotCanvasSurface, 3> surfaces_;
 };

@@ -3,12 +3,12 @@
 #include "platform/Picture.h"
 #include "section/SlotCodec.h"
 
-void LoadPictureFile(SlotHost& Window, int Slot, TPicture& Picture, const std::string& FileName) {
-    Picture.LoadFromFile(FileName);
-    Window.SetSaveEnabled(Slot, true);
+void LoadPictureFile(SlotHost& window, int Slot, TPicture& picture, const std::string& fileName) {
+    picture.LoadFromFile(fileName);
+    window.SetSaveEnabled(Slot, true);
     StoreSlot(Slot, false);
 }
 
-void SavePictureFile(const TPicture& Picture, const std::string& FileName) {
-    Picture.SaveToFile(FileName);
+void SavePictureFile(const TPicture& picture, const std::string& fileName) {
+    picture.SaveToFile(fileName);
 }

@@ -12,7 +12,7 @@ class TPicture;
 // cannot be read), enables the slot's Save BMP on the window and encodes the
 // picture into the slot, which the codec draws back through CodecHost, the
 // same window.
-void LoadPictureFile(SlotHost& Window, int Slot, TPicture& Picture, const std::string& FileName);
+void LoadPictureFile(SlotHost& window, int Slot, TPicture& picture, const std::string& fileName);
 
 // Writes the whole picture as a bitmap file.
-void SavePictureFile(const TPicture& Picture, const std::string& FileName);
+void SavePictureFile(const TPicture& picture, const std::string& fileName);

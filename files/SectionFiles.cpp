@@ -8,28 +8,31 @@
 #include <stdexcept>
 #include <vector>
 
-std::string SectionFileTooLongText(unsigned long long Size) {
-    return "The file is " + std::to_string(Size) + " bytes long; a section file holds at most " +
+std::string SectionFileTooLongText(unsigned long long size) {
+    return "The file is " + std::to_string(size) + " bytes long; a section file holds at most " +
            std::to_string(SectionSize) + " bytes.";
 }
 
-void SaveSectionFile(const std::string& FileName) {
-    ReplaceFileContents(FileName, SectionBuffer, SectionSize, FileErrorTexts::BlockWrite);
+void SaveSectionFile(const std::string& fileName) {
+    ReplaceFileContents(fileName, SectionBuffer, SectionSize, FileErrorTexts::BlockWrite);
 }
 
-void LoadSectionFile(SlotHost& Window, const std::string& FileName) {
-    const std::vector<std::uint8_t> bytes = ReadWholeFile(FileName, [](std::uint64_t Size) {
-        if (Size > SectionSize)
-            throw std::runtime_error(SectionFileTooLongText(Size));
+void LoadSectionFile(SlotHost& window, const std::string& fileName) {
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(fileName, [](std::uint64_t size) {
+        if (size > SectionSize) {
+            throw std::runtime_error(SectionFileTooLongText(size));
+        }
     });
 
     ZeroSectionBuffer();
-    if (!bytes.empty())
+    if (!bytes.empty()) {
         std::memcpy(SectionBuffer, bytes.data(), bytes.size());
+    }
     RepairSlots();
     for (int slot = 1; slot <= SlotCount; ++slot) {
         DrawSlot(slot);
-        if (SlotIsValid(slot))
-            Window.SetSaveEnabled(slot, true);
+        if (SlotIsValid(slot)) {
+            window.SetSaveEnabled(slot, true);
+        }
     }
 }

@@ -57,9 +57,11 @@ Result Run(Decode decode) {
             std::uint64_t(r.image.Width()) * std::uint64_t(r.image.Height());
         FUZZ_CHECK(pixels <= FuzzMaxPixels, "%dx%d image above the limit", r.image.Width(),
                    r.image.Height());
-        for (int y = 0; y < r.image.Height(); ++y)
-            for (int x = 0; x < r.image.Width(); ++x)
+        for (int y = 0; y < r.image.Height(); ++y) {
+            for (int x = 0; x < r.image.Width(); ++x) {
                 FUZZ_CHECK(r.image.At(x, y) >> 24 == 0xFF, "pixel %d,%d not opaque", x, y);
+            }
+        }
     }
     return r;
 }

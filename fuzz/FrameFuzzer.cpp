@@ -59,11 +59,12 @@ void CheckFrame(std::span<const std::uint8_t> in) {
         const auto block = std::span(wire.data() + 1, wire.size() - 2);
         FUZZ_CHECK(std::find(block.begin(), block.end(), 0) == block.end(), "zero inside a block");
         const auto decoded = DecodeFrame(block, &error);
-        if (built.payload.size() <= MaxFramePayload)
+        if (built.payload.size() <= MaxFramePayload) {
             FUZZ_CHECK(decoded && *decoded == built, "built frame (%zu bytes) does not decode",
                        built.payload.size());
-        else
+        } else {
             FUZZ_CHECK(!decoded && error == FrameError::TooLong, "over-long frame accepted");
+        }
     }
 }
 
@@ -75,8 +76,9 @@ void CheckSplitter(std::span<const std::uint8_t> in, std::size_t limit) {
         const auto event = splitter.Push(byte);
         if (byte != 0) {
             piece.push_back(byte);
-            if (piece.size() > limit)
+            if (piece.size() > limit) {
                 overflowed = true;
+            }
             FUZZ_CHECK(event != FrameSplitter::Event::Block, "block without a delimiter");
             continue;
         }
@@ -117,13 +119,14 @@ void CheckMatcher(std::span<const std::uint8_t> in, std::uint8_t type, std::uint
         FUZZ_CHECK(whole.reply() == pieces.reply(), "reply depends on the reads");
         const Frame& reply = whole.reply();
         FUZZ_CHECK(reply.seq == seq, "reply seq %u for request seq %u", reply.seq, seq);
-        if (outcome == ReplyMatcher::Outcome::Reply)
+        if (outcome == ReplyMatcher::Outcome::Reply) {
             FUZZ_CHECK(reply.type == (type | proto::ReplyFlag), "reply type %02X for %02X",
                        reply.type, type);
-        else
+        } else {
             FUZZ_CHECK(
                 reply.type == proto::Refused && !reply.payload.empty() && reply.payload[0] == type,
                 "refusal that names another request");
+        }
     } else {
         FUZZ_CHECK(whole.damaged() == pieces.damaged(), "damage count depends on the reads");
     }
@@ -136,9 +139,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckCobs(in);
     CheckFrame(in);
     CheckSplitter(in, MaxFrameBlock);
-    if (size >= 1)
+    if (size >= 1) {
         CheckSplitter(in.subspan(1), 1 + data[0] % 64);
-    if (size >= 3)
+    }
+    if (size >= 3) {
         CheckMatcher(in.subspan(3), data[0], data[1], in.subspan(2, 1));
+    }
     return 0;
 }

@@ -36,12 +36,14 @@ std::vector<std::uint8_t> Section(bool valid1, bool valid2, bool valid3) {
     std::copy(StartupHeader.begin(), StartupHeader.end(), s.begin());
     const bool valid[3] = {valid1, valid2, valid3};
     for (int n = 1; n <= 3; ++n) {
-        if (!valid[n - 1])
+        if (!valid[n - 1]) {
             continue;
+        }
         entries::MarkSlot(s.data(), n);
         std::uint8_t* p = s.data() + entries::SlotStart(n);
-        for (std::size_t i = SlotPixelOffset; i < SlotSize; ++i)
+        for (std::size_t i = SlotPixelOffset; i < SlotSize; ++i) {
             p[i] = static_cast<std::uint8_t>(i * 37 + n);
+        }
     }
     return s;
 }
@@ -54,8 +56,9 @@ void BitmapSeeds() {
     core.headerSize = 12;
     core.coloursUsed = 0;
     core.palette.clear();
-    for (int i = 0; i < 256; ++i)
+    for (int i = 0; i < 256; ++i) {
         core.palette.insert(core.palette.end(), 3, static_cast<std::uint8_t>(i));
+    }
     Write("bmp", "core8.bmp", Build(core));
     BmpSpec one;
     one.bitCount = 1;
@@ -113,8 +116,9 @@ void FrameSeeds() {
     Append(m, gbp::EncodeFrame({0x84, 7, {1, 2, 3}}, true));  // stale
     Append(m, {0x11, 0x22, 0x00});                            // noise
     std::vector<std::uint8_t> payload{0xBD, 0x15, 0, 0, 0, 0, 0, 0};
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 300; ++i) {
         payload.push_back(static_cast<std::uint8_t>(i));
+    }
     Append(m, gbp::EncodeFrame({0x84, 8, payload}, true));
     Write("frame", "matcher-read", m);
     std::vector<std::uint8_t> r{proto::Erase, 3, 1};

@@ -29,8 +29,9 @@ constexpr std::uint8_t Files[3][2] = {{16, 4}, {1, 2}, {7, 7}};
 
 std::vector<std::uint8_t> FileKey(FuzzInput& in) {
     const std::uint8_t pick = in.Byte();
-    if (pick < 240)
+    if (pick < 240) {
         return {Files[pick % 3][0], Files[pick % 3][1]};
+    }
     return {in.Byte(), in.Byte()};
 }
 
@@ -51,8 +52,9 @@ Frame BuildRequest(FuzzInput& in, std::uint8_t lastSeq) {
     switch (f.type) {
         case proto::Open:
             f.payload = {'G', 'B', 'P', proto::Version};
-            if (shape >= 200)
+            if (shape >= 200) {
                 f.payload[shape % 4] = in.Byte();
+            }
             break;
         case proto::Erase:
             f.payload = FileKey(in);
@@ -73,8 +75,9 @@ Frame BuildRequest(FuzzInput& in, std::uint8_t lastSeq) {
             const std::size_t n = in.U16() % 4200;
             // Recognisable data that costs the input little.
             const std::uint8_t fill = in.Byte();
-            for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t i = 0; i < n; ++i) {
                 f.payload.push_back(static_cast<std::uint8_t>(fill + i));
+            }
             break;
         }
         default:
@@ -129,8 +132,9 @@ struct Model {
             FUZZ_CHECK(reply == lastReply, "a repeated request got another reply");
             FUZZ_CHECK(!changed && before == after, "a repeated request was carried out again");
         }
-        if (!changed)
+        if (!changed) {
             FUZZ_CHECK(before == after, "store changed without `changed`");
+        }
         for (const auto& k : Files) {
             const auto* f = phone->File(k[0], k[1]);
             FUZZ_CHECK(!f || f->size() <= proto::MaxFileLength, "file of %zu bytes", f->size());
@@ -178,14 +182,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const Frame request = BuildRequest(in, lastSeq);
             lastSeq = request.seq;
             wire = EncodeFrame(request, tag & 1);
-            if (tag >= 250 && !wire.empty())
+            if (tag >= 250 && !wire.empty()) {
                 wire[in.U16() % wire.size()] ^= in.Byte();
+            }
         }
         for (std::uint8_t byte : wire) {
-            if (splitter.Push(byte) != FrameSplitter::Event::Block)
+            if (splitter.Push(byte) != FrameSplitter::Event::Block) {
                 continue;
-            if (auto frame = DecodeFrame(splitter.Block()))
+            }
+            if (auto frame = DecodeFrame(splitter.Block())) {
                 model.Request(*frame);
+            }
         }
     }
     return 0;

@@ -60,8 +60,9 @@ std::vector<std::uint8_t> ReadBack(const std::string& path) {
     FUZZ_CHECK(f != nullptr, "saved file %s missing", path.c_str());
     std::uint8_t buf[8192];
     std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
         out.insert(out.end(), buf, buf + n);
+    }
     std::fclose(f);
     return out;
 }
@@ -89,8 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         FUZZ_CHECK(error == SectionFileTooLongText(size), "%zu-byte file: \"%s\"", size,
                    error.c_str());
-        for (std::size_t i = 0; i < SectionSize; ++i)
+        for (std::size_t i = 0; i < SectionSize; ++i) {
             FUZZ_CHECK(SectionBuffer[i] == 0x5A, "refused load changed byte %zu", i);
+        }
         return 0;
     }
 
@@ -108,9 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    "slot %d: Save BMP %d, markers valid %d", slot,
                    int(s.host.saveEnabled[static_cast<std::size_t>(slot - 1)]), int(valid));
     }
-    for (std::size_t i = 0; i < SectionSize; ++i)
+    for (std::size_t i = 0; i < SectionSize; ++i) {
         FUZZ_CHECK(SectionBuffer[i] == expected[i], "byte %zu is %02X after load, expected %02X", i,
                    SectionBuffer[i], expected[i]);
+    }
 
     try {
         SaveSectionFile(s.output);
@@ -123,9 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The file itself, invalid slots blanked: what was valid came back as it was.
         for (int slot = 1; slot <= SlotCount; ++slot) {
             const std::size_t at = entries::SlotStart(slot);
-            if (entries::HasValidMarkers(data + at))
+            if (entries::HasValidMarkers(data + at)) {
                 FUZZ_CHECK(std::memcmp(saved.data() + at, data + at, SlotSize) == 0,
                            "valid slot %d changed by load + save", slot);
+            }
         }
         FUZZ_CHECK(std::memcmp(saved.data(), data, SectionHeaderSize) == 0,
                    "header changed by load + save");

@@ -46,8 +46,9 @@ public:
     explicit FuzzLink(FuzzInput& in) : in_(in) {}
 
     Status Send(std::span<const std::uint8_t> bytes, Clock::time_point deadline) override {
-        if (dropped)
+        if (dropped) {
             return Status::Dropped;
+        }
         FUZZ_CHECK(bytes.size() >= 2 && bytes.front() == 0 && bytes.back() == 0,
                    "request not framed by delimiters");
         const auto block = bytes.subspan(1, bytes.size() - 2);
@@ -77,8 +78,9 @@ public:
 
 private:
     Bytes Answer(const Frame& request, int) override {
-        if (requests.size() < 2 || requests[requests.size() - 2].seq != request.seq)
+        if (requests.size() < 2 || requests[requests.size() - 2].seq != request.seq) {
             splitter_.Reset();  // a new request: the library matches afresh
+        }
         attemptOver_ = false;
         return {};  // the replies come at Receive
     }
@@ -86,16 +88,18 @@ private:
     void BadRequest() override { FUZZ_CHECK(false, "request does not decode"); }
 
     Status Idle(Bytes& out) override {
-        if (attemptOver_ || in_.empty())
+        if (attemptOver_ || in_.empty()) {
             return Status::Timeout;
+        }
         const std::uint8_t tag = in_.Byte();
         if (tag < 40) {  // raw bytes
             Deliver(in_.Bytes(1 + tag * 4), out);
         } else if (tag < 240) {
             const Frame reply = BuildReply(tag);
             std::vector<std::uint8_t> wire = EncodeFrame(reply, tag & 1);
-            if (tag >= 230)  // damaged on the way
+            if (tag >= 230) {  // damaged on the way
                 wire[in_.U16() % wire.size()] ^= static_cast<std::uint8_t>(1 + in_.Byte() % 255);
+            }
             // Delivered in two reads where the input says so.
             const std::size_t cut = (tag & 2) ? in_.U16() % (wire.size() + 1) : wire.size();
             Deliver(std::span(wire).first(cut), out);
@@ -115,11 +119,14 @@ private:
     // carries content that is not the scripted file's.
     void Deliver(std::span<const std::uint8_t> bytes, Bytes& out) override {
         for (std::uint8_t b : bytes) {
-            if (splitter_.Push(b) != FrameSplitter::Event::Block)
+            if (splitter_.Push(b) != FrameSplitter::Event::Block) {
                 continue;
-            if (const auto f = DecodeFrame(splitter_.Block()))
-                if (std::find(scripted_.begin(), scripted_.end(), *f) == scripted_.end())
+            }
+            if (const auto f = DecodeFrame(splitter_.Block())) {
+                if (std::find(scripted_.begin(), scripted_.end(), *f) == scripted_.end()) {
                     unscripted = true;
+                }
+            }
         }
         ScriptedLink::Deliver(bytes, out);
     }
@@ -164,24 +171,28 @@ private:
                 proto::PutU32(reply.payload, total);
                 proto::PutU32(reply.payload, at);
                 n = std::min<std::size_t>(n, MaxFramePayload - 8);
-                for (std::size_t i = 0; i < n; ++i)
+                for (std::size_t i = 0; i < n; ++i) {
                     reply.payload.push_back(FileByte(at + i));
+                }
                 totals.push_back(total);
                 break;
             }
             case proto::Write: {
                 std::uint32_t held = 0;
-                if (req.payload.size() >= 10)
+                if (req.payload.size() >= 10) {
                     held = proto::GetU32(req.payload, 6) +
                            static_cast<std::uint32_t>(req.payload.size() - 10);
-                if (mode & 64)
+                }
+                if (mode & 64) {
                     held = in_.U32();
+                }
                 proto::PutU32(reply.payload, held);
                 break;
             }
             default:
-                if (mode & 64)
+                if (mode & 64) {
                     reply.payload = in_.Bytes(in_.Byte() % 8);
+                }
                 break;
         }
         scripted_.push_back(reply);
@@ -223,44 +234,51 @@ void CheckRead(Session& session, FuzzLink& link, bool droppedBefore) {
         FUZZ_CHECK(count >= 1 && count <= session.chunk() && offset + count <= Capacity,
                    "Read asked for %u bytes at %u (chunk %zu)", count, offset, session.chunk());
     }
-    if (link.unscripted)
+    if (link.unscripted) {
         return;
+    }
     std::size_t prefix = 0;
-    while (prefix < Capacity && data[prefix] != 0)
+    while (prefix < Capacity && data[prefix] != 0) {
         ++prefix;
-    for (std::size_t i = 0; i < prefix; ++i)
+    }
+    for (std::size_t i = 0; i < prefix; ++i) {
         FUZZ_CHECK(data[i] == FileByte(i), "byte %zu is %02X, the phone's is %02X", i, data[i],
                    FileByte(i));
-    for (std::size_t i = prefix; i < Capacity; ++i)
+    }
+    for (std::size_t i = prefix; i < Capacity; ++i) {
         FUZZ_CHECK(data[i] == 0, "byte %zu stored after a gap at %zu", i, prefix);
+    }
     const std::uint32_t maxTotal =
         link.totals.empty() ? 0 : *std::max_element(link.totals.begin(), link.totals.end());
     FUZZ_CHECK(prefix <= maxTotal, "%zu bytes stored, the phone announced at most %u", prefix,
                maxTotal);
     if (r == GBP_OK || r == GBP_TRUNCATED) {
         bool matches = false;
-        for (std::uint32_t t : link.totals)
+        for (std::uint32_t t : link.totals) {
             matches = matches || (prefix == std::min<std::size_t>(t, Capacity) &&
                                   (r == GBP_TRUNCATED) == (t > Capacity));
+        }
         FUZZ_CHECK(matches, "result %d with %zu bytes stored", r, prefix);
     }
 }
 
 void CheckWrite(Session& session, FuzzLink& link, std::size_t length, bool droppedBefore) {
     std::vector<std::uint8_t> source(std::max<std::size_t>(length, 1));
-    for (std::size_t i = 0; i < source.size(); ++i)
+    for (std::size_t i = 0; i < source.size(); ++i) {
         source[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    }
     const std::vector<std::uint8_t> copy = source;
     const std::size_t sentBefore = link.requests.size();
     const std::int32_t r = session.Write(16, 4, source.data(), length);
     FUZZ_CHECK(KnownResult(r), "Write gave %d", r);
     FUZZ_CHECK(source == copy, "Write changed the caller's bytes");
-    if (length > proto::MaxFileLength)
+    if (length > proto::MaxFileLength) {
         FUZZ_CHECK(r == GBP_BAD_ARGUMENT && link.requests.size() == sentBefore,
                    "Write of %zu bytes gave %d", length, r);
-    else if (droppedBefore)
+    } else if (droppedBefore) {
         FUZZ_CHECK(r == GBP_LINE_ERROR && link.requests.size() == sentBefore,
                    "a call after a drop touched the line or gave %d", r);
+    }
     std::uint32_t expectOffset = 0;
     std::optional<std::uint8_t> seq;
     for (std::size_t i = sentBefore; i < link.requests.size(); ++i) {
@@ -271,8 +289,9 @@ void CheckWrite(Session& session, FuzzLink& link, std::size_t length, bool dropp
         const std::uint32_t offset = proto::GetU32(f.payload, 6);
         const std::size_t n = f.payload.size() - 10;
         FUZZ_CHECK(total == length, "total %u for %zu bytes", total, length);
-        if (seq && *seq == f.seq)
+        if (seq && *seq == f.seq) {
             continue;  // a retry, checked by the link
+        }
         seq = f.seq;
         FUZZ_CHECK(offset == expectOffset, "piece at %u, expected %u", offset, expectOffset);
         FUZZ_CHECK(n <= session.chunk() && offset + n <= length, "piece of %zu at %u", n, offset);
@@ -280,9 +299,10 @@ void CheckWrite(Session& session, FuzzLink& link, std::size_t length, bool dropp
                    "piece at %u is not the caller's bytes", offset);
         expectOffset = static_cast<std::uint32_t>(offset + n);
     }
-    if (r == GBP_OK)
+    if (r == GBP_OK) {
         FUZZ_CHECK(expectOffset == length, "Write succeeded after %u of %zu bytes", expectOffset,
                    length);
+    }
 }
 
 }  // namespace
@@ -326,12 +346,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         FUZZ_CHECK(KnownResult(r), "call %u gave %d", op % 6, r);
-        if (droppedBefore)
+        if (droppedBefore) {
             FUZZ_CHECK(r == GBP_LINE_ERROR && link.requests.size() == sentBefore,
                        "a call after a drop touched the line or gave %d", r);
-        if (op % 6 == 0 && r == GBP_OK)
+        }
+        if (op % 6 == 0 && r == GBP_OK) {
             FUZZ_CHECK(session.chunk() >= MinChunk && session.chunk() <= proto::MaxChunk,
                        "chunk %zu after Open", session.chunk());
+        }
     }
     return 0;
 }

@@ -10,18 +10,18 @@
 
 class TGBPCtrl {
 public:
-    std::int32_t InitGBPMode(std::uint8_t Port) { return ::InitGBPMode(Port); }
+    std::int32_t InitGBPMode(std::uint8_t port) { return ::InitGBPMode(port); }
     void EndGBPMode() { ::EndGBPMode(); }
-    std::int32_t ClearNVMFile(std::uint8_t First, std::uint8_t Second) {
-        return ::ClearNVMFile(First, Second);
+    std::int32_t ClearNVMFile(std::uint8_t first, std::uint8_t second) {
+        return ::ClearNVMFile(first, second);
     }
-    std::int32_t ReadNVMFile(std::uint8_t First, std::uint8_t Second, std::uint8_t* Data,
-                             std::int32_t Fourth) {
-        return ::ReadNVMFile(First, Second, Data, Fourth);
+    std::int32_t ReadNVMFile(std::uint8_t first, std::uint8_t second, std::uint8_t* data,
+                             std::int32_t fourth) {
+        return ::ReadNVMFile(first, second, data, fourth);
     }
-    std::int32_t WriteNVMFile(std::uint8_t First, std::uint8_t Second, std::uint8_t* Data,
-                              std::int32_t Length) {
-        return ::WriteNVMFile(First, Second, Data, Length);
+    std::int32_t WriteNVMFile(std::uint8_t first, std::uint8_t second, std::uint8_t* data,
+                              std::int32_t length) {
+        return ::WriteNVMFile(first, second, data, length);
     }
 };
 

@@ -8,5 +8,5 @@
 
 #include "phone/TransferWindow.h"
 
-void Download(TransferWindow& Window);
-void Upload(TransferWindow& Window);
+void Download(TransferWindow& window);
+void Upload(TransferWindow& window);

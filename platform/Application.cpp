@@ -7,8 +7,9 @@
 TApplication* Application = nullptr;
 
 std::string ErrorBoxText(const std::string& message) {
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > 0x2E)
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > 0x2E) {
         return message + '.';
+    }
     return message;
 }
 
@@ -29,11 +30,13 @@ void TApplication::ShowException(const std::exception& error) {
 }
 
 void TApplication::Adopt(TForm* form) {
-    if (mainForm_ == nullptr)
+    if (mainForm_ == nullptr) {
         mainForm_ = form;
+    }
 }
 
 void TApplication::Forget(const TForm* form) {
-    if (mainForm_ == form)
+    if (mainForm_ == form) {
         mainForm_ = nullptr;
+    }
 }

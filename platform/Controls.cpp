@@ -13,8 +13,9 @@ void TGraphicControl::SetBounds(int left, int top, int width, int height) {
 }
 
 void TGraphicControl::Invalidate() {
-    if (!bounds_.Empty())
+    if (!bounds_.Empty()) {
         owner_.Invalidate(bounds_);
+    }
 }
 
 void TShape::SetBrushColor(TColorValue value) {
@@ -23,17 +24,20 @@ void TShape::SetBrushColor(TColorValue value) {
 }
 
 void TShape::Paint(TFormPainter& painter) const {
-    if (bounds_.Empty())
+    if (bounds_.Empty()) {
         return;
+    }
     painter.FillRect(bounds_, pen_);
     const TRect inside{bounds_.Left + 1, bounds_.Top + 1, bounds_.Width - 2, bounds_.Height - 2};
-    if (!inside.Empty())
+    if (!inside.Empty()) {
         painter.FillRect(inside, brush_);
+    }
 }
 
 void TImage::Paint(TFormPainter& painter) const {
-    if (picture_.Empty())
+    if (picture_.Empty()) {
         return;
+    }
     painter.DrawImage(bounds_.Left, bounds_.Top, picture_.Image(), bounds_);
 }
 
@@ -62,6 +66,7 @@ void TLabel::Paint(TFormPainter& painter) const {
 
 void TForm::PaintClient(TFormPainter& painter) const {
     painter.FillRect(TRect{0, 0, ClientWidth(), ClientHeight()}, color_);
-    for (const auto& control : graphics_)
+    for (const auto& control : graphics_) {
         control->Paint(painter);
+    }
 }

@@ -12,8 +12,9 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     for (;;) {
         const std::size_t end = text.find(separator, start);
         parts.push_back(text.substr(start, end == std::string::npos ? end : end - start));
-        if (end == std::string::npos)
+        if (end == std::string::npos) {
             return parts;
+        }
         start = end + 1;
     }
 }
@@ -25,20 +26,24 @@ TFileDialog::TFileDialog(TForm& owner, Kind kind, bool picturePreview)
 
 void TFileDialog::SetDefaultExt(const std::string& ext) {
     std::string e = ext;
-    if (!e.empty() && e.front() == '*')
+    if (!e.empty() && e.front() == '*') {
         e.erase(0, 1);
-    if (!e.empty() && e.front() == '.')
+    }
+    if (!e.empty() && e.front() == '.') {
         e.erase(0, 1);
+    }
     defaultExt_ = e;
 }
 
 std::vector<TFileDialog::Choice> TFileDialog::Choices() const {
     std::vector<Choice> choices;
-    if (filter_.empty())
+    if (filter_.empty()) {
         return choices;
+    }
     const std::vector<std::string> parts = Split(filter_, '|');
-    for (std::size_t i = 0; i + 1 < parts.size(); i += 2)
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
         choices.push_back({parts[i], Split(parts[i + 1], ';')});
+    }
     return choices;
 }
 

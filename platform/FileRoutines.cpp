@@ -14,50 +14,57 @@
 namespace {
 
 // The folder part of a path: "." for a bare name, "/" for a file in the root.
-std::string FolderOf(const std::string& Path) {
-    const std::size_t slash = Path.find_last_of('/');
-    if (slash == std::string::npos)
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
         return ".";
-    if (slash == 0)
+    }
+    if (slash == 0) {
         return "/";
-    return Path.substr(0, slash);
+    }
+    return path.substr(0, slash);
 }
 
-std::string NameOf(const std::string& Path) {
-    const std::size_t slash = Path.find_last_of('/');
-    return slash == std::string::npos ? Path : Path.substr(slash + 1);
+std::string NameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool IsFolder(const std::string& Path) {
+bool IsFolder(const std::string& path) {
     struct stat st {};
-    return ::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The errno a load or a save refuses a target with that is no regular file:
 // EISDIR for a folder, EACCES for the rest; 0 for a regular file.
 int NotRegularFile(const struct stat& st) {
-    if (S_ISREG(st.st_mode))
+    if (S_ISREG(st.st_mode)) {
         return 0;
+    }
     return S_ISDIR(st.st_mode) ? EISDIR : EACCES;
 }
 
-// Opens Path for reading only, refusing anything but a regular file before it
+// Opens path for reading only, refusing anything but a regular file before it
 // is opened: a named pipe would make a plain open wait for a writer, and a
-// device may do something on being opened. The open cannot block in case Path
+// device may do something on being opened. The open cannot block in case path
 // has changed since; what it opened is checked again.
-FdGuard OpenRegularForReading(const std::string& Path) {
+FdGuard OpenRegularForReading(const std::string& path) {
     struct stat st {};
-    if (::stat(Path.c_str(), &st) == 0) {
-        if (const int refused = NotRegularFile(st); refused != 0)
-            RaiseInOutError(refused, Path);
+    if (::stat(path.c_str(), &st) == 0) {
+        if (const int refused = NotRegularFile(st); refused != 0) {
+            RaiseInOutError(refused, path);
+        }
     }
-    FdGuard file(::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (file.get() < 0)
-        RaiseInOutError(errno, Path);
-    if (::fstat(file.get(), &st) != 0)
-        RaiseInOutError(errno, Path);
-    if (const int refused = NotRegularFile(st); refused != 0)
-        RaiseInOutError(refused, Path);
+    FdGuard file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (file.get() < 0) {
+        RaiseInOutError(errno, path);
+    }
+    if (::fstat(file.get(), &st) != 0) {
+        RaiseInOutError(errno, path);
+    }
+    if (const int refused = NotRegularFile(st); refused != 0) {
+        RaiseInOutError(refused, path);
+    }
     return file;
 }
 
@@ -67,8 +74,9 @@ class TempFile {
 public:
     TempFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
     ~TempFile() {
-        if (!committed_)
+        if (!committed_) {
             ::unlink(path_.c_str());
+        }
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -86,22 +94,25 @@ private:
 // The failure of one step of ReplaceFileContents, worded as asked.
 class ReplaceFailure {
 public:
-    ReplaceFailure(const std::string& Given, FileErrorTexts Texts) : given_(Given), texts_(Texts) {}
+    ReplaceFailure(const std::string& given, FileErrorTexts texts) : given_(given), texts_(texts) {}
 
     // The file could not be created (or may not be replaced).
-    [[noreturn]] void Create(int Errno, const std::string& Final) const {
-        if (texts_ == FileErrorTexts::FileStream)
-            throw EInOutError("Cannot create file " + given_, Errno);
-        RaiseInOutError(Errno, Final);
+    [[noreturn]] void Create(int errorNumber, const std::string& final) const {
+        if (texts_ == FileErrorTexts::FileStream) {
+            throw EInOutError("Cannot create file " + given_, errorNumber);
+        }
+        RaiseInOutError(errorNumber, final);
     }
     // Writing, flushing or renaming failed; 0 is a write that stopped short
     // without a cause.
-    [[noreturn]] void Write(int Errno, const std::string& Final) const {
-        if (texts_ == FileErrorTexts::FileStream)
-            throw EInOutError("Stream write error", Errno);
-        if (Errno == 0)
+    [[noreturn]] void Write(int errorNumber, const std::string& final) const {
+        if (texts_ == FileErrorTexts::FileStream) {
+            throw EInOutError("Stream write error", errorNumber);
+        }
+        if (errorNumber == 0) {
             throw EInOutError(DiskFullText, 0);
-        RaiseInOutError(Errno, Final);
+        }
+        RaiseInOutError(errorNumber, final);
     }
 
 private:
@@ -115,18 +126,20 @@ mode_t CurrentUmask() {
     return mask;
 }
 
-// Writes all Size bytes at Offset; returns 0, or the errno that stopped it,
+// Writes all size bytes at offset; returns 0, or the errno that stopped it,
 // or -1 for a write that took nothing without reporting an error.
 int WriteAllAt(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
     while (size > 0) {
         const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
         if (n < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR) {
                 continue;
+            }
             return errno;
         }
-        if (n == 0)
+        if (n == 0) {
             return -1;
+        }
         data += n;
         size -= static_cast<std::size_t>(n);
         offset += static_cast<std::uint64_t>(n);
@@ -136,14 +149,14 @@ int WriteAllAt(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t
 
 // The errno a step is reported with: a write that stopped short without a
 // cause is a full disk.
-int Cause(int Result) {
-    return Result < 0 ? 0 : Result;
+int Cause(int result) {
+    return result < 0 ? 0 : result;
 }
 
 // A file system that cannot do what was asked (change the owner or the
 // permission bits, flush, reserve space) rather than one that failed to do it.
-bool IsRefusal(int Errno) {
-    switch (Errno) {
+bool IsRefusal(int errorNumber) {
+    switch (errorNumber) {
         case EPERM:
         case ENOSYS:
         case EOPNOTSUPP:
@@ -160,8 +173,9 @@ bool IsRefusal(int Errno) {
 // Flushes fd; 0 also where the file system cannot flush, which says nothing
 // about the data.
 int Flush(int fd) {
-    if (::fsync(fd) == 0 || IsRefusal(errno))
+    if (::fsync(fd) == 0 || IsRefusal(errno)) {
         return 0;
+    }
     return errno;
 }
 
@@ -169,156 +183,173 @@ int Flush(int fd) {
 // folder, though the target itself may well be writable: no right to create
 // files there, a read-only folder over a writable file, a made-up name that is
 // too long or not allowed there.
-bool NoTemporaryBeside(int Errno) {
-    return Errno == EACCES || Errno == EPERM || Errno == EROFS || Errno == ENAMETOOLONG ||
-           Errno == EINVAL;
+bool NoTemporaryBeside(int errorNumber) {
+    return errorNumber == EACCES || errorNumber == EPERM || errorNumber == EROFS ||
+           errorNumber == ENAMETOOLONG || errorNumber == EINVAL;
 }
 
 // rename failed because the folder does not let a new file take the target's
 // place, though the target may be written: a sticky folder and a target of
 // another user, a target that is a mount point of its own, a file system that
 // cannot rename over a file.
-bool NoReplaceInFolder(int Errno) {
-    return Errno == EACCES || Errno == EPERM || Errno == EROFS || Errno == EBUSY ||
-           Errno == ENOSYS || Errno == EOPNOTSUPP;
+bool NoReplaceInFolder(int errorNumber) {
+    return errorNumber == EACCES || errorNumber == EPERM || errorNumber == EROFS ||
+           errorNumber == EBUSY || errorNumber == ENOSYS || errorNumber == EOPNOTSUPP;
 }
 
 // Whether Name still names the regular file Opened describes, itself and not
 // through a link.
-bool StillNames(const std::string& Name, const struct stat& Opened) {
+bool StillNames(const std::string& name, const struct stat& opened) {
     struct stat st {};
-    return ::lstat(Name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == Opened.st_dev &&
-           st.st_ino == Opened.st_ino;
+    return ::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == opened.st_dev &&
+           st.st_ino == opened.st_ino;
 }
 
-// The name under which the file the kernel opened from Path can be replaced:
-// Path itself when it is no link, else the name the kernel reached the file
+// The name under which the file the kernel opened from path can be replaced:
+// path itself when it is no link, else the name the kernel reached the file
 // by, as the kernel tells it. Empty when no name can be trusted to mean that
 // file (it has been moved or removed meanwhile, /proc is not there).
-std::string ReplaceableName(int fd, const std::string& Path, const struct stat& Opened) {
+std::string ReplaceableName(int fd, const std::string& path, const struct stat& opened) {
     struct stat st {};
-    if (::lstat(Path.c_str(), &st) != 0)
+    if (::lstat(path.c_str(), &st) != 0) {
         return "";
-    if (!S_ISLNK(st.st_mode))
-        return StillNames(Path, Opened) ? Path : "";
+    }
+    if (!S_ISLNK(st.st_mode)) {
+        return StillNames(path, opened) ? path : "";
+    }
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     std::string name(PATH_MAX, '\0');
     const ssize_t n = ::readlink(self.c_str(), name.data(), name.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= name.size())
+    if (n <= 0 || static_cast<std::size_t>(n) >= name.size()) {
         return "";
+    }
     name.resize(static_cast<std::size_t>(n));
-    return name[0] == '/' && StillNames(name, Opened) ? name : "";
+    return name[0] == '/' && StillNames(name, opened) ? name : "";
 }
 
 // The names of the extended attributes of fd that this process can see;
 // false when they cannot be listed. A file system without attributes has
 // none.
-bool ListAttributes(int fd, std::vector<std::string>& Names) {
-    Names.clear();
+bool ListAttributes(int fd, std::vector<std::string>& names) {
+    names.clear();
     std::vector<char> list;
     for (;;) {
         const ssize_t size = ::flistxattr(fd, nullptr, 0);
-        if (size < 0)
+        if (size < 0) {
             return errno == ENOTSUP || errno == EOPNOTSUPP;
+        }
         list.resize(static_cast<std::size_t>(size));
         const ssize_t got = ::flistxattr(fd, list.data(), list.size());
         if (got >= 0) {
             list.resize(static_cast<std::size_t>(got));
             break;
         }
-        if (errno != ERANGE)  // grown meanwhile: ask again
+        if (errno != ERANGE) {  // grown meanwhile: ask again
             return false;
+        }
     }
     for (std::size_t at = 0; at < list.size();) {
         const std::string name(list.data() + at);
         at += name.size() + 1;
-        if (!name.empty())
-            Names.push_back(name);
+        if (!name.empty()) {
+            names.push_back(name);
+        }
     }
     return true;
 }
 
 // One attribute of From set on To, the same value; false where that cannot
 // be done.
-bool CopyAttribute(int From, int To, const std::string& Name) {
+bool CopyAttribute(int from, int to, const std::string& name) {
     std::vector<char> value;
     for (;;) {
-        const ssize_t size = ::fgetxattr(From, Name.c_str(), nullptr, 0);
-        if (size < 0)
+        const ssize_t size = ::fgetxattr(from, name.c_str(), nullptr, 0);
+        if (size < 0) {
             return false;
+        }
         value.resize(static_cast<std::size_t>(size));
-        const ssize_t got = ::fgetxattr(From, Name.c_str(), value.data(), value.size());
+        const ssize_t got = ::fgetxattr(from, name.c_str(), value.data(), value.size());
         if (got >= 0) {
             value.resize(static_cast<std::size_t>(got));
             break;
         }
-        if (errno != ERANGE)
+        if (errno != ERANGE) {
             return false;
+        }
     }
-    return ::fsetxattr(To, Name.c_str(), value.data(), value.size(), 0) == 0;
+    return ::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) == 0;
 }
 
-// Whether To shows the owner, group and permission bits of Old.
-bool SameOwnerAndMode(int To, const struct stat& Old) {
+// Whether to shows the owner, group and permission bits of old.
+bool SameOwnerAndMode(int to, const struct stat& old) {
     struct stat st {};
-    return ::fstat(To, &st) == 0 && st.st_uid == Old.st_uid && st.st_gid == Old.st_gid &&
-           (st.st_mode & 07777) == (Old.st_mode & 07777);
+    return ::fstat(to, &st) == 0 && st.st_uid == old.st_uid && st.st_gid == old.st_gid &&
+           (st.st_mode & 07777) == (old.st_mode & 07777);
 }
 
 // Gives the temporary file To everything the old file From has besides its
 // bytes: owner and group, extended attributes (the POSIX ACL is one), then the
 // permission bits (a change of owner clears the set-ID bits). False when any
 // of it cannot be kept, so the old file must be written in place instead.
-bool KeepAttributes(int From, const struct stat& Old, int To) {
-    if (::fchown(To, Old.st_uid, Old.st_gid) != 0 && !IsRefusal(errno))
+bool KeepAttributes(int from, const struct stat& old, int to) {
+    if (::fchown(to, old.st_uid, old.st_gid) != 0 && !IsRefusal(errno)) {
         return false;
+    }
     std::vector<std::string> kept;
-    if (!ListAttributes(From, kept))
+    if (!ListAttributes(from, kept)) {
         return false;
+    }
     for (const std::string& name : kept) {
-        if (!CopyAttribute(From, To, name))
+        if (!CopyAttribute(from, to, name)) {
             return false;
+        }
     }
     // What the new file got from its folder and the old one lacks (a default
     // ACL of the folder, say) goes.
     std::vector<std::string> got;
-    if (!ListAttributes(To, got))
+    if (!ListAttributes(to, got)) {
         return false;
+    }
     for (const std::string& name : got) {
         if (std::find(kept.begin(), kept.end(), name) == kept.end() &&
-            ::fremovexattr(To, name.c_str()) != 0)
+            ::fremovexattr(to, name.c_str()) != 0) {
             return false;
+        }
     }
-    if (::fchmod(To, Old.st_mode & 07777) != 0 && !IsRefusal(errno))
+    if (::fchmod(to, old.st_mode & 07777) != 0 && !IsRefusal(errno)) {
         return false;
+    }
     // A file system without owners or permission bits of its own shows every
     // file alike, so the check holds there too.
-    return SameOwnerAndMode(To, Old);
+    return SameOwnerAndMode(to, old);
 }
 
 // The largest file this process may write (RLIMIT_FSIZE).
 std::uint64_t FileSizeLimit() {
     rlimit limit{};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
         return UINT64_MAX;
+    }
     return limit.rlim_cur;
 }
 
-// Reserves the disk space for Size bytes of fd without changing its length;
+// Reserves the disk space for size bytes of fd without changing its length;
 // 0, or the errno of the refusal.
-int ReserveSpace(int fd, std::size_t Size) {
-    if (Size == 0)
+int ReserveSpace(int fd, std::size_t size) {
+    if (size == 0) {
         return 0;
-    while (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(Size)) != 0) {
-        if (errno != EINTR)
+    }
+    while (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0) {
+        if (errno != EINTR) {
             return errno;
+        }
     }
     return 0;
 }
 
 // Cuts fd to Length bytes; 0 or the errno of the failure.
-int CutTo(int fd, std::uint64_t Length) {
-    return ::ftruncate(fd, static_cast<off_t>(Length)) == 0 ? 0 : errno;
+int CutTo(int fd, std::uint64_t length) {
+    return ::ftruncate(fd, static_cast<off_t>(length)) == 0 ? 0 : errno;
 }
 
 // Overwrites the open regular file fd with the block, each step checked, in
@@ -326,179 +357,210 @@ int CutTo(int fd, std::uint64_t Length) {
 // new length is reserved (or, where the file system cannot reserve, the part
 // beyond the old end is written and flushed) before the old content is
 // overwritten, and a shorter file is cut last. Does not close fd.
-void OverwriteInPlace(int fd, const void* Data, std::size_t Size, const std::string& Target,
+void OverwriteInPlace(int fd, const void* data, std::size_t size, const std::string& target,
                       const ReplaceFailure& fail) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        fail.Write(errno, Target);
+    if (::fstat(fd, &st) != 0) {
+        fail.Write(errno, target);
+    }
     const auto oldSize = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
-    if (Size > FileSizeLimit())
-        fail.Write(EFBIG, Target);
-    const auto* bytes = static_cast<const std::uint8_t*>(Data);
-    std::size_t head = Size;  // what is written over the old content
-    if (const int reserved = ReserveSpace(fd, Size); reserved != 0) {
-        if (!IsRefusal(reserved))
-            fail.Write(reserved, Target);
-        if (Size > oldSize) {
-            int grown = WriteAllAt(fd, bytes + oldSize, Size - oldSize, oldSize);
-            if (grown == 0)
+    if (size > FileSizeLimit()) {
+        fail.Write(EFBIG, target);
+    }
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    std::size_t head = size;  // what is written over the old content
+    if (const int reserved = ReserveSpace(fd, size); reserved != 0) {
+        if (!IsRefusal(reserved)) {
+            fail.Write(reserved, target);
+        }
+        if (size > oldSize) {
+            int grown = WriteAllAt(fd, bytes + oldSize, size - oldSize, oldSize);
+            if (grown == 0) {
                 grown = Flush(fd);
+            }
             if (grown != 0) {
                 // Back to the old length; should that fail too, the file is
                 // left longer, and that is what is reported.
                 const int cut = CutTo(fd, oldSize);
-                fail.Write(cut != 0 ? cut : Cause(grown), Target);
+                fail.Write(cut != 0 ? cut : Cause(grown), target);
             }
             head = static_cast<std::size_t>(oldSize);
         }
     }
-    if (const int written = WriteAllAt(fd, bytes, head, 0); written != 0)
-        fail.Write(Cause(written), Target);
-    if (Size < oldSize) {
-        if (const int cut = CutTo(fd, Size); cut != 0)
-            fail.Write(cut, Target);
+    if (const int written = WriteAllAt(fd, bytes, head, 0); written != 0) {
+        fail.Write(Cause(written), target);
     }
-    if (const int flushed = Flush(fd); flushed != 0)
-        fail.Write(flushed, Target);
+    if (size < oldSize) {
+        if (const int cut = CutTo(fd, size); cut != 0) {
+            fail.Write(cut, target);
+        }
+    }
+    if (const int flushed = Flush(fd); flushed != 0) {
+        fail.Write(flushed, target);
+    }
 }
 
-// Creates Target, or opens it as it is, for writing in place; the kernel
+// Creates target, or opens it as it is, for writing in place; the kernel
 // follows a link, where it will.
-FdGuard OpenForWritingInPlace(const std::string& Target, const ReplaceFailure& fail) {
+FdGuard OpenForWritingInPlace(const std::string& target, const ReplaceFailure& fail) {
     // An existing file is opened without O_CREAT, which a shared folder with
     // the sticky bit may refuse for another user's file that is writable.
     constexpr int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    FdGuard file(::open(Target.c_str(), flags));
-    if (file.get() < 0 && errno == ENOENT)
-        file = FdGuard(::open(Target.c_str(), flags | O_CREAT, 0666));
-    if (file.get() < 0)
-        fail.Create(errno, Target);
+    FdGuard file(::open(target.c_str(), flags));
+    if (file.get() < 0 && errno == ENOENT) {
+        file = FdGuard(::open(target.c_str(), flags | O_CREAT, 0666));
+    }
+    if (file.get() < 0) {
+        fail.Create(errno, target);
+    }
     struct stat st {};
-    if (::fstat(file.get(), &st) != 0)
-        fail.Create(errno, Target);
-    if (const int refused = NotRegularFile(st); refused != 0)
-        fail.Create(refused, Target);
+    if (::fstat(file.get(), &st) != 0) {
+        fail.Create(errno, target);
+    }
+    if (const int refused = NotRegularFile(st); refused != 0) {
+        fail.Create(refused, target);
+    }
     return file;
 }
 
 // Writes the block over the file open in fd, then closes it and checks that.
-void WriteInPlaceAndClose(FdGuard& file, const void* Data, std::size_t Size,
-                          const std::string& Target, const ReplaceFailure& fail) {
-    OverwriteInPlace(file.get(), Data, Size, Target, fail);
-    if (const int closed = file.Close(); closed != 0)
-        fail.Write(closed, Target);
+void WriteInPlaceAndClose(FdGuard& file, const void* data, std::size_t size,
+                          const std::string& target, const ReplaceFailure& fail) {
+    OverwriteInPlace(file.get(), data, size, target, fail);
+    if (const int closed = file.Close(); closed != 0) {
+        fail.Write(closed, target);
+    }
 }
 
-// Writes the block to a temporary file beside Final and renames it over
-// Final. Old is the file Final names now, open in OldFd, whose owner, group,
+// Writes the block to a temporary file beside final and renames it over
+// final. old is the file final names now, open in oldFd, whose owner, group,
 // attributes and permission bits the new file takes; null for a new file.
 // Returns false, having changed nothing, where the file cannot be replaced
 // whole and must be written in place; throws where the save fails.
-bool ReplaceWhole(const std::string& Final, const struct stat* Old, int OldFd, const void* Data,
-                  std::size_t Size, const ReplaceFailure& fail,
-                  const std::function<void(const std::string&)>& BeforeRename) {
+bool ReplaceWhole(const std::string& final, const struct stat* old, int oldFd, const void* data,
+                  std::size_t size, const ReplaceFailure& fail,
+                  const std::function<void(const std::string&)>& beforeRename) {
     // The temporary file sits beside the target, so the rename stays on one
     // file system and is atomic. Its name is hidden and kept short enough.
-    const std::string folder = FolderOf(Final);
-    const std::string name = NameOf(Final).substr(0, 200);
+    const std::string folder = FolderOf(final);
+    const std::string name = NameOf(final).substr(0, 200);
     std::string pattern = (folder == "/" ? folder : folder + "/") + "." + name + ".XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
-        if (NoTemporaryBeside(errno))
+        if (NoTemporaryBeside(errno)) {
             return false;
-        fail.Create(errno, Final);
+        }
+        fail.Create(errno, final);
     }
     TempFile temp(fd, pattern);
 
-    if (Old != nullptr) {
-        if (!KeepAttributes(OldFd, *Old, temp.fd()))
+    if (old != nullptr) {
+        if (!KeepAttributes(oldFd, *old, temp.fd())) {
             return false;
+        }
     } else if (::fchmod(temp.fd(), 0666 & ~CurrentUmask()) != 0 && !IsRefusal(errno)) {
-        fail.Create(errno, Final);
+        fail.Create(errno, final);
     }
 
-    if (const int written = WriteAllAt(temp.fd(), static_cast<const std::uint8_t*>(Data), Size, 0);
-        written != 0)
-        fail.Write(Cause(written), Final);
-    if (const int flushed = Flush(temp.fd()); flushed != 0)
-        fail.Write(flushed, Final);
-    if (const int closed = temp.Close(); closed != 0)
-        fail.Write(closed, Final);
+    if (const int written = WriteAllAt(temp.fd(), static_cast<const std::uint8_t*>(data), size, 0);
+        written != 0) {
+        fail.Write(Cause(written), final);
+    }
+    if (const int flushed = Flush(temp.fd()); flushed != 0) {
+        fail.Write(flushed, final);
+    }
+    if (const int closed = temp.Close(); closed != 0) {
+        fail.Write(closed, final);
+    }
 
-    if (BeforeRename)
-        BeforeRename(temp.path());
+    if (beforeRename) {
+        beforeRename(temp.path());
+    }
 
     // The name must still mean the file that was opened (and checked).
-    if (Old != nullptr && !StillNames(Final, *Old))
+    if (old != nullptr && !StillNames(final, *old)) {
         return false;
-    if (::rename(temp.path().c_str(), Final.c_str()) != 0) {
-        if (NoReplaceInFolder(errno))
+    }
+    if (::rename(temp.path().c_str(), final.c_str()) != 0) {
+        if (NoReplaceInFolder(errno)) {
             return false;
-        fail.Write(errno, Final);
+        }
+        fail.Write(errno, final);
     }
     temp.Committed();
     // Make the rename itself durable; the new content is already complete,
     // so a failure here is not reported.
     const FdGuard dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
+    if (dir.get() >= 0) {
         Flush(dir.get());
+    }
     return true;
 }
 
-// Path names nothing yet: a new file, or a dangling link.
-void CreateFile(const std::string& Path, const void* Data, std::size_t Size,
+// path names nothing yet: a new file, or a dangling link.
+void CreateFile(const std::string& path, const void* data, std::size_t size,
                 const ReplaceFailure& fail,
-                const std::function<void(const std::string&)>& BeforeRename) {
+                const std::function<void(const std::string&)>& beforeRename) {
     struct stat link {};
-    const bool dangling = ::lstat(Path.c_str(), &link) == 0;
+    const bool dangling = ::lstat(path.c_str(), &link) == 0;
     // A dangling link: the kernel creates the file it names, where it follows
     // the link for this user, and that new file is written.
-    if (!dangling && ReplaceWhole(Path, nullptr, -1, Data, Size, fail, BeforeRename))
+    if (!dangling && ReplaceWhole(path, nullptr, -1, data, size, fail, beforeRename)) {
         return;
-    FdGuard file = OpenForWritingInPlace(Path, fail);
-    WriteInPlaceAndClose(file, Data, Size, Path, fail);
+    }
+    FdGuard file = OpenForWritingInPlace(path, fail);
+    WriteInPlaceAndClose(file, data, size, path, fail);
 }
 
-// Path names an existing regular file (through links, maybe).
-void ReplaceExisting(const std::string& Path, const struct stat& Named, const void* Data,
-                     std::size_t Size, const ReplaceFailure& fail,
-                     const std::function<void(const std::string&)>& BeforeRename) {
-    if ((Named.st_mode & 0222) == 0)
-        fail.Create(EACCES, Path);
+// path names an existing regular file (through links, maybe).
+void ReplaceExisting(const std::string& path, const struct stat& named, const void* data,
+                     std::size_t size, const ReplaceFailure& fail,
+                     const std::function<void(const std::string&)>& beforeRename) {
+    if ((named.st_mode & 0222) == 0) {
+        fail.Create(EACCES, path);
+    }
     // The kernel opens the file, following links as it does for this user.
-    FdGuard file(::open(Path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.get() < 0)
-        fail.Create(errno, Path);
+    FdGuard file(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (file.get() < 0) {
+        fail.Create(errno, path);
+    }
     struct stat old {};
-    if (::fstat(file.get(), &old) != 0)
-        fail.Create(errno, Path);
-    if (const int refused = NotRegularFile(old); refused != 0)
-        fail.Create(refused, Path);
-    if ((old.st_mode & 0222) == 0)
-        fail.Create(EACCES, Path);
+    if (::fstat(file.get(), &old) != 0) {
+        fail.Create(errno, path);
+    }
+    if (const int refused = NotRegularFile(old); refused != 0) {
+        fail.Create(refused, path);
+    }
+    if ((old.st_mode & 0222) == 0) {
+        fail.Create(EACCES, path);
+    }
 
     // A second name would keep the old content if the file were replaced.
     if (old.st_nlink == 1) {
-        const std::string final = ReplaceableName(file.get(), Path, old);
-        if (!final.empty() && ReplaceWhole(final, &old, file.get(), Data, Size, fail, BeforeRename))
+        const std::string final = ReplaceableName(file.get(), path, old);
+        if (!final.empty() &&
+            ReplaceWhole(final, &old, file.get(), data, size, fail, beforeRename)) {
             return;
+        }
     }
-    WriteInPlaceAndClose(file, Data, Size, Path, fail);
+    WriteInPlaceAndClose(file, data, size, path, fail);
 }
 
 }  // namespace
 
 FdGuard::~FdGuard() {
-    if (fd_ >= 0)
+    if (fd_ >= 0) {
         ::close(fd_);
+    }
 }
 
-FdGuard& FdGuard::operator=(FdGuard&& Other) noexcept {
-    if (this != &Other) {
-        if (fd_ >= 0)
+FdGuard& FdGuard::operator=(FdGuard&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) {
             ::close(fd_);
-        fd_ = Other.fd_;
-        Other.fd_ = -1;
+        }
+        fd_ = other.fd_;
+        other.fd_ = -1;
     }
     return *this;
 }
@@ -506,15 +568,16 @@ FdGuard& FdGuard::operator=(FdGuard&& Other) noexcept {
 int FdGuard::Close() {
     const int fd = fd_;
     fd_ = -1;
-    if (fd < 0)
+    if (fd < 0) {
         return 0;
+    }
     return ::close(fd) == 0 ? 0 : errno;
 }
 
-std::string InOutErrorText(int Errno, const std::string& Path) {
-    switch (Errno) {
+std::string InOutErrorText(int errorNumber, const std::string& path) {
+    switch (errorNumber) {
         case ENOENT:
-            return IsFolder(FolderOf(Path)) ? "File not found" : "Invalid filename";
+            return IsFolder(FolderOf(path)) ? "File not found" : "Invalid filename";
         case ENOTDIR:
             return "Invalid filename";
         case EMFILE:
@@ -530,80 +593,87 @@ std::string InOutErrorText(int Errno, const std::string& Path) {
         case EFBIG:
             return DiskFullText;
         default:
-            return "I/O error " + std::to_string(Errno);
+            return "I/O error " + std::to_string(errorNumber);
     }
 }
 
-void RaiseInOutError(int Errno, const std::string& Path) {
-    throw EInOutError(InOutErrorText(Errno, Path), Errno);
+void RaiseInOutError(int errorNumber, const std::string& path) {
+    throw EInOutError(InOutErrorText(errorNumber, path), errorNumber);
 }
 
-TFileReader::TFileReader(const std::string& Path) : path_(Path), fd_(OpenRegularForReading(Path)) {}
+TFileReader::TFileReader(const std::string& path) : path_(path), fd_(OpenRegularForReading(path)) {}
 
 std::uint64_t TFileReader::Size() const {
     struct stat st {};
-    if (::fstat(fd_.get(), &st) != 0)
+    if (::fstat(fd_.get(), &st) != 0) {
         RaiseInOutError(errno, path_);
+    }
     return st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
-void TFileReader::ReadBlock(void* Data, std::size_t Count) {
-    auto* p = static_cast<std::uint8_t*>(Data);
-    while (Count > 0) {
-        const ssize_t n = ::read(fd_.get(), p, Count);
+void TFileReader::ReadBlock(void* data, std::size_t count) {
+    auto* p = static_cast<std::uint8_t*>(data);
+    while (count > 0) {
+        const ssize_t n = ::read(fd_.get(), p, count);
         if (n < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR) {
                 continue;
+            }
             RaiseInOutError(errno, path_);
         }
-        if (n == 0)
+        if (n == 0) {
             throw EInOutError(ReadBeyondEndText, 0);
+        }
         p += n;
-        Count -= static_cast<std::size_t>(n);
+        count -= static_cast<std::size_t>(n);
     }
 }
 
 void TFileReader::Close() {
-    if (const int closed = fd_.Close(); closed != 0)
+    if (const int closed = fd_.Close(); closed != 0) {
         RaiseInOutError(closed, path_);
+    }
 }
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& Path,
-                                        const std::function<void(std::uint64_t Size)>& CheckSize) {
-    TFileReader file(Path);
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path,
+                                        const std::function<void(std::uint64_t size)>& checkSize) {
+    TFileReader file(path);
     const std::uint64_t size = file.Size();
-    if (CheckSize)
-        CheckSize(size);
+    if (checkSize) {
+        checkSize(size);
+    }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
     file.ReadBlock(bytes.data(), bytes.size());
     file.Close();
     return bytes;
 }
 
-void ReplaceFileContents(const std::string& Path, const void* Data, std::size_t Size,
-                         FileErrorTexts Texts,
-                         const std::function<void(const std::string& TempPath)>& BeforeRename) {
-    const ReplaceFailure fail(Path, Texts);
+void ReplaceFileContents(const std::string& path, const void* data, std::size_t size,
+                         FileErrorTexts texts,
+                         const std::function<void(const std::string& tempPath)>& beforeRename) {
+    const ReplaceFailure fail(path, texts);
     struct stat named {};
-    if (::stat(Path.c_str(), &named) != 0) {
-        if (errno != ENOENT)
-            fail.Create(errno, Path);
-        CreateFile(Path, Data, Size, fail, BeforeRename);
+    if (::stat(path.c_str(), &named) != 0) {
+        if (errno != ENOENT) {
+            fail.Create(errno, path);
+        }
+        CreateFile(path, data, size, fail, beforeRename);
         return;
     }
-    if (const int refused = NotRegularFile(named); refused != 0)
-        fail.Create(refused, Path);
-    ReplaceExisting(Path, named, Data, Size, fail, BeforeRename);
+    if (const int refused = NotRegularFile(named); refused != 0) {
+        fail.Create(refused, path);
+    }
+    ReplaceExisting(path, named, data, size, fail, beforeRename);
 }
 
-void ReplaceFileContents(const std::string& Path, const void* Data, std::size_t Size,
-                         FileErrorTexts Texts) {
-    ReplaceFileContents(Path, Data, Size, Texts, {});
+void ReplaceFileContents(const std::string& path, const void* data, std::size_t size,
+                         FileErrorTexts texts) {
+    ReplaceFileContents(path, data, size, texts, {});
 }
 
-void WriteFileInPlace(const std::string& Path, const void* Data, std::size_t Size,
-                      FileErrorTexts Texts) {
-    const ReplaceFailure fail(Path, Texts);
-    FdGuard file = OpenForWritingInPlace(Path, fail);
-    WriteInPlaceAndClose(file, Data, Size, Path, fail);
+void WriteFileInPlace(const std::string& path, const void* data, std::size_t size,
+                      FileErrorTexts texts) {
+    const ReplaceFailure fail(path, texts);
+    FdGuard file = OpenForWritingInPlace(path, fail);
+    WriteInPlaceAndClose(file, data, size, path, fail);
 }

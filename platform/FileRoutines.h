@@ -14,36 +14,36 @@
 // that failed, 0 where there is none (a short read or write).
 class EInOutError : public std::runtime_error {
 public:
-    EInOutError(const std::string& Message, int Code)
-        : std::runtime_error(Message), ErrorCode(Code) {}
+    EInOutError(const std::string& message, int code)
+        : std::runtime_error(message), ErrorCode(code) {}
     int ErrorCode;
 };
 
-// The text for a step on Path that failed with system error Errno:
+// The text for a step on path that failed with system error errorNumber:
 //   ENOENT with the file's folder present      "File not found"
 //   ENOENT with the folder missing, ENOTDIR    "Invalid filename"
 //   EMFILE, ENFILE                             "Too many open files"
 //   EACCES, EPERM, EROFS, EISDIR               "File access denied"
 //   ENOSPC, EDQUOT, EFBIG                      "Disk full"
 //   anything else                              "I/O error <errno>"
-std::string InOutErrorText(int Errno, const std::string& Path);
+std::string InOutErrorText(int errorNumber, const std::string& path);
 
 // Texts of the two short-transfer failures, which have no system error code.
 inline constexpr const char* ReadBeyondEndText = "Read beyond end of file";
 inline constexpr const char* DiskFullText = "Disk full";
 
-// Throws EInOutError(InOutErrorText(Errno, Path), Errno).
-[[noreturn]] void RaiseInOutError(int Errno, const std::string& Path);
+// Throws EInOutError(InOutErrorText(errorNumber, path), errorNumber).
+[[noreturn]] void RaiseInOutError(int errorNumber, const std::string& path);
 
 // Closes a descriptor exactly once, on every path.
 class FdGuard {
 public:
-    explicit FdGuard(int Fd = -1) : fd_(Fd) {}
+    explicit FdGuard(int fd = -1) : fd_(fd) {}
     ~FdGuard();
     FdGuard(const FdGuard&) = delete;
     FdGuard& operator=(const FdGuard&) = delete;
-    FdGuard(FdGuard&& Other) noexcept : fd_(Other.fd_) { Other.fd_ = -1; }
-    FdGuard& operator=(FdGuard&& Other) noexcept;
+    FdGuard(FdGuard&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    FdGuard& operator=(FdGuard&& other) noexcept;
     int get() const { return fd_; }
     // Closes now and returns 0 or the errno of close; the descriptor is gone
     // either way, and a second call does nothing.
@@ -65,14 +65,14 @@ private:
 // checked again.
 class TFileReader {
 public:
-    explicit TFileReader(const std::string& Path);
+    explicit TFileReader(const std::string& path);
     TFileReader(const TFileReader&) = delete;
     TFileReader& operator=(const TFileReader&) = delete;
 
     // The file's size in bytes.
     std::uint64_t Size() const;
-    // Reads exactly Count bytes; fewer is "Read beyond end of file".
-    void ReadBlock(void* Data, std::size_t Count);
+    // Reads exactly count bytes; fewer is "Read beyond end of file".
+    void ReadBlock(void* data, std::size_t count);
     // Closes the file and checks the result; the destructor then does nothing.
     void Close();
 
@@ -82,10 +82,10 @@ private:
 };
 
 // Opens the file as TFileReader does (regular files only), takes its size,
-// hands the size to CheckSize (which throws to refuse the file; nothing has
+// hands the size to checkSize (which throws to refuse the file; nothing has
 // been read then), reads the whole file as one block and closes it.
 std::vector<std::uint8_t> ReadWholeFile(
-    const std::string& Path, const std::function<void(std::uint64_t Size)>& CheckSize = {});
+    const std::string& path, const std::function<void(std::uint64_t size)>& checkSize = {});
 
 // How ReplaceFileContents words its failures: as the mechanism it stands in
 // for would.
@@ -95,15 +95,15 @@ enum class FileErrorTexts {
     BlockWrite,
     // A file stream: whatever stops the file from being created (a read-only
     // target, a missing folder, ...) is the stream's create error, "Cannot
-    // create file <Path as given>"; a failure while writing, flushing or
+    // create file <path as given>"; a failure while writing, flushing or
     // renaming is its write error, "Stream write error".
     FileStream,
 };
 
-// Replaces the file Path by Size bytes from Data, or creates it.
+// Replaces the file path by size bytes from data, or creates it.
 //
 // The name is resolved by the kernel, never by hand: an existing target is
-// opened for writing through Path, so a symbolic link is followed only where
+// opened for writing through path, so a symbolic link is followed only where
 // the kernel follows it for this user (with fs.protected_symlinks it refuses a
 // link planted in a shared sticky folder), and what the kernel refuses is
 // refused as a target that may not be written. A symbolic link stays a link:
@@ -144,5 +144,5 @@ enum class FileErrorTexts {
 // Flushing the file and its folder is best effort, as is keeping owner and
 // permission bits on a file system that has none of its own (FAT, many FUSE
 // file systems): where every file shows the same, there is nothing to lose.
-void ReplaceFileContents(const std::string& Path, const void* Data, std::size_t Size,
-                         FileErrorTexts Texts);
+void ReplaceFileContents(const std::string& path, const void* data, std::size_t size,
+                         FileErrorTexts texts);

@@ -12,12 +12,12 @@
 // flushed in the temporary file, just before it is renamed over the target; it
 // gets the temporary file's path. A test makes it throw, or end the process,
 // to show what a program stopped at that moment leaves behind.
-void ReplaceFileContents(const std::string& Path, const void* Data, std::size_t Size,
-                         FileErrorTexts Texts,
-                         const std::function<void(const std::string& TempPath)>& BeforeRename);
+void ReplaceFileContents(const std::string& path, const void* data, std::size_t size,
+                         FileErrorTexts texts,
+                         const std::function<void(const std::string& tempPath)>& beforeRename);
 
-// Only the in-place way: the existing regular file Path (or a new one) is
+// Only the in-place way: the existing regular file path (or a new one) is
 // overwritten with the new length reserved first, as ReplaceFileContents does
 // where the file cannot be replaced whole.
-void WriteFileInPlace(const std::string& Path, const void* Data, std::size_t Size,
-                      FileErrorTexts Texts);
+void WriteFileInPlace(const std::string& path, const void* data, std::size_t size,
+                      FileErrorTexts texts);

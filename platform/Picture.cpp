@@ -9,14 +9,16 @@
 #include <utility>
 
 TColorValue TBitmapCanvas::Pixel(int x, int y) const {
-    if (!image_.Contains(x, y))
+    if (!image_.Contains(x, y)) {
         return InvalidColorValue;
+    }
     return ColorValueFromPixel(image_.At(x, y));
 }
 
 void TBitmapCanvas::SetPixel(int x, int y, TColorValue value) {
-    if (image_.Contains(x, y))
+    if (image_.Contains(x, y)) {
         image_.At(x, y) = PixelFromColorValue(value);
+    }
 }
 
 void TBitmapCanvas::Rectangle(int w, int h) {
@@ -26,24 +28,27 @@ void TBitmapCanvas::Rectangle(int w, int h) {
 }
 
 TBitmapCanvas& TPicture::Canvas(int emptyWidth, int emptyHeight) {
-    if (image_.Empty())
+    if (image_.Empty()) {
         image_ = TPixelBuffer(emptyWidth, emptyHeight, PixelFromColorValue(0xFFFFFF));
+    }
     return canvas_;
 }
 
 void TPicture::Assign(TPixelBuffer image) {
     for (int y = 0; y < image.Height(); ++y) {
         std::uint32_t* row = image.Row(y);
-        for (int x = 0; x < image.Width(); ++x)
+        for (int x = 0; x < image.Width(); ++x) {
             row[x] |= 0xFF000000u;
+        }
     }
     image_ = std::move(image);
 }
 
 void TPicture::LoadFromFile(const std::string& fileName) {
     const std::string extension = PictureFileExtension(fileName);
-    if (!IsReadablePictureExtension(extension))
+    if (!IsReadablePictureExtension(extension)) {
         throw std::runtime_error("Unknown picture file extension (." + extension + ")");
+    }
     // Read whole before anything is replaced; the decoder gives opaque pixels.
     image_ = ReadBitmapFile(fileName);
 }

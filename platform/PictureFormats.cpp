@@ -33,8 +33,9 @@ const std::vector<PictureFormat>& ReadablePictureFormats() {
 
 std::string GraphicFilter() {
     std::string all;
-    for (const PictureFormat& f : ReadablePictureFormats())
+    for (const PictureFormat& f : ReadablePictureFormats()) {
         all += (all.empty() ? "*." : ";*.") + f.extension;
+    }
     std::string filter = "All (" + all + ")|" + all;
     for (const PictureFormat& f : ReadablePictureFormats()) {
         const std::string pattern = "*." + f.extension;
@@ -51,16 +52,19 @@ std::string PictureFileExtension(const std::string& fileName) {
 }
 
 bool IsReadablePictureExtension(const std::string& extension) {
-    for (const PictureFormat& format : ReadablePictureFormats())
-        if (EqualIgnoringAsciiCase(extension, format.extension))
+    for (const PictureFormat& format : ReadablePictureFormats()) {
+        if (EqualIgnoringAsciiCase(extension, format.extension)) {
             return true;
+        }
+    }
     return false;
 }
 
 std::optional<TPixelBuffer> LoadPreviewImage(const std::string& fileName) {
     // Only what Load BMP would read; anything else shows no preview.
-    if (!IsReadablePictureExtension(PictureFileExtension(fileName)))
+    if (!IsReadablePictureExtension(PictureFileExtension(fileName))) {
         return std::nullopt;
+    }
     try {
         return ReadBitmapFile(fileName);
     } catch (const std::exception&) {

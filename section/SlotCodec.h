@@ -18,7 +18,7 @@ extern const TColor SlotPalette[4];
 
 // The four-level quantisation: the colour value is compared as a signed
 // 32-bit integer, so blue decides first and -1 falls into level 0.
-int ColorToLevel(TColor Color);
+int ColorToLevel(TColor color);
 
 // The drawing surface on the bitmap of a slot's picture.
 class PictureSurface {
@@ -28,11 +28,11 @@ public:
     // Colour of pixel (x, y); InvalidColor outside the bitmap.
     virtual TColor Pixel(int x, int y) const = 0;
     // Sets pixel (x, y); does nothing outside the bitmap.
-    virtual void SetPixel(int x, int y, TColor Color) = 0;
+    virtual void SetPixel(int x, int y, TColor color) = 0;
     // Covers 0 <= x < w, 0 <= y < h: a one-pixel outline in the pen colour,
     // the inside in the (solid white) brush colour.
     virtual void Rectangle(int w, int h) = 0;
-    virtual void SetPenColor(TColor Color) = 0;
+    virtual void SetPenColor(TColor color) = 0;
 
 protected:
     ~PictureSurface() = default;
@@ -45,7 +45,7 @@ public:
     // bitmap); the codec lets the error pass.
     virtual PictureSurface& SlotSurface(int Slot) = 0;
     // Enables or disables the slot's Save BMP command.
-    virtual void SetSaveEnabled(int Slot, bool Enabled) = 0;
+    virtual void SetSaveEnabled(int Slot, bool enabled) = 0;
 
 protected:
     ~SlotHost() = default;

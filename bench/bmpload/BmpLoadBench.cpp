@@ -68,8 +68,9 @@ void WriteBigBitmap(const std::string& path) {
         }
         out.write(reinterpret_cast<const char*>(row.data()), rowBytes);
     }
-    if (!out)
+    if (!out) {
         throw std::runtime_error("cannot write " + path);
+    }
 }
 
 // One Load BMP into slot 1 of a real main window, headless.
@@ -91,15 +92,18 @@ int LoadOnce(int argc, char* argv[], const char* file) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc == 3 && std::strcmp(argv[1], "--load") == 0)
+    if (argc == 3 && std::strcmp(argv[1], "--load") == 0) {
         return LoadOnce(argc, argv, argv[2]);
+    }
     int runs = 5;
     std::string keep;
     for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0)
+        if (std::strcmp(argv[i], "--runs") == 0) {
             runs = std::atoi(argv[i + 1]);
-        if (std::strcmp(argv[i], "--keep") == 0)
+        }
+        if (std::strcmp(argv[i], "--keep") == 0) {
             keep = argv[i + 1];
+        }
     }
     namespace fs = std::filesystem;
     const fs::path dir =
@@ -108,14 +112,16 @@ int main(int argc, char* argv[]) {
     const std::string file = keep.empty() ? (dir / "big.bmp").string() : keep;
     int rc = 0;
     try {
-        if (!fs::exists(file))
+        if (!fs::exists(file)) {
             WriteBigBitmap(file);
+        }
         const std::string self = bench::OwnFolder() + "/bench_bmpload";
         const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen"};
         // Once each to bring the file into the page cache and check both work.
         const bench::RunResult first = bench::Run({self, "--load", file}, env);
-        if (first.values.at("size") != "6000x4000")
+        if (first.values.at("size") != "6000x4000") {
             throw std::runtime_error("the picture holds " + first.values.at("size"));
+        }
         bench::Run({"convert", file, "null:"});
         std::vector<double> ownWall, ownLoad, ownHwm, ownExtra, imWall, imHwm;
         for (int i = 0; i < runs; ++i) {

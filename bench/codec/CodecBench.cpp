@@ -32,8 +32,9 @@ QImage NoisePicture() {
     std::mt19937 random(1234);
     for (int y = 0; y < image.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
+        for (int x = 0; x < image.width(); ++x) {
             row[x] = 0xFF000000u | (random() & 0xFFFFFFu);
+        }
     }
     return image;
 }
@@ -86,8 +87,9 @@ void ReferenceDraw(QImage& image, const std::uint8_t* slot) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int b = 0; b < SlotRowBytes; ++b) {
             const std::uint8_t v = pixels[y * SlotRowBytes + b];
-            for (int k = 0; k < 4; ++k)
+            for (int k = 0; k < 4; ++k) {
                 row[4 * b + k] = palette[(v >> (6 - 2 * k)) & 3];
+            }
         }
     }
 }
@@ -104,12 +106,14 @@ Pair Compare(int calls, Own&& own, Ref&& ref) {
     std::vector<double> a, b;
     for (int batch = 0; batch < Batches; ++batch) {
         std::int64_t start = bench::NowNs();
-        for (int i = 0; i < calls; ++i)
+        for (int i = 0; i < calls; ++i) {
             own();
+        }
         a.push_back(static_cast<double>(bench::NowNs() - start) / calls);
         start = bench::NowNs();
-        for (int i = 0; i < calls; ++i)
+        for (int i = 0; i < calls; ++i) {
             ref();
+        }
         b.push_back(static_cast<double>(bench::NowNs() - start) / calls);
     }
     return {bench::Median(a), bench::Median(b)};
@@ -119,11 +123,14 @@ Pair Compare(int calls, Own&& own, Ref&& ref) {
 
 int main(int argc, char* argv[]) {
     int calls = 300;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--calls") == 0)
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--calls") == 0) {
             calls = std::atoi(argv[i + 1]);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        }
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     TApplication application(argc, argv);
     Application->SetTitle("Velmoran");
     Application->CreateForm(Form1);

@@ -31,16 +31,18 @@ int main(int argc, char* argv[]) {
     const bool profile = argc > 1 && std::strcmp(argv[1], "--profile") == 0;
     TApplication application(argc, argv);
     FirstFrame::Mark("t_qapp");
-    if (profile)
+    if (profile) {
         Profile();
+    }
     Application->SetDesktopEntry("org.velmoran.Velmoran");
     Application->Initialize();
     Application->SetTitle("Velmoran");
     const std::int64_t created = bench::NowNs();
     Application->CreateForm(Form1);
-    if (profile)
+    if (profile) {
         std::printf("createform_us=%lld\n",
                     static_cast<long long>((bench::NowNs() - created) / 1000));
+    }
     FirstFrame::Mark("t_form");
     FirstFrame first;
     QtWidget(*Form1).installEventFilter(&first);

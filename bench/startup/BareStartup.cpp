@@ -22,8 +22,9 @@ int main(int argc, char* argv[]) {
         auto* button = new QPushButton(QStringLiteral("Load BMP"), &window);
         button->setGeometry(116, 36, 67, 25);
     }
-    if (QScreen* screen = QGuiApplication::primaryScreen())
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
         window.move(screen->availableGeometry().center() - QPoint(140, 150));
+    }
     FirstFrame::Mark("t_form");
     FirstFrame first;
     window.installEventFilter(&first);

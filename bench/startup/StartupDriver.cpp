@@ -34,10 +34,12 @@ int main(int argc, char* argv[]) {
     int runs = 15;
     std::string platform = "offscreen";
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = std::atoi(argv[++i]);
-        if (std::strcmp(argv[i], "--platform") == 0 && i + 1 < argc)
+        }
+        if (std::strcmp(argv[i], "--platform") == 0 && i + 1 < argc) {
             platform = argv[++i];
+        }
     }
     const std::string folder = bench::OwnFolder();
     const std::vector<std::string> env = {"QT_QPA_PLATFORM=" + platform};

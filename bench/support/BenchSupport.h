@@ -37,8 +37,9 @@ inline long StatusKb(const char* field) {
     std::string line;
     const std::string key = std::string(field) + ":";
     while (std::getline(in, line)) {
-        if (line.compare(0, key.size(), key) == 0)
+        if (line.compare(0, key.size(), key) == 0) {
             return std::stol(line.substr(key.size()));
+        }
     }
     return -1;
 }
@@ -53,8 +54,9 @@ struct RunResult {
 
     double Ms(const std::string& key) const {
         auto it = values.find(key);
-        if (it == values.end())
+        if (it == values.end()) {
             throw std::runtime_error("the child did not report " + key);
+        }
         return static_cast<double>(std::stoll(it->second) - spawnNs) / 1e6;
     }
     double WallMs() const { return static_cast<double>(exitNs - spawnNs) / 1e6; }
@@ -65,35 +67,42 @@ struct RunResult {
 inline RunResult Run(const std::vector<std::string>& argv,
                      const std::vector<std::string>& extraEnv = {}) {
     int fds[2];
-    if (pipe(fds) != 0)
+    if (pipe(fds) != 0) {
         throw std::runtime_error("pipe failed");
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
     std::vector<char*> args;
-    for (const std::string& a : argv)
+    for (const std::string& a : argv) {
         args.push_back(const_cast<char*>(a.c_str()));
+    }
     args.push_back(nullptr);
     // The extra entries replace the parent's of the same name.
     auto overridden = [&](const char* entry) {
         for (const std::string& e : extraEnv) {
             const std::size_t n = e.find('=') + 1;
-            if (std::strncmp(entry, e.c_str(), n) == 0)
+            if (std::strncmp(entry, e.c_str(), n) == 0) {
                 return true;
+            }
         }
         return false;
     };
     std::vector<std::string> envStrings;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (!overridden(*e))
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (!overridden(*e)) {
             envStrings.emplace_back(*e);
-    for (const std::string& e : extraEnv)
+        }
+    }
+    for (const std::string& e : extraEnv) {
         envStrings.push_back(e);
+    }
     std::vector<char*> env;
-    for (std::string& e : envStrings)
+    for (std::string& e : envStrings) {
         env.push_back(e.data());
+    }
     env.push_back(nullptr);
 
     RunResult result;
@@ -125,17 +134,20 @@ inline RunResult Run(const std::vector<std::string>& argv,
     std::string line;
     while (std::getline(lines, line)) {
         const auto eq = line.find('=');
-        if (eq != std::string::npos)
+        if (eq != std::string::npos) {
             result.values[line.substr(0, eq)] = line.substr(eq + 1);
+        }
     }
-    if (!WIFEXITED(result.status) || WEXITSTATUS(result.status) != 0)
+    if (!WIFEXITED(result.status) || WEXITSTATUS(result.status) != 0) {
         throw std::runtime_error(argv[0] + " failed:\n" + result.output);
+    }
     return result;
 }
 
 inline double Median(std::vector<double> v) {
-    if (v.empty())
+    if (v.empty()) {
         return 0;
+    }
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
     return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
@@ -146,8 +158,9 @@ inline double Median(std::vector<double> v) {
 inline std::string OwnFolder() {
     char path[4096];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
+    if (n <= 0) {
         return ".";
+    }
     std::string s(path, static_cast<std::size_t>(n));
     return s.substr(0, s.rfind('/'));
 }

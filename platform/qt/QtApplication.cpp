@@ -10,8 +10,9 @@ TApplication::TApplication(int& argc, char** argv)
 
 TApplication::~TApplication() {
     delete mainForm_;
-    if (Application == this)
+    if (Application == this) {
         Application = nullptr;
+    }
 }
 
 void TApplication::Initialize() {}
@@ -28,8 +29,9 @@ void TApplication::SetDesktopEntry(const std::string& name) {
 }
 
 int TApplication::Run() {
-    if (mainForm_ == nullptr)
+    if (mainForm_ == nullptr) {
         return 0;
+    }
     mainForm_->ShowFirstTime();
     return QApplication::exec();
 }
@@ -42,8 +44,9 @@ void ShowModal(QMessageBox::Icon icon, const std::string& caption, const std::st
     box.setWindowModality(Qt::ApplicationModal);
     box.setTextFormat(Qt::PlainText);
     box.exec();
-    if (previous)
+    if (previous) {
         previous->activateWindow();
+    }
 }
 
 }  // namespace

@@ -20,14 +20,16 @@ constexpr const char* WineSansSerifFile = "/usr/share/wine/fonts/ms_sans_serif.t
 // The family Qt knows for a font name, or empty when it has none.
 QString ResolveFamily(const std::string& name) {
     const QString family = QtText(name);
-    if (QFontDatabase::hasFamily(family))
+    if (QFontDatabase::hasFamily(family)) {
         return family;
+    }
     if (name == WineSansSerifName) {
         const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(WineSansSerifFile));
         if (id >= 0) {
             const QStringList families = QFontDatabase::applicationFontFamilies(id);
-            if (!families.isEmpty())
+            if (!families.isEmpty()) {
                 return families.first();
+            }
         }
     }
     return QString();
@@ -37,8 +39,9 @@ QString ResolveFamily(const std::string& name) {
 const QString& FamilyFor(const std::string& name) {
     static std::map<std::string, QString> families;
     auto it = families.find(name);
-    if (it == families.end())
+    if (it == families.end()) {
         it = families.emplace(name, ResolveFamily(name)).first;
+    }
     return it->second;
 }
 
@@ -78,8 +81,9 @@ TButton::TButton(TForm& owner, const std::string& caption, int left, int top, in
     button->setDefault(false);
     button->setFocusPolicy(Qt::StrongFocus);
     QObject::connect(button, &QPushButton::clicked, button, [this] {
-        if (impl_->onClick)
+        if (impl_->onClick) {
             impl_->owner.RunCommand(impl_->onClick);
+        }
     });
     AddWinControl(owner, *this, *button);
 }
@@ -152,8 +156,9 @@ TRadioGroup::TRadioGroup(TForm& owner, const std::vector<std::string>& items, in
         impl_->group->addButton(button, i);
         impl_->buttons.push_back(button);
     }
-    if (!impl_->buttons.empty())
+    if (!impl_->buttons.empty()) {
         widget->setFocusProxy(impl_->buttons.front());
+    }
     AddWinControl(owner, *this, *widget);
 }
 
@@ -188,8 +193,9 @@ void TRadioGroup::SetColor(TColorValue value) {
     p.setColor(QPalette::Window, QtColor(value));
     p.setColor(QPalette::Button, QtColor(value));
     impl_->widget->setPalette(p);
-    for (QRadioButton* item : impl_->buttons)
+    for (QRadioButton* item : impl_->buttons) {
         item->setPalette(p);
+    }
 }
 
 TColorValue TRadioGroup::Color() const {
@@ -213,9 +219,11 @@ bool TRadioGroup::Visible() const {
 }
 
 bool TRadioGroup::Focused() const {
-    for (const QRadioButton* button : impl_->buttons)
-        if (button->hasFocus())
+    for (const QRadioButton* button : impl_->buttons) {
+        if (button->hasFocus()) {
             return true;
+        }
+    }
     return impl_->widget->hasFocus();
 }
 

@@ -44,8 +44,9 @@ public:
         }
         const QImage image = QtImageView(*pixels);
         QImage shown = image.copy();
-        if (image.width() > 160 || image.height() > 160)
+        if (image.width() > 160 || image.height() > 160) {
             shown = image.scaled(160, 160, Qt::KeepAspectRatio, Qt::FastTransformation);
+        }
         image_->setPixmap(QPixmap::fromImage(shown));
         size_->setText(QStringLiteral("%1 x %2").arg(image.width()).arg(image.height()));
     }
@@ -63,11 +64,13 @@ private:
 // folder visited, and each dialog its last file name and filter choice.
 void KeepNoDialogSettings() {
     static bool done = false;
-    if (done)
+    if (done) {
         return;
+    }
     for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
-        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
             QSettings::setPath(format, scope, QStringLiteral("/dev/null"));
+        }
     }
     done = true;
 }
@@ -81,8 +84,9 @@ QStringList NameFilters(const TFileDialog& dialog) {
     QStringList result;
     for (const TFileDialog::Choice& choice : dialog.Choices()) {
         QStringList patterns;
-        for (const std::string& pattern : choice.patterns)
+        for (const std::string& pattern : choice.patterns) {
             patterns << (pattern == "*.*" ? QStringLiteral("*") : QtText(pattern));
+        }
         result << QStringLiteral("%1 (%2)").arg(QtText(choice.description),
                                                 patterns.join(QLatin1Char(' ')));
     }
@@ -107,8 +111,9 @@ bool TFileDialog::Execute() {
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     }
-    if (!defaultExt_.empty())
+    if (!defaultExt_.empty()) {
         dialog.setDefaultSuffix(QtText(defaultExt_));
+    }
 
     const QStringList filters = NameFilters(*this);
     if (!filters.isEmpty()) {
@@ -118,8 +123,9 @@ bool TFileDialog::Execute() {
                               : 1;
         dialog.selectNameFilter(filters.at(index - 1));
     }
-    if (!fileName_.empty())
+    if (!fileName_.empty()) {
         dialog.selectFile(QtText(fileName_));
+    }
 
     if (preview_) {
         if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
@@ -130,11 +136,13 @@ bool TFileDialog::Execute() {
         }
     }
 
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted) {
         return false;
+    }
     const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty())
+    if (files.isEmpty()) {
         return false;
+    }
     fileName_ = StdText(files.first());
     // With the patterns hidden, the dialog names the choice by its description.
     const QString chosen = dialog.selectedNameFilter();

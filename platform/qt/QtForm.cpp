@@ -48,15 +48,17 @@ private:
 }  // namespace
 
 QImage QtImageView(const TPixelBuffer& pixels, QImage::Format format) {
-    if (pixels.Empty())
+    if (pixels.Empty()) {
         return QImage();
+    }
     return QImage(reinterpret_cast<const uchar*>(pixels.Data()), pixels.Width(), pixels.Height(),
                   static_cast<qsizetype>(pixels.Width()) * 4, format);
 }
 
 TPixelBuffer PixelsFromQtImage(const QImage& image) {
-    if (image.isNull())
+    if (image.isNull()) {
         return TPixelBuffer();
+    }
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     TPixelBuffer pixels(argb.width(), argb.height(), 0);
     for (int y = 0; y < argb.height(); ++y) {
@@ -86,18 +88,21 @@ TForm::TForm() : impl_(std::make_unique<Impl>()) {
 }
 
 TForm::~TForm() {
-    if (Application != nullptr)
+    if (Application != nullptr) {
         Application->Forget(this);
+    }
     // Newest first, as the window system would; each leaves the list itself.
-    while (!impl_->controls.empty())
+    while (!impl_->controls.empty()) {
         delete impl_->controls.back();
+    }
 }
 
 void AddWinControl(TForm& form, TWinControl& control, QWidget& widget) {
     TForm::Impl& impl = form.Native();
     // Tab order is creation order: each new control follows the last one.
-    if (!impl.widgets.empty())
+    if (!impl.widgets.empty()) {
         QWidget::setTabOrder(impl.widgets.back(), &widget);
+    }
     impl.controls.push_back(&control);
     impl.widgets.push_back(&widget);
 }
@@ -105,8 +110,9 @@ void AddWinControl(TForm& form, TWinControl& control, QWidget& widget) {
 void RemoveWinControl(TForm& form, const TWinControl& control) {
     TForm::Impl& impl = form.Native();
     const auto it = std::find(impl.controls.begin(), impl.controls.end(), &control);
-    if (it == impl.controls.end())
+    if (it == impl.controls.end()) {
         return;
+    }
     impl.widgets.erase(impl.widgets.begin() + (it - impl.controls.begin()));
     impl.controls.erase(it);
 }
@@ -137,14 +143,16 @@ void TForm::SetCaption(const std::string& caption) {
     impl_->widget->setWindowTitle(QtText(caption));
     // A shown window redraws its title bar now, while the command still holds
     // the thread; user input waits.
-    if (impl_->widget->isVisible())
+    if (impl_->widget->isVisible()) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
 }
 
 void TForm::SetIcon(const std::vector<TPixelBuffer>& sizes) {
     QIcon icon;
-    for (const TPixelBuffer& image : sizes)
+    for (const TPixelBuffer& image : sizes) {
         icon.addPixmap(QPixmap::fromImage(QtImageView(image, QImage::Format_ARGB32)));
+    }
     impl_->widget->setWindowIcon(icon);
 }
 
@@ -172,9 +180,11 @@ std::vector<TWinControl*> TForm::TabOrder() const {
 }
 
 TWinControl* TForm::FocusedControl() const {
-    for (TWinControl* control : impl_->controls)
-        if (control->Focused())
+    for (TWinControl* control : impl_->controls) {
+        if (control->Focused()) {
             return control;
+        }
+    }
     return nullptr;
 }
 
@@ -186,8 +196,9 @@ void TForm::ShowFirstTime() {
     }
     widget.show();
     widget.activateWindow();
-    if (QWidget* first = widget.nextInFocusChain(); first != nullptr && first != &widget)
+    if (QWidget* first = widget.nextInFocusChain(); first != nullptr && first != &widget) {
         first->setFocus(Qt::ActiveWindowFocusReason);
+    }
 }
 
 bool TForm::Visible() const {
@@ -205,8 +216,9 @@ void TForm::RunCommand(const std::function<void()>& command) {
 }
 
 void TForm::Invalidate(const TRect& rect) {
-    if (!rect.Empty())
+    if (!rect.Empty()) {
         impl_->widget->update(QtRect(rect));
+    }
 }
 
 void TForm::Invalidate() {

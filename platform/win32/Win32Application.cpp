@@ -16,8 +16,9 @@ LRESULT CALLBACK ApplicationWindowProc(HWND window, UINT message, WPARAM wParam,
         case WM_CLOSE:
             // Closing the taskbar entry closes the main form, as its close
             // box does.
-            if (Application != nullptr && Application->MainForm() != nullptr)
+            if (Application != nullptr && Application->MainForm() != nullptr) {
                 PostMessageW(Win32Window(*Application->MainForm()), WM_CLOSE, 0, 0);
+            }
             return 0;
         case WM_ACTIVATE:
             // The entry activated from the taskbar: the form (or the box over
@@ -38,8 +39,9 @@ LRESULT CALLBACK ApplicationWindowProc(HWND window, UINT message, WPARAM wParam,
 
 void RegisterApplicationClass() {
     static bool registered = false;
-    if (registered)
+    if (registered) {
         return;
+    }
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = ApplicationWindowProc;
@@ -58,16 +60,19 @@ public:
     explicit DisabledTaskWindows(HWND owner) {
         EnumThreadWindows(GetCurrentThreadId(), &DisabledTaskWindows::Visit,
                           reinterpret_cast<LPARAM>(this));
-        for (HWND window : found_)
+        for (HWND window : found_) {
             if (window != owner && IsWindowEnabled(window) && IsWindowVisible(window)) {
                 EnableWindow(window, FALSE);
                 disabled_.push_back(window);
             }
+        }
     }
     ~DisabledTaskWindows() {
-        for (HWND window : disabled_)
-            if (IsWindow(window))
+        for (HWND window : disabled_) {
+            if (IsWindow(window)) {
                 EnableWindow(window, TRUE);
+            }
+        }
     }
     DisabledTaskWindows(const DisabledTaskWindows&) = delete;
     DisabledTaskWindows& operator=(const DisabledTaskWindows&) = delete;
@@ -84,15 +89,17 @@ private:
 void ShowBox(const std::string& text, const std::string& caption, UINT icon) {
     HWND previous = GetActiveWindow();
     HWND owner = previous;
-    if (owner == nullptr && Application != nullptr && Application->MainForm() != nullptr)
+    if (owner == nullptr && Application != nullptr && Application->MainForm() != nullptr) {
         owner = Win32Window(*Application->MainForm());
+    }
     {
         DisabledTaskWindows others(owner);
         MessageBoxW(owner, WideText(text).c_str(), WideText(caption).c_str(),
                     MB_OK | icon | MB_APPLMODAL | MB_SETFOREGROUND);
     }
-    if (previous != nullptr && IsWindow(previous))
+    if (previous != nullptr && IsWindow(previous)) {
         SetActiveWindow(previous);
+    }
 }
 
 }  // namespace
@@ -121,8 +128,9 @@ LRESULT GuardedMessage(const std::function<LRESULT()>& work) {
     } catch (...) {
         // Shown by the application's handler; nothing leaves the procedure.
         try {
-            if (Application != nullptr)
+            if (Application != nullptr) {
                 Application->Guard([] { throw; });
+            }
         } catch (...) {
         }
     }
@@ -142,10 +150,12 @@ TApplication::TApplication(int& /*argc*/, char** /*argv*/) : impl_(std::make_uni
 
 TApplication::~TApplication() {
     delete mainForm_;
-    if (impl_->window != nullptr)
+    if (impl_->window != nullptr) {
         DestroyWindow(impl_->window);
-    if (Application == this)
+    }
+    if (Application == this) {
         Application = nullptr;
+    }
 }
 
 void TApplication::Initialize() {}
@@ -160,8 +170,9 @@ void TApplication::SetDesktopEntry(const std::string& /*name*/) {
 }
 
 int TApplication::Run() {
-    if (mainForm_ == nullptr)
+    if (mainForm_ == nullptr) {
         return 0;
+    }
     // The taskbar entry: the application window, visible without a size,
     // centred where the form will be.
     const int x = GetSystemMetrics(SM_CXSCREEN) / 2;
@@ -171,8 +182,9 @@ int TApplication::Run() {
     mainForm_->ShowFirstTime();
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (HandleDialogKeys(message))
+        if (HandleDialogKeys(message)) {
             continue;
+        }
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

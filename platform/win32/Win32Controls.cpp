@@ -11,22 +11,25 @@ HFONT Win32Font(const TFont& font, int dpi) {
     static std::map<std::tuple<std::string, int, int>, HFONT> fonts;
     const auto key = std::make_tuple(font.Name, font.PixelSize, dpi);
     const auto it = fonts.find(key);
-    if (it != fonts.end())
+    if (it != fonts.end()) {
         return it->second;
+    }
     // A negative height asks for the character height, as the face gives it.
     HFONT handle =
         CreateFontW(-MulDiv(font.PixelSize, dpi, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                     DEFAULT_PITCH | FF_SWISS, WideText(font.Name).c_str());
-    if (handle == nullptr)
+    if (handle == nullptr) {
         handle = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    }
     fonts.emplace(key, handle);
     return handle;
 }
 
 int TextWidth(const TFont& font, const std::string& text) {
-    if (text.empty())
+    if (text.empty()) {
         return 0;
+    }
     HDC screen = GetDC(nullptr);
     HGDIOBJ old = SelectObject(screen, Win32Font(font, 96));
     const std::wstring wide = WideText(text);
@@ -56,8 +59,9 @@ TButton::~TButton() {
 void TButton::SetOnClick(std::function<void()> handler) {
     TForm& form = impl_->owner;
     impl_->onClick = [&form, command = std::move(handler)] {
-        if (command)
+        if (command) {
             form.RunCommand(command);
+        }
     };
 }
 
@@ -108,14 +112,16 @@ LRESULT CALLBACK RadioFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM
                 message == WM_PAINT ? BeginPaint(window, &paint) : reinterpret_cast<HDC>(wParam);
             RECT r;
             GetClientRect(window, &r);
-            if (group != nullptr)
+            if (group != nullptr) {
                 FillRect(dc, &r, group->Native().brush);
+            }
             // The frame as a caption-less group box draws it: two pixels
             // below the top, etched.
             r.top += Scaled(2);
             DrawEdge(dc, &r, EDGE_ETCHED, BF_RECT);
-            if (message == WM_PAINT)
+            if (message == WM_PAINT) {
                 EndPaint(window, &paint);
+            }
             return 0;
         }
         case WM_NCHITTEST:
@@ -172,8 +178,9 @@ TRadioGroup::TRadioGroup(TForm& owner, const std::vector<std::string>& items, in
 
 TRadioGroup::~TRadioGroup() {
     RemoveWinControl(impl_->owner, *this);
-    for (HWND item : impl_->buttons)
+    for (HWND item : impl_->buttons) {
         DestroyWindow(item);
+    }
     SetWindowLongPtrW(
         impl_->frame, GWLP_WNDPROC,
         reinterpret_cast<LONG_PTR>(GetPropW(impl_->frame, L"VelmoranRadioFrameProc")));
@@ -184,15 +191,18 @@ TRadioGroup::~TRadioGroup() {
 }
 
 int TRadioGroup::ItemIndex() const {
-    for (std::size_t i = 0; i < impl_->buttons.size(); ++i)
-        if (SendMessageW(impl_->buttons[i], BM_GETCHECK, 0, 0) == BST_CHECKED)
+    for (std::size_t i = 0; i < impl_->buttons.size(); ++i) {
+        if (SendMessageW(impl_->buttons[i], BM_GETCHECK, 0, 0) == BST_CHECKED) {
             return static_cast<int>(i);
+        }
+    }
     return -1;
 }
 
 void TRadioGroup::SetItemIndex(int index) {
-    if (index < 0 || index >= Count())
+    if (index < 0 || index >= Count()) {
         return;
+    }
     for (std::size_t i = 0; i < impl_->buttons.size(); ++i) {
         HWND item = impl_->buttons[i];
         const bool checked = static_cast<int>(i) == index;
@@ -218,8 +228,9 @@ void TRadioGroup::SetColor(TColorValue value) {
     impl_->brush = CreateSolidBrush(Win32Color(value));
     DeleteObject(old);
     InvalidateRect(impl_->frame, nullptr, TRUE);
-    for (HWND item : impl_->buttons)
+    for (HWND item : impl_->buttons) {
         InvalidateRect(item, nullptr, TRUE);
+    }
 }
 
 TColorValue TRadioGroup::Color() const {
@@ -236,8 +247,9 @@ bool TRadioGroup::Enabled() const {
 
 void TRadioGroup::SetEnabled(bool enabled) {
     EnableWindow(impl_->frame, enabled ? TRUE : FALSE);
-    for (HWND item : impl_->buttons)
+    for (HWND item : impl_->buttons) {
         EnableWindow(item, enabled ? TRUE : FALSE);
+    }
 }
 
 bool TRadioGroup::Visible() const {
@@ -246,14 +258,17 @@ bool TRadioGroup::Visible() const {
 
 bool TRadioGroup::Focused() const {
     HWND focus = GetFocus();
-    for (HWND item : impl_->buttons)
-        if (item == focus)
+    for (HWND item : impl_->buttons) {
+        if (item == focus) {
             return true;
+        }
+    }
     return focus == impl_->frame;
 }
 
 void TRadioGroup::SetFocus() {
     const int index = ItemIndex();
-    if (!impl_->buttons.empty())
+    if (!impl_->buttons.empty()) {
         ::SetFocus(impl_->buttons[static_cast<std::size_t>(index >= 0 ? index : 0)]);
+    }
 }

@@ -32,8 +32,9 @@ void PaintPreview(HWND window, HDC dc) {
     FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
     RECT frame{0, 0, Scaled(PreviewImageSize), Scaled(PreviewImageSize)};
     DrawEdge(dc, &frame, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-    if (state == nullptr || !state->image || state->image->Empty())
+    if (state == nullptr || !state->image || state->image->Empty()) {
         return;
+    }
     const TPixelBuffer& image = *state->image;
     // Scaled down to fit, never up; centred.
     const int box = frame.right - frame.left;
@@ -101,8 +102,9 @@ LRESULT CALLBACK PreviewProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 
 void RegisterPreviewClass() {
     static bool registered = false;
-    if (registered)
+    if (registered) {
         return;
+    }
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.cbWndExtra = sizeof(LONG_PTR);
@@ -117,23 +119,27 @@ void RegisterPreviewClass() {
 // Shows the file the dialog has selected now, or nothing.
 void UpdatePreview(HWND dialog) {
     HWND pane = GetDlgItem(dialog, PreviewPaneId);
-    if (pane == nullptr)
+    if (pane == nullptr) {
         return;
+    }
     auto* state = reinterpret_cast<PreviewState*>(GetWindowLongPtrW(pane, 0));
-    if (state == nullptr)
+    if (state == nullptr) {
         return;
+    }
     std::wstring path(32768, L'\0');
     const LRESULT length =
         SendMessageW(dialog, CDM_GETFILEPATH, path.size(), reinterpret_cast<LPARAM>(path.data()));
     path.resize(length > 0 ? static_cast<std::size_t>(length - 1) : 0);
-    if (path == state->path)
+    if (path == state->path) {
         return;
+    }
     state->path = path;
     const DWORD attributes =
         path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
     state->image.reset();
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         state->image = LoadPreviewImage(Utf8Text(path));
+    }
     InvalidateRect(pane, nullptr, FALSE);
 }
 
@@ -203,13 +209,15 @@ std::wstring FilterText(const TFileDialog& dialog) {
         text += WideText(choice.description);
         text += L'\0';
         std::string patterns;
-        for (const std::string& pattern : choice.patterns)
+        for (const std::string& pattern : choice.patterns) {
             patterns += (patterns.empty() ? "" : ";") + pattern;
+        }
         text += WideText(patterns);
         text += L'\0';
     }
-    if (!text.empty())
+    if (!text.empty()) {
         text += L'\0';
+    }
     return text;
 }
 
@@ -231,8 +239,9 @@ bool TFileDialog::Execute() {
     const std::wstring initialFolder = CurrentFolder();
     std::vector<wchar_t> file(32768, L'\0');
     const std::wstring lastFile = WideText(fileName_);
-    if (lastFile.size() < file.size())
+    if (lastFile.size() < file.size()) {
         std::copy(lastFile.begin(), lastFile.end(), file.begin());
+    }
 
     OPENFILENAMEW settings{};
     settings.lStructSize = sizeof settings;
@@ -262,8 +271,9 @@ bool TFileDialog::Execute() {
         file.assign(file.size(), L'\0');
         chosen = open ? GetOpenFileNameW(&settings) : GetSaveFileNameW(&settings);
     }
-    if (!chosen)
+    if (!chosen) {
         return false;
+    }
     fileName_ = Utf8Text(file.data());
     filterIndex_ = static_cast<int>(settings.nFilterIndex);
     return true;

@@ -17,8 +17,9 @@ class HandleGuard {
 public:
     explicit HandleGuard(HANDLE handle) : handle_(handle) {}
     ~HandleGuard() {
-        if (handle_ != INVALID_HANDLE_VALUE)
+        if (handle_ != INVALID_HANDLE_VALUE) {
             CloseHandle(handle_);
+        }
     }
     HandleGuard(const HandleGuard&) = delete;
     HandleGuard& operator=(const HandleGuard&) = delete;
@@ -34,17 +35,19 @@ private:
     HANDLE handle_;
 };
 
-std::string FolderOf(const std::string& Path) {
-    const std::size_t slash = Path.find_last_of("\\/");
-    if (slash == std::string::npos)
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of("\\/");
+    if (slash == std::string::npos) {
         return ".";
-    if (slash == 0 || (slash == 2 && Path[1] == ':'))
-        return Path.substr(0, slash + 1);
-    return Path.substr(0, slash);
+    }
+    if (slash == 0 || (slash == 2 && path[1] == ':')) {
+        return path.substr(0, slash + 1);
+    }
+    return path.substr(0, slash);
 }
 
-bool IsFolder(const std::string& Path) {
-    const DWORD attributes = GetFileAttributesW(WideText(Path).c_str());
+bool IsFolder(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(WideText(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -56,16 +59,19 @@ public:
 
     // The file could not be created (or emptied, or replaced).
     [[noreturn]] void Create(DWORD code) const {
-        if (texts_ == FileErrorTexts::FileStream)
+        if (texts_ == FileErrorTexts::FileStream) {
             throw EInOutError("Cannot create file " + path_, static_cast<int>(code));
+        }
         RaiseInOutError(static_cast<int>(code), path_);
     }
     // Writing, flushing or renaming failed; 0 for a short write.
     [[noreturn]] void Write(DWORD code) const {
-        if (texts_ == FileErrorTexts::FileStream)
+        if (texts_ == FileErrorTexts::FileStream) {
             throw EInOutError("Stream write error", static_cast<int>(code));
-        if (code == 0)
+        }
+        if (code == 0) {
             throw EInOutError(DiskFullText, 0);
+        }
         RaiseInOutError(static_cast<int>(code), path_);
     }
 
@@ -74,21 +80,24 @@ private:
     FileErrorTexts texts_;
 };
 
-void WriteAndFlush(HANDLE file, const void* Data, std::size_t Size, const ReplaceFailure& fail) {
-    const auto* p = static_cast<const std::uint8_t*>(Data);
-    while (Size > 0) {
-        const DWORD chunk = Size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(Size);
+void WriteAndFlush(HANDLE file, const void* data, std::size_t size, const ReplaceFailure& fail) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+        const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
         DWORD written = 0;
-        if (!WriteFile(file, p, chunk, &written, nullptr))
+        if (!WriteFile(file, p, chunk, &written, nullptr)) {
             fail.Write(GetLastError());
-        if (written == 0)
+        }
+        if (written == 0) {
             fail.Write(0);
+        }
         p += written;
-        Size -= written;
+        size -= written;
     }
     // A file system that cannot flush says nothing about the data.
-    if (!FlushFileBuffers(file) && GetLastError() != ERROR_INVALID_FUNCTION)
+    if (!FlushFileBuffers(file) && GetLastError() != ERROR_INVALID_FUNCTION) {
         fail.Write(GetLastError());
+    }
 }
 
 // Moves the file's position to `offset`; false (GetLastError says why) when
@@ -104,39 +113,47 @@ bool SeekTo(HANDLE file, std::uint64_t offset) {
 // fails while the old content is whole, and the old length is put back; then
 // the old part is overwritten, and a shorter file is cut last. The file's
 // attributes and access rights stay; a new file is created.
-void WriteInPlace(const std::wstring& Target, const void* Data, std::size_t Size,
+void WriteInPlace(const std::wstring& target, const void* data, std::size_t size,
                   const ReplaceFailure& fail) {
-    HANDLE handle = CreateFileW(Target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+    HANDLE handle = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND)
-        handle = CreateFileW(Target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
+        handle = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     HandleGuard file(handle);
-    if (file.get() == INVALID_HANDLE_VALUE)
+    if (file.get() == INVALID_HANDLE_VALUE) {
         fail.Create(GetLastError());
+    }
     LARGE_INTEGER length{};
-    if (!GetFileSizeEx(file.get(), &length))
+    if (!GetFileSizeEx(file.get(), &length)) {
         fail.Write(GetLastError());
+    }
     const auto oldLength = static_cast<std::uint64_t>(length.QuadPart);
-    const auto* bytes = static_cast<const std::uint8_t*>(Data);
-    if (Size > oldLength) {
-        if (!SeekTo(file.get(), oldLength))
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    if (size > oldLength) {
+        if (!SeekTo(file.get(), oldLength)) {
             fail.Write(GetLastError());
+        }
         try {
-            WriteAndFlush(file.get(), bytes + oldLength, Size - oldLength, fail);
+            WriteAndFlush(file.get(), bytes + oldLength, size - oldLength, fail);
         } catch (...) {
-            if (SeekTo(file.get(), oldLength))
+            if (SeekTo(file.get(), oldLength)) {
                 SetEndOfFile(file.get());
+            }
             throw;
         }
     }
-    if (!SeekTo(file.get(), 0))
+    if (!SeekTo(file.get(), 0)) {
         fail.Write(GetLastError());
-    WriteAndFlush(file.get(), bytes, Size < oldLength ? Size : oldLength, fail);
-    if (Size < oldLength && !(SeekTo(file.get(), Size) && SetEndOfFile(file.get())))
+    }
+    WriteAndFlush(file.get(), bytes, size < oldLength ? size : oldLength, fail);
+    if (size < oldLength && !(SeekTo(file.get(), size) && SetEndOfFile(file.get()))) {
         fail.Write(GetLastError());
-    if (const DWORD closed = file.Close(); closed != 0)
+    }
+    if (const DWORD closed = file.Close(); closed != 0) {
         fail.Write(closed);
+    }
 }
 
 // Whether no temporary file can be had beside the target, so that the file is
@@ -149,10 +166,10 @@ bool NoTemporaryBeside(DWORD code) {
 
 }  // namespace
 
-std::string InOutErrorText(int Errno, const std::string& Path) {
-    switch (static_cast<DWORD>(Errno)) {
+std::string InOutErrorText(int errorNumber, const std::string& path) {
+    switch (static_cast<DWORD>(errorNumber)) {
         case ERROR_FILE_NOT_FOUND:
-            return IsFolder(FolderOf(Path)) ? "File not found" : "Invalid filename";
+            return IsFolder(FolderOf(path)) ? "File not found" : "Invalid filename";
         case ERROR_PATH_NOT_FOUND:
         case ERROR_INVALID_NAME:
             return "Invalid filename";
@@ -164,27 +181,29 @@ std::string InOutErrorText(int Errno, const std::string& Path) {
         case ERROR_HANDLE_DISK_FULL:
             return DiskFullText;
         default:
-            return "I/O error " + std::to_string(Errno);
+            return "I/O error " + std::to_string(errorNumber);
     }
 }
 
-void RaiseInOutError(int Errno, const std::string& Path) {
-    throw EInOutError(InOutErrorText(Errno, Path), Errno);
+void RaiseInOutError(int errorNumber, const std::string& path) {
+    throw EInOutError(InOutErrorText(errorNumber, path), errorNumber);
 }
 
 // A C runtime descriptor over a Windows handle (_open_osfhandle), closed with
 // the handle.
 FdGuard::~FdGuard() {
-    if (fd_ >= 0)
+    if (fd_ >= 0) {
         _close(fd_);
+    }
 }
 
-FdGuard& FdGuard::operator=(FdGuard&& Other) noexcept {
-    if (this != &Other) {
-        if (fd_ >= 0)
+FdGuard& FdGuard::operator=(FdGuard&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) {
             _close(fd_);
-        fd_ = Other.fd_;
-        Other.fd_ = -1;
+        }
+        fd_ = other.fd_;
+        other.fd_ = -1;
     }
     return *this;
 }
@@ -192,115 +211,125 @@ FdGuard& FdGuard::operator=(FdGuard&& Other) noexcept {
 int FdGuard::Close() {
     const int fd = fd_;
     fd_ = -1;
-    if (fd < 0)
+    if (fd < 0) {
         return 0;
+    }
     return _close(fd) == 0 ? 0 : ERROR_INVALID_HANDLE;
 }
 
 // The reader keeps its handle as a C runtime descriptor (fd_). Only a file on
 // a disk is read: a pipe, a console or another device is refused as a save
 // refuses it ("File access denied"), so a load never waits on one.
-TFileReader::TFileReader(const std::string& Path) : path_(Path) {
-    HANDLE handle = CreateFileW(WideText(Path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+TFileReader::TFileReader(const std::string& path) : path_(path) {
+    HANDLE handle = CreateFileW(WideText(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
         // A folder opens as "access denied" already.
-        RaiseInOutError(static_cast<int>(code), Path);
+        RaiseInOutError(static_cast<int>(code), path);
     }
     if (GetFileType(handle) != FILE_TYPE_DISK) {
         CloseHandle(handle);
-        RaiseInOutError(ERROR_ACCESS_DENIED, Path);
+        RaiseInOutError(ERROR_ACCESS_DENIED, path);
     }
     fd_ = FdGuard(_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY));
     if (fd_.get() < 0) {
         CloseHandle(handle);
-        RaiseInOutError(ERROR_TOO_MANY_OPEN_FILES, Path);
+        RaiseInOutError(ERROR_TOO_MANY_OPEN_FILES, path);
     }
 }
 
 std::uint64_t TFileReader::Size() const {
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(reinterpret_cast<HANDLE>(_get_osfhandle(fd_.get())), &size))
+    if (!GetFileSizeEx(reinterpret_cast<HANDLE>(_get_osfhandle(fd_.get())), &size)) {
         RaiseInOutError(static_cast<int>(GetLastError()), path_);
+    }
     return size.QuadPart > 0 ? static_cast<std::uint64_t>(size.QuadPart) : 0;
 }
 
-void TFileReader::ReadBlock(void* Data, std::size_t Count) {
-    auto* p = static_cast<std::uint8_t*>(Data);
+void TFileReader::ReadBlock(void* data, std::size_t count) {
+    auto* p = static_cast<std::uint8_t*>(data);
     HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_.get()));
-    while (Count > 0) {
-        const DWORD chunk = Count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(Count);
+    while (count > 0) {
+        const DWORD chunk = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
         DWORD read = 0;
-        if (!ReadFile(handle, p, chunk, &read, nullptr))
+        if (!ReadFile(handle, p, chunk, &read, nullptr)) {
             RaiseInOutError(static_cast<int>(GetLastError()), path_);
-        if (read == 0)
+        }
+        if (read == 0) {
             throw EInOutError(ReadBeyondEndText, 0);
+        }
         p += read;
-        Count -= read;
+        count -= read;
     }
 }
 
 void TFileReader::Close() {
-    if (const int error = fd_.Close(); error != 0)
+    if (const int error = fd_.Close(); error != 0) {
         RaiseInOutError(error, path_);
+    }
 }
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& Path,
-                                        const std::function<void(std::uint64_t Size)>& CheckSize) {
-    TFileReader file(Path);
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path,
+                                        const std::function<void(std::uint64_t size)>& checkSize) {
+    TFileReader file(path);
     const std::uint64_t size = file.Size();
-    if (CheckSize)
-        CheckSize(size);
+    if (checkSize) {
+        checkSize(size);
+    }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
     file.ReadBlock(bytes.data(), bytes.size());
     file.Close();
     return bytes;
 }
 
-void ReplaceFileContents(const std::string& Path, const void* Data, std::size_t Size,
-                         FileErrorTexts Texts) {
-    ReplaceFileContents(Path, Data, Size, Texts, {});
+void ReplaceFileContents(const std::string& path, const void* data, std::size_t size,
+                         FileErrorTexts texts) {
+    ReplaceFileContents(path, data, size, texts, {});
 }
 
-void WriteFileInPlace(const std::string& Path, const void* Data, std::size_t Size,
-                      FileErrorTexts Texts) {
-    WriteInPlace(WideText(Path), Data, Size, ReplaceFailure(Path, Texts));
+void WriteFileInPlace(const std::string& path, const void* data, std::size_t size,
+                      FileErrorTexts texts) {
+    WriteInPlace(WideText(path), data, size, ReplaceFailure(path, texts));
 }
 
-void ReplaceFileContents(const std::string& Path, const void* Data, std::size_t Size,
-                         FileErrorTexts Texts,
-                         const std::function<void(const std::string& TempPath)>& BeforeRename) {
-    const ReplaceFailure fail(Path, Texts);
-    const std::wstring target = WideText(Path);
+void ReplaceFileContents(const std::string& path, const void* data, std::size_t size,
+                         FileErrorTexts texts,
+                         const std::function<void(const std::string& tempPath)>& beforeRename) {
+    const ReplaceFailure fail(path, texts);
+    const std::wstring target = WideText(path);
 
     // What is there now decides whether it may be replaced.
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (exists) {
-        if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
+        if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
             fail.Create(ERROR_ACCESS_DENIED);
+        }
         // A file another program holds open against writers, or that this
         // user may not write, is refused before anything is made beside it.
         HandleGuard probe(CreateFileW(target.c_str(), GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (probe.get() == INVALID_HANDLE_VALUE)
+        if (probe.get() == INVALID_HANDLE_VALUE) {
             fail.Create(GetLastError());
+        }
     } else {
         const DWORD code = GetLastError();
-        if (code != ERROR_FILE_NOT_FOUND)
+        if (code != ERROR_FILE_NOT_FOUND) {
             fail.Create(code);
+        }
     }
 
     // The temporary file sits beside the target, on the same volume.
-    const std::wstring folder = WideText(FolderOf(Path));
+    const std::wstring folder = WideText(FolderOf(path));
     std::wstring temp(MAX_PATH + 1, L'\0');
     if (GetTempFileNameW(folder.c_str(), L"vel", 0, temp.data()) == 0) {
         const DWORD code = GetLastError();
-        if (!NoTemporaryBeside(code))
+        if (!NoTemporaryBeside(code)) {
             fail.Create(code);
-        WriteInPlace(target, Data, Size, fail);
+        }
+        WriteInPlace(target, data, size, fail);
         return;
     }
     temp.resize(wcslen(temp.c_str()));
@@ -309,14 +338,17 @@ void ReplaceFileContents(const std::string& Path, const void* Data, std::size_t 
         {
             HandleGuard file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
-            if (file.get() == INVALID_HANDLE_VALUE)
+            if (file.get() == INVALID_HANDLE_VALUE) {
                 fail.Create(GetLastError());
-            WriteAndFlush(file.get(), Data, Size, fail);
-            if (const DWORD closed = file.Close(); closed != 0)
+            }
+            WriteAndFlush(file.get(), data, size, fail);
+            if (const DWORD closed = file.Close(); closed != 0) {
                 fail.Write(closed);
+            }
         }
-        if (BeforeRename)
-            BeforeRename(Utf8Text(temp));
+        if (beforeRename) {
+            beforeRename(Utf8Text(temp));
+        }
         if (exists) {
             replaced = ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
                                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != FALSE;
@@ -327,8 +359,9 @@ void ReplaceFileContents(const std::string& Path, const void* Data, std::size_t 
             const DWORD code = GetLastError();
             if (code != ERROR_ACCESS_DENIED && code != ERROR_UNABLE_TO_REMOVE_REPLACED &&
                 code != ERROR_UNABLE_TO_MOVE_REPLACEMENT && code != ERROR_NOT_SUPPORTED &&
-                code != ERROR_SHARING_VIOLATION)
+                code != ERROR_SHARING_VIOLATION) {
                 fail.Write(code);
+            }
         }
     } catch (...) {
         DeleteFileW(temp.c_str());
@@ -336,11 +369,12 @@ void ReplaceFileContents(const std::string& Path, const void* Data, std::size_t 
     }
     if (replaced) {
         // ReplaceFileW keeps them on Windows; Wine's does not.
-        if (exists)
+        if (exists) {
             SetFileAttributesW(target.c_str(), attributes);
+        }
         return;
     }
     // The temporary file goes before the target is written in place.
     DeleteFileW(temp.c_str());
-    WriteInPlace(target, Data, Size, fail);
+    WriteInPlace(target, data, size, fail);
 }

@@ -18,16 +18,18 @@ public:
     explicit GdiPainter(HDC dc) : dc_(dc) {}
 
     void FillRect(const TRect& rect, TColorValue color) override {
-        if (rect.Empty())
+        if (rect.Empty()) {
             return;
+        }
         const RECT r = ScaledRect(rect);
         SetDCBrushColor(dc_, Win32Color(color));
         ::FillRect(dc_, &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
     }
 
     void DrawImage(int left, int top, const TPixelBuffer& image, const TRect& clip) override {
-        if (image.Empty() || clip.Empty())
+        if (image.Empty() || clip.Empty()) {
             return;
+        }
         const int saved = SaveDC(dc_);
         const RECT c = ScaledRect(clip);
         IntersectClipRect(dc_, c.left, c.top, c.right, c.bottom);
@@ -49,8 +51,9 @@ public:
 
     void DrawText(const TRect& rect, const std::string& text, const TFont& font,
                   TColorValue color) override {
-        if (rect.Empty() || text.empty())
+        if (rect.Empty() || text.empty()) {
             return;
+        }
         RECT r = ScaledRect(rect);
         HGDIOBJ oldFont = SelectObject(dc_, Win32Font(font, ScreenDpi()));
         SetBkMode(dc_, TRANSPARENT);
@@ -76,8 +79,9 @@ void PaintBuffered(const TForm& form, HDC dc, const RECT& area) {
     HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
     if (memory == nullptr || bitmap == nullptr) {
         // Out of GDI resources: paint straight onto the window.
-        if (memory != nullptr)
+        if (memory != nullptr) {
             DeleteDC(memory);
+        }
         GdiPainter painter(dc);
         form.PaintClient(painter);
         return;
@@ -106,8 +110,9 @@ const TRadioGroup* RadioGroupOf(const TForm& form, HWND child) {
     const TForm::Impl& impl = form.Native();
     for (std::size_t i = 0; i < impl.controls.size(); ++i) {
         const auto& windows = impl.windows[i];
-        if (std::find(windows.begin(), windows.end(), child) != windows.end())
+        if (std::find(windows.begin(), windows.end(), child) != windows.end()) {
             return dynamic_cast<const TRadioGroup*>(impl.controls[i]);
+        }
     }
     return nullptr;
 }
@@ -136,8 +141,9 @@ LRESULT HandleFormMessage(TForm& form, HWND window, UINT message, WPARAM wParam,
         }
         case WM_COMMAND:
             if (HIWORD(wParam) == BN_CLICKED && lParam != 0) {
-                if (const auto* handler = ClickHandlerOf(reinterpret_cast<HWND>(lParam)))
+                if (const auto* handler = ClickHandlerOf(reinterpret_cast<HWND>(lParam))) {
                     (*handler)();
+                }
                 return 0;
             }
             break;
@@ -155,8 +161,9 @@ LRESULT HandleFormMessage(TForm& form, HWND window, UINT message, WPARAM wParam,
             // activation and comes back to the same control.
             if (LOWORD(wParam) == WA_INACTIVE) {
                 HWND focus = GetFocus();
-                if (focus != nullptr && IsChild(window, focus))
+                if (focus != nullptr && IsChild(window, focus)) {
                     impl.lastFocus = focus;
+                }
             } else if (impl.lastFocus != nullptr && IsWindow(impl.lastFocus) &&
                        IsWindowEnabled(impl.lastFocus)) {
                 SetFocus(impl.lastFocus);
@@ -176,8 +183,9 @@ LRESULT HandleFormMessage(TForm& form, HWND window, UINT message, WPARAM wParam,
             // Nothing is asked or saved: the window goes, and with the main
             // form the program ends.
             ShowWindow(window, SW_HIDE);
-            if (Application != nullptr && Application->MainForm() == &form)
+            if (Application != nullptr && Application->MainForm() == &form) {
                 PostQuitMessage(0);
+            }
             return 0;
         default:
             break;
@@ -192,16 +200,18 @@ LRESULT CALLBACK FormWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
                           reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
     TForm* form = FormOf(window);
-    if (form == nullptr || form->Native().window != window)
+    if (form == nullptr || form->Native().window != window) {
         return DefWindowProcW(window, message, wParam, lParam);
+    }
     return GuardedMessage(
         [&] { return HandleFormMessage(*form, window, message, wParam, lParam); });
 }
 
 void RegisterFormClass() {
     static bool registered = false;
-    if (registered)
+    if (registered) {
         return;
+    }
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = FormWindowProc;
@@ -237,8 +247,9 @@ HICON IconFromPixels(const TPixelBuffer& image) {
     HBITMAP color = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS,
                                      &bits, nullptr, 0);
     ReleaseDC(nullptr, screen);
-    if (color == nullptr)
+    if (color == nullptr) {
         return nullptr;
+    }
     std::copy(image.Data(), image.Data() + static_cast<std::size_t>(image.Width()) * image.Height(),
               static_cast<std::uint32_t*>(bits));
     HBITMAP mask = CreateBitmap(image.Width(), image.Height(), 1, 1, nullptr);
@@ -256,11 +267,13 @@ HICON IconFromPixels(const TPixelBuffer& image) {
 const TPixelBuffer* NearestSize(const std::vector<TPixelBuffer>& sizes, int wanted) {
     const TPixelBuffer* best = nullptr;
     for (const TPixelBuffer& image : sizes) {
-        if (image.Empty())
+        if (image.Empty()) {
             continue;
+        }
         if (best == nullptr || (best->Width() < wanted && image.Width() > best->Width()) ||
-            (image.Width() >= wanted && image.Width() < best->Width()))
+            (image.Width() >= wanted && image.Width() < best->Width())) {
             best = &image;
+        }
     }
     return best;
 }
@@ -275,8 +288,9 @@ HWND CreateChildButton(TForm& form, const std::string& text, DWORD style, const 
         0, L"BUTTON", WideText(text).c_str(), WS_CHILD | WS_VISIBLE | style, r.left, r.top,
         r.right - r.left, r.bottom - r.top, impl.window,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(impl.nextId++)), Win32Instance(), nullptr);
-    if (child == nullptr)
+    if (child == nullptr) {
         throw std::runtime_error("Error creating window");
+    }
     SendMessageW(child, WM_SETFONT,
                  reinterpret_cast<WPARAM>(Win32Font(DefaultControlFont(), ScreenDpi())), FALSE);
     SetWindowLongPtrW(child, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(onClicked));
@@ -292,22 +306,26 @@ void AddWinControl(TForm& form, TWinControl& control, const std::vector<HWND>& w
 void RemoveWinControl(TForm& form, const TWinControl& control) {
     TForm::Impl& impl = form.Native();
     const auto it = std::find(impl.controls.begin(), impl.controls.end(), &control);
-    if (it == impl.controls.end())
+    if (it == impl.controls.end()) {
         return;
+    }
     impl.windows.erase(impl.windows.begin() + (it - impl.controls.begin()));
     impl.controls.erase(it);
 }
 
 bool HandleDialogKeys(MSG& message) {
-    if (message.hwnd == nullptr || message.message < WM_KEYFIRST || message.message > WM_KEYLAST)
+    if (message.hwnd == nullptr || message.message < WM_KEYFIRST || message.message > WM_KEYLAST) {
         return false;
+    }
     HWND root = GetAncestor(message.hwnd, GA_ROOT);
-    if (root == nullptr)
+    if (root == nullptr) {
         return false;
+    }
     wchar_t className[32] = {};
     GetClassNameW(root, className, 32);
-    if (lstrcmpW(className, FormWindowClass) != 0)
+    if (lstrcmpW(className, FormWindowClass) != 0) {
         return false;
+    }
     return IsDialogMessageW(root, &message) != FALSE;
 }
 
@@ -317,16 +335,19 @@ TForm::TForm() : impl_(std::make_unique<Impl>()) {
     impl_->window =
         CreateWindowExW(FormExStyle, FormWindowClass, L"", FormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                         100, 100, Win32ApplicationWindow(), nullptr, Win32Instance(), this);
-    if (impl_->window == nullptr)
+    if (impl_->window == nullptr) {
         throw std::runtime_error("Error creating window");
+    }
 }
 
 TForm::~TForm() {
-    if (Application != nullptr)
+    if (Application != nullptr) {
         Application->Forget(this);
+    }
     // Newest first, as the window system would; each leaves the list itself.
-    while (!impl_->controls.empty())
+    while (!impl_->controls.empty()) {
         delete impl_->controls.back();
+    }
     graphics_.clear();
     SetWindowLongPtrW(impl_->window, GWLP_USERDATA, 0);
     DestroyWindow(impl_->window);
@@ -367,12 +388,16 @@ void TForm::SetCaption(const std::string& caption) {
 void TForm::SetIcon(const std::vector<TPixelBuffer>& sizes) {
     const TPixelBuffer* big = NearestSize(sizes, GetSystemMetrics(SM_CXICON));
     const TPixelBuffer* small = NearestSize(sizes, GetSystemMetrics(SM_CXSMICON));
-    if (big != nullptr)
-        if (HICON icon = IconFromPixels(*big))
+    if (big != nullptr) {
+        if (HICON icon = IconFromPixels(*big)) {
             SendMessageW(impl_->window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-    if (small != nullptr)
-        if (HICON icon = IconFromPixels(*small))
+        }
+    }
+    if (small != nullptr) {
+        if (HICON icon = IconFromPixels(*small)) {
             SendMessageW(impl_->window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+        }
+    }
 }
 
 bool TForm::HasIcon() const {
@@ -386,22 +411,26 @@ std::vector<TWinControl*> TForm::TabOrder() const {
     std::vector<TWinControl*> order;
     for (HWND child = GetWindow(impl_->window, GW_CHILD); child != nullptr;
          child = GetWindow(child, GW_HWNDNEXT)) {
-        if ((GetWindowLongW(child, GWL_STYLE) & WS_TABSTOP) == 0)
+        if ((GetWindowLongW(child, GWL_STYLE) & WS_TABSTOP) == 0) {
             continue;
+        }
         for (std::size_t i = 0; i < impl_->controls.size(); ++i) {
             const auto& windows = impl_->windows[i];
             if (std::find(windows.begin(), windows.end(), child) != windows.end() &&
-                std::find(order.begin(), order.end(), impl_->controls[i]) == order.end())
+                std::find(order.begin(), order.end(), impl_->controls[i]) == order.end()) {
                 order.push_back(impl_->controls[i]);
+            }
         }
     }
     return order;
 }
 
 TWinControl* TForm::FocusedControl() const {
-    for (TWinControl* control : impl_->controls)
-        if (control->Focused())
+    for (TWinControl* control : impl_->controls) {
+        if (control->Focused()) {
             return control;
+        }
+    }
     return nullptr;
 }
 
@@ -445,8 +474,9 @@ void TForm::RunCommand(const std::function<void()>& command) {
 }
 
 void TForm::Invalidate(const TRect& rect) {
-    if (rect.Empty())
+    if (rect.Empty()) {
         return;
+    }
     const RECT r = ScaledRect(rect);
     InvalidateRect(impl_->window, &r, FALSE);
 }

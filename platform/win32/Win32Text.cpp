@@ -3,8 +3,9 @@
 #include "platform/win32/Win32Native.h"
 
 std::wstring WideText(const std::string& text) {
-    if (text.empty())
+    if (text.empty()) {
         return std::wstring();
+    }
     const int size = static_cast<int>(text.size());
     const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
@@ -13,8 +14,9 @@ std::wstring WideText(const std::string& text) {
 }
 
 std::string Utf8Text(const std::wstring& text) {
-    if (text.empty())
+    if (text.empty()) {
         return std::string();
+    }
     const int size = static_cast<int>(text.size());
     const int length =
         WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);

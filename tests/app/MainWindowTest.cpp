@@ -28,12 +28,14 @@ TEST_F(MainWindow, StartUpState) {
         EXPECT_TRUE(AllWhite(image->Picture().Image()));
         EXPECT_EQ(image->Canvas().PenColor(), 0xFFFFFF);
     }
-    for (TButton* b : {Form1->Button1, Form1->Button2, Form1->Button3})
+    for (TButton* b : {Form1->Button1, Form1->Button2, Form1->Button3}) {
         EXPECT_FALSE(b->Enabled()) << b->Caption();
+    }
     for (TButton* b :
          {Form1->Button4, Form1->Button5, Form1->Button6, Form1->Button7, Form1->Button8,
-          Form1->Button9, Form1->Button11, Form1->Button12, Form1->Button13, Form1->Button14})
+          Form1->Button9, Form1->Button11, Form1->Button12, Form1->Button13, Form1->Button14}) {
         EXPECT_TRUE(b->Enabled()) << b->Caption();
+    }
     EXPECT_TRUE(Form1->RadioGroup1->Enabled());
     EXPECT_EQ(Form1->RadioGroup1->ItemIndex(), 3);
     EXPECT_EQ(Form1->FocusedControl(), Form1->Button4);
@@ -41,8 +43,9 @@ TEST_F(MainWindow, StartUpState) {
 
     EXPECT_EQ(std::memcmp(SectionBuffer, StartupHeader.data(), StartupHeader.size()), 0)
         << Hex(BufferCopy(), 0, 12);
-    for (std::size_t i = 12; i < SectionSize; ++i)
+    for (std::size_t i = 12; i < SectionSize; ++i) {
         ASSERT_EQ(SectionBuffer[i], 0xFF) << "byte " << i;
+    }
 
     // The client area as laid out (that the window keeps this size, without
     // maximise or scroll bars, is the backend's: tests/platform/qt).
@@ -91,8 +94,9 @@ TEST_F(MainWindow, EveryControlAsLaidOut) {
     }
     const std::vector<std::string> items = {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6"};
     ASSERT_EQ(Form1->RadioGroup1->Count(), 6);
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(Form1->RadioGroup1->Item(i), items[static_cast<std::size_t>(i)]);
+    }
     EXPECT_EQ(Form1->RadioGroup1->Color(), 0xFFFFFF);
 
     struct Graphic {
@@ -117,8 +121,9 @@ TEST_F(MainWindow, EveryControlAsLaidOut) {
         SCOPED_TRACE(g.name);
         EXPECT_EQ(Form1->GraphicControls()[i].get(), g.control);
         TRect expected = g.bounds;
-        if (expected.Width < 0)
+        if (expected.Width < 0) {
             expected.Width = g.control->BoundsRect().Width;
+        }
         EXPECT_EQ(g.control->BoundsRect(), expected);
     }
     EXPECT_EQ(Form1->Shape4->BrushColor(), 0x936300);
@@ -177,10 +182,13 @@ TEST_F(MainWindow, DrawnFillsOutlinesAndStacking) {
     // The label writes white text over the footer band.
     int white = 0;
     const TRect label = Form1->Label1->BoundsRect();
-    for (int y = label.Top; y < label.Bottom(); ++y)
-        for (int x = label.Left; x < label.Right(); ++x)
-            if ((shot.At(x, y) & 0xFFFFFFu) == 0xFFFFFFu)
+    for (int y = label.Top; y < label.Bottom(); ++y) {
+        for (int x = label.Left; x < label.Right(); ++x) {
+            if ((shot.At(x, y) & 0xFFFFFFu) == 0xFFFFFFu) {
                 ++white;
+            }
+        }
+    }
     EXPECT_GT(white, 20) << "no footer text drawn";
     // Buttons lie above the drawn controls: the middle of Button4 is not the
     // background colour.
@@ -199,8 +207,9 @@ TEST_F(MainWindow, ClearBlanksOnlyItsSlot) {
     for (const Case& c : cases) {
         SCOPED_TRACE("slot " + std::to_string(c.slot));
         // A valid slot with a picture drawn, its Save BMP enabled.
-        for (std::size_t i = 0; i < SectionSize; ++i)
+        for (std::size_t i = 0; i < SectionSize; ++i) {
             SectionBuffer[i] = static_cast<std::uint8_t>(i * 7);
+        }
         for (int n = 1; n <= 3; ++n) {
             entries::MarkSlot(SectionBuffer, n);
             DrawSlot(n);
@@ -213,10 +222,11 @@ TEST_F(MainWindow, ClearBlanksOnlyItsSlot) {
         EXPECT_TRUE(SameBytes(BufferCopy(), expected));
         EXPECT_TRUE(AllWhite((Form1->*c.image)->Picture().Image()));
         EXPECT_FALSE((Form1->*c.save)->Enabled());
-        for (const Case& other : cases)
+        for (const Case& other : cases) {
             if (other.slot != c.slot) {
                 EXPECT_TRUE((Form1->*other.save)->Enabled()) << "slot " << other.slot;
             }
+        }
 
         // Clear again on the now blank slot: nothing changes.
         const auto blank = BufferCopy();
@@ -263,8 +273,9 @@ TEST_F(MainWindow, ErrorBoxAppendsAFullStopAfterCharactersAboveIt) {
         button->SetOnClick([message] { throw std::runtime_error(message); });
         Click(*button);
         EXPECT_EQ(driver.boxes.size(), 1u);
-        if (driver.boxes.empty())
+        if (driver.boxes.empty()) {
             continue;
+        }
         EXPECT_EQ(driver.boxes[0].text, c.shown);
         EXPECT_EQ(driver.boxes[0].caption, "Velmoran");
         EXPECT_EQ(driver.boxes[0].icon, BoxIcon::Error);

@@ -33,8 +33,9 @@ public:
     Driver(const QString& script, const QString& log)
         : QObject(QCoreApplication::instance()), log_(log) {
         QFile file(script);
-        if (file.open(QIODevice::ReadOnly))
+        if (file.open(QIODevice::ReadOnly)) {
             steps_ = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        }
         log_.open(QIODevice::WriteOnly | QIODevice::Truncate);
         connect(&poll_, &QTimer::timeout, this, &Driver::Poll);
         poll_.start(10);
@@ -60,8 +61,9 @@ private:
     static QWidget* MainWindow() {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w->isVisible() && qobject_cast<QDialog*>(w) == nullptr &&
-                w->findChild<QPushButton*>() != nullptr)
+                w->findChild<QPushButton*>() != nullptr) {
                 return w;
+            }
         }
         return nullptr;
     }
@@ -107,13 +109,15 @@ private:
         }
         QList<QPushButton*> buttons;
         for (QPushButton* b : main.findChildren<QPushButton*>()) {
-            if (b->text() == text)
+            if (b->text() == text) {
                 buttons << b;
+            }
         }
         std::sort(buttons.begin(), buttons.end(),
                   [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
-        if (n < 1 || n > buttons.size())
+        if (n < 1 || n > buttons.size()) {
             return Fail(QStringLiteral("no button ") + step);
+        }
         QPushButton* button = buttons.at(n - 1);
         QTimer::singleShot(0, this, [this, button] {
             button->click();
@@ -146,13 +150,15 @@ private:
             const SeenDialog seen = SeeDialog(*dialog);
             Write({QStringLiteral("dialog"), Text(seen.title), Text(seen.folder),
                    Text(seen.selectedFile)});
-            if (answers_.empty())
+            if (answers_.empty()) {
                 return Fail(QStringLiteral("a file dialog the script does not answer"));
+            }
             const std::optional<DialogAnswer> answer = answers_.front();
             answers_.pop_front();
             const std::string failure = AnswerDialog(*dialog, answer);
-            if (!failure.empty())
+            if (!failure.empty()) {
                 return Fail(Text(failure));
+            }
         }
     }
 
@@ -168,8 +174,9 @@ private:
 void StartDriver() {
     const QString script = qEnvironmentVariable("VELMORAN_TEST_DRIVER_SCRIPT");
     const QString log = qEnvironmentVariable("VELMORAN_TEST_DRIVER_LOG");
-    if (script.isEmpty() || log.isEmpty())
+    if (script.isEmpty() || log.isEmpty()) {
         return;
+    }
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [script, log] { new Driver(script, log); },
         Qt::QueuedConnection);

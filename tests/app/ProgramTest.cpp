@@ -24,8 +24,9 @@ std::vector<Line> ReadLines(const std::string& path) {
     while (std::getline(in, text)) {
         Line fields;
         std::size_t from = 0;
-        for (std::size_t tab; (tab = text.find('\t', from)) != std::string::npos; from = tab + 1)
+        for (std::size_t tab; (tab = text.find('\t', from)) != std::string::npos; from = tab + 1) {
             fields.push_back(text.substr(from, tab - from));
+        }
         fields.push_back(text.substr(from));
         lines.push_back(fields);
     }
@@ -40,8 +41,9 @@ std::string ReadText(const std::string& path) {
 // Everything below Folder, one path a line; empty for an empty folder.
 std::string Contents(const std::string& folder) {
     std::string out;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
         out += e.path().string() + "\n";
+    }
     return out;
 }
 
@@ -67,8 +69,9 @@ struct Outcome {
     std::vector<Line> Kind(const std::string& kind) const {
         std::vector<Line> found;
         for (const Line& l : log) {
-            if (!l.empty() && l[0] == kind)
+            if (!l.empty() && l[0] == kind) {
                 found.push_back(l);
+            }
         }
         return found;
     }
@@ -77,8 +80,9 @@ struct Outcome {
         out << (exited ? "exit status " + std::to_string(status) : std::string("killed"))
             << "\ndriver log:\n";
         for (const Line& l : log) {
-            for (const std::string& f : l)
+            for (const std::string& f : l) {
                 out << f << " | ";
+            }
             out << "\n";
         }
         out << "program output:\n" << output;
@@ -101,18 +105,20 @@ protected:
         Copy(VELMORAN_PROGRAM, stage / "velmoran", 0755);
         Copy(VELMORAN_GBP_LIBRARY, stage / "libGBP.so", 0755);
         Copy(VELMORAN_TEST_DRIVER, stage / "driver.so", 0755);
-        if (UnprivilegedAccount())
+        if (UnprivilegedAccount()) {
             GiveToUnprivileged(work.path(), 0755);
-        else
+        } else {
             ::chmod(work.path().c_str(), 0755);
+        }
     }
 
     // A new folder in the scratch folder, owned like it.
     std::string Folder(const std::string& name) {
         const std::string path = work / name;
         std::filesystem::create_directories(path);
-        if (UnprivilegedAccount())
+        if (UnprivilegedAccount()) {
             GiveToUnprivileged(path, 0755);
+        }
         return path;
     }
 
@@ -123,15 +129,17 @@ protected:
         const std::string output = work / ("output" + n);
         {
             std::ofstream out(script);
-            for (const std::string& step : launch.script)
+            for (const std::string& step : launch.script) {
                 out << step << "\n";
+            }
         }
         ::chmod(script.c_str(), 0644);
         // Qt wants a runtime folder of the user's own, closed to others.
         const std::string runtime = work / ("runtime" + n);
         ::mkdir(runtime.c_str(), 0700);
-        if (launch.unprivileged)
+        if (launch.unprivileged) {
             GiveToUnprivileged(runtime, 0700);
+        }
 
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e) {
@@ -139,13 +147,15 @@ protected:
             const std::string name = entry.substr(0, entry.find('='));
             if (name == "HOME" || name.rfind("XDG_", 0) == 0 || name.rfind("LD_", 0) == 0 ||
                 name.rfind("QT_", 0) == 0 || name.rfind("VELMORAN_", 0) == 0 ||
-                name == "ASAN_OPTIONS" || name == "UBSAN_OPTIONS" || name == "LSAN_OPTIONS")
+                name == "ASAN_OPTIONS" || name == "UBSAN_OPTIONS" || name == "LSAN_OPTIONS") {
                 continue;
+            }
             env.push_back(entry);
         }
         env.push_back("HOME=" + launch.home);
-        if (!launch.config.empty())
+        if (!launch.config.empty()) {
             env.push_back("XDG_CONFIG_HOME=" + launch.config);
+        }
         env.push_back("XDG_RUNTIME_DIR=" + runtime);
         env.push_back("QT_QPA_PLATFORM=offscreen");
         env.push_back("LD_LIBRARY_PATH=" + stage.path());
@@ -155,29 +165,34 @@ protected:
         for (const std::string& option :
              {WithOption("ASAN_OPTIONS", "log_path=stderr:verify_asan_link_order=0"),
               WithOption("UBSAN_OPTIONS", "log_path=stderr"), LeakOptions()}) {
-            if (!option.empty())
+            if (!option.empty()) {
                 env.push_back(option);
+            }
         }
         std::vector<char*> envp;
-        for (std::string& e : env)
+        for (std::string& e : env) {
             envp.push_back(e.data());
+        }
         envp.push_back(nullptr);
         std::string program = stage / "velmoran";
         char* argv[] = {program.data(), nullptr};
 
         const std::optional<Account> account = UnprivilegedAccount();
         const bool drop = launch.unprivileged && ::geteuid() == 0;
-        if (launch.unprivileged && !account)
+        if (launch.unprivileged && !account) {
             throw std::runtime_error(NoUnprivilegedUserReason());
+        }
         const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         const pid_t pid = ::fork();
         if (pid == 0) {
             if (drop && (::setgroups(0, nullptr) != 0 ||
                          ::setresgid(account->gid, account->gid, account->gid) != 0 ||
-                         ::setresuid(account->uid, account->uid, account->uid) != 0))
+                         ::setresuid(account->uid, account->uid, account->uid) != 0)) {
                 ::_exit(125);
-            if (::chdir(launch.folder.c_str()) != 0)
+            }
+            if (::chdir(launch.folder.c_str()) != 0) {
                 ::_exit(126);
+            }
             ::dup2(out, 1);
             ::dup2(out, 2);
             ::execve(argv[0], argv, envp.data());
@@ -189,8 +204,9 @@ protected:
         bool ended = false;
         for (int i = 0; i < 12000 && !ended; ++i) {
             ended = ::waitpid(pid, &status, WNOHANG) == pid;
-            if (!ended)
+            if (!ended) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
         }
         if (!ended) {
             ::kill(pid, SIGKILL);
@@ -202,8 +218,9 @@ protected:
         outcome.output = ReadText(output);
         const bool report = outcome.output.find("Sanitizer") != std::string::npos ||
                             outcome.output.find("runtime error:") != std::string::npos;
-        if (report)
+        if (report) {
             std::cout << "sanitizer report from the program:\n" << outcome.output << std::endl;
+        }
         EXPECT_FALSE(report);
         EXPECT_TRUE(outcome.exited && outcome.status == 0) << outcome.Describe();
         EXPECT_TRUE(!outcome.log.empty() && outcome.log.back() == Line{"done"})
@@ -215,8 +232,9 @@ protected:
     // program's user can read them.
     std::string LeakOptions() {
         const char* value = std::getenv("LSAN_OPTIONS");
-        if (value == nullptr)
+        if (value == nullptr) {
             return "";
+        }
         std::string options = value;
         const std::string key = "suppressions=";
         if (const std::size_t at = options.find(key); at != std::string::npos) {
@@ -309,8 +327,9 @@ TEST_F(Program, SavesOntoWritableFilesInAFolderTheUserCannotCreateFilesIn) {
         WriteFile(locked + "/" + name, old);
         GiveToUnprivileged(locked + "/" + name, 0644);
     }
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         ::chmod(locked.c_str(), 0555);
+    }
     const TPixelBuffer picture(96, 77, 0xFFC0C0C0u);
     WriteFile(work / "in.bmp", EncodeBitmap24(picture));
     ::chmod((work / "in.bmp").c_str(), 0644);
@@ -336,8 +355,9 @@ TEST_F(Program, SavesOntoWritableFilesInAFolderTheUserCannotCreateFilesIn) {
     EXPECT_EQ(ReadFile(locked + "/16-04.sec"), section);
     EXPECT_EQ(ReadBitmapFile(locked + "/slot.bmp"), picture);
     std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(locked))
+    for (const auto& e : std::filesystem::directory_iterator(locked)) {
         names.insert(e.path().filename().string());
+    }
     EXPECT_EQ(names, (std::set<std::string>{"16-04.sec", "slot.bmp"}));
 }
 

@@ -25,11 +25,13 @@ protected:
         ModalDriver driver;
         const auto start = Clock::now();
         Click(*button);
-        if (seconds)
+        if (seconds) {
             *seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        }
         std::vector<std::string> texts;
-        for (const auto& b : driver.boxes)
+        for (const auto& b : driver.boxes) {
             texts.push_back(b.text);
+        }
         EXPECT_EQ(Form1->Caption(), "Velmoran 1.0");
         return texts;
     }
@@ -55,10 +57,12 @@ TEST_F(EndToEnd, DownloadShowsTheSamplePictures) {
     EmulatorProcess phone(options);
     EXPECT_TRUE(Run(Form1->Button11).empty());
     EXPECT_EQ(BufferCopy(), *options.initial);
-    for (int n = 1; n <= 3; ++n)
+    for (int n = 1; n <= 3; ++n) {
         EXPECT_TRUE(SlotIsValid(n)) << "slot " << n;
-    for (TButton* b : {Form1->Button1, Form1->Button2, Form1->Button3})
+    }
+    for (TButton* b : {Form1->Button1, Form1->Button2, Form1->Button3}) {
         EXPECT_TRUE(b->Enabled());
+    }
 }
 
 TEST_F(EndToEnd, UploadThenDownloadRoundTrip) {
@@ -134,8 +138,9 @@ TEST_F(EndToEnd, DownloadThroughThePerUserLinkAlone) {
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     const std::string home = pattern;
     ScopedEnvironment environment;
-    for (const char* name : {"XDG_CONFIG_HOME", "WINEPREFIX", "GBP_COM4"})
+    for (const char* name : {"XDG_CONFIG_HOME", "WINEPREFIX", "GBP_COM4"}) {
         environment.Unset(name);
+    }
     environment.Set("HOME", home);
     std::filesystem::create_directories(home + "/.config/gbp");
     {
@@ -158,13 +163,15 @@ TEST_F(EndToEnd, LinkDroppedDuringReadIsNotReported) {
     const auto got = BufferCopy();
     // At least the first piece came in before the line dropped.
     bool matched = false;
-    for (std::size_t count = 1024; count <= SectionSize && !matched; count += 1024)
+    for (std::size_t count = 1024; count <= SectionSize && !matched; count += 1024) {
         matched = got == Repaired(*options.initial, count);
+    }
     EXPECT_TRUE(matched) << "the buffer is not a repaired prefix of the phone's entry: "
                          << Hex(got, 0, 16);
     EXPECT_FALSE(SlotIsValid(3));
-    for (TButton* b : {Form1->Button1, Form1->Button2, Form1->Button3})
+    for (TButton* b : {Form1->Button1, Form1->Button2, Form1->Button3}) {
         EXPECT_TRUE(b->Enabled());
+    }
 }
 
 TEST_F(EndToEnd, LinkDroppedDuringWriteIsReported) {

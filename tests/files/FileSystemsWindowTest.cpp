@@ -48,12 +48,15 @@ TEST_F(FileSystems, SavesOntoAFatFileSystem) {
         Click(*Form1->Button1);
         EXPECT_TRUE(ReadBitmapFile(target) == picture) << target;
     }
-    for (const SeenBox& box : driver.boxes)
+    for (const SeenBox& box : driver.boxes) {
         ADD_FAILURE() << "error box: " << box.text;
+    }
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(root))
-        if (entry.is_regular_file())
+    for (const auto& entry : std::filesystem::directory_iterator(root)) {
+        if (entry.is_regular_file()) {
             names.insert(entry.path().filename().string());
+        }
+    }
     EXPECT_EQ(names.size(), 4u);
 }
 

@@ -30,10 +30,12 @@ constexpr std::uint32_t qRgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) 
 // palette shades, plus an off-palette colour outside the top-left 96 x 77.
 TPixelBuffer ShadesImage(int w, int h) {
     TPixelBuffer image(w, h, 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
             image.At(x, y) = (x < 96 && y < 77) ? PixelFromColorValue(Shades[(x + 2 * y) % 4])
                                                 : qRgb(10, 200, 30);
+        }
+    }
     return image;
 }
 
@@ -54,11 +56,11 @@ int LevelAt(int slot, int x, int y) {
 
 // The bytes of a bitmap file whose headers give Width x Height; the pixels are
 // those of a small picture, which is enough since size is checked first.
-Bytes HeadersFor(int Width, int Height) {
+Bytes HeadersFor(int width, int height) {
     Bytes bytes = EncodeBitmap24(ShadesImage(96, 77));
     for (std::size_t i = 0; i < 4; ++i) {
-        bytes[18 + i] = static_cast<std::uint8_t>(Width >> (8 * i));
-        bytes[22 + i] = static_cast<std::uint8_t>(Height >> (8 * i));
+        bytes[18 + i] = static_cast<std::uint8_t>(width >> (8 * i));
+        bytes[22 + i] = static_cast<std::uint8_t>(height >> (8 * i));
     }
     return bytes;
 }
@@ -69,22 +71,26 @@ Bytes HeadersFor(int Width, int Height) {
 class ActingAsUnprivileged {
 public:
     ActingAsUnprivileged() {
-        if (::geteuid() != 0)
+        if (::geteuid() != 0) {
             return;
+        }
         const std::optional<filetest::Account> account = filetest::UnprivilegedAccount();
-        if (!account)
+        if (!account) {
             throw std::runtime_error(filetest::NoUnprivilegedUserReason());
+        }
         groups_.resize(static_cast<std::size_t>(::getgroups(0, nullptr)));
         ::getgroups(static_cast<int>(groups_.size()), groups_.data());
         if (::setgroups(0, nullptr) != 0 || ::setegid(account->gid) != 0 ||
-            ::seteuid(account->uid) != 0)
+            ::seteuid(account->uid) != 0) {
             throw std::runtime_error("cannot act as the unprivileged user");
+        }
         acting_ = true;
     }
     ~ActingAsUnprivileged() {
         if (acting_ && (::seteuid(0) != 0 || ::setegid(0) != 0 ||
-                        ::setgroups(groups_.size(), groups_.data()) != 0))
+                        ::setgroups(groups_.size(), groups_.data()) != 0)) {
             std::abort();  // the tests after this one would run with the wrong rights
+        }
     }
     ActingAsUnprivileged(const ActingAsUnprivileged&) = delete;
     ActingAsUnprivileged& operator=(const ActingAsUnprivileged&) = delete;
@@ -119,18 +125,21 @@ TEST_F(PictureFilesWindow, PaletteBitmapLoadsUnchangedAndFillsTheSlotExactly) {
     EXPECT_EQ(slot[0], 0x60);
     EXPECT_EQ(slot[1], 0x4D);
     EXPECT_EQ(slot[2], 0x00);
-    for (int y = 0; y < 77; ++y)
+    for (int y = 0; y < 77; ++y) {
         for (int b = 0; b < 24; ++b) {
             int expected = 0;
-            for (int k = 0; k < 4; ++k)
+            for (int k = 0; k < 4; ++k) {
                 expected = expected * 4 + (4 * b + k + 2 * y) % 4;
+            }
             ASSERT_EQ(slot[3 + y * 24 + b], expected) << "row " << y << " byte " << b;
         }
+    }
     EXPECT_TRUE(Form1->Button2->Enabled());
     EXPECT_FALSE(Form1->Button1->Enabled());
     EXPECT_FALSE(Form1->Button3->Enabled());
-    for (int n : {1, 3})
+    for (int n : {1, 3}) {
         EXPECT_FALSE(SlotIsValid(n));
+    }
 }
 
 TEST_F(PictureFilesWindow, LargeBitmapKeepsItsSizeAndOnlyItsCornerIsEncoded) {
@@ -163,9 +172,11 @@ TEST_F(PictureFilesWindow, SmallBitmapEncodesBlackOutsideIt) {
     ASSERT_TRUE(driver.boxes.empty());
     EXPECT_EQ(Form1->Image3->Picture().Width(), 50);
     EXPECT_EQ(Form1->Image3->Picture().Height(), 50);
-    for (int y = 0; y < 77; ++y)
-        for (int x = 0; x < 96; ++x)
+    for (int y = 0; y < 77; ++y) {
+        for (int x = 0; x < 96; ++x) {
             ASSERT_EQ(LevelAt(3, x, y), (x < 50 && y < 50) ? 3 : 0) << x << ',' << y;
+        }
+    }
     // Where the picture is smaller, the window's background shows through.
     const TPixelBuffer shot = GrabClient(*Form1);
     EXPECT_EQ(shot.At(8 + 49, 200 + 49), qRgb(255, 255, 255));
@@ -209,8 +220,9 @@ TEST_F(PictureFilesWindow, RefusedFilesChangeNothing) {
         EXPECT_EQ(driver.boxes.size(), 1u);
         const SeenBox box = driver.boxes.empty() ? SeenBox{} : driver.boxes[0];
         std::string expected = c.shown;
-        if (const auto at = expected.find("<path>"); at != std::string::npos)
+        if (const auto at = expected.find("<path>"); at != std::string::npos) {
             expected.replace(at, 6, path);
+        }
         EXPECT_EQ(box.text, expected);
         EXPECT_EQ(box.caption, "Velmoran");
         EXPECT_EQ(BufferCopy(), before);
@@ -261,8 +273,9 @@ TEST_F(PictureFilesWindow, EachSaveWritesItsOwnSlotsPicture) {
     const TPixelBuffer images[3] = {ShadesImage(96, 77),
                                     TPixelBuffer(96, 77, PixelFromColorValue(0x808080)),
                                     TPixelBuffer(96, 77, PixelFromColorValue(0xC0C0C0))};
-    for (int n = 1; n <= 3; ++n)
+    for (int n = 1; n <= 3; ++n) {
         Load(n, Write("in" + std::to_string(n) + ".bmp", images[n - 1]), driver);
+    }
     for (int n = 1; n <= 3; ++n) {
         const std::string out = dir / ("out" + std::to_string(n) + ".bmp");
         Save(n, out, driver);

@@ -35,9 +35,11 @@ State Capture(const WindowDouble& window) {
     s.buffer.assign(SectionBuffer, SectionBuffer + SectionSize);
     for (int n = 0; n < 3; ++n) {
         const MemorySurface& surface = window.surfaces[static_cast<std::size_t>(n)];
-        for (int y = 0; y < surface.Height(); ++y)
-            for (int x = 0; x < surface.Width(); ++x)
+        for (int y = 0; y < surface.Height(); ++y) {
+            for (int x = 0; x < surface.Width(); ++x) {
                 s.pictures[static_cast<std::size_t>(n)].push_back(surface.Pixel(x, y));
+            }
+        }
     }
     s.saveEnabled = window.saveEnabled;
     return s;
@@ -46,10 +48,12 @@ State Capture(const WindowDouble& window) {
 // The picture a slot of Buffer shows: its pixels in the palette shades.
 std::vector<TColor> DrawnPicture(const Bytes& buffer, int slot) {
     std::vector<TColor> picture;
-    for (int y = 0; y < SlotHeight; ++y)
-        for (int x = 0; x < SlotWidth; ++x)
+    for (int y = 0; y < SlotHeight; ++y) {
+        for (int x = 0; x < SlotWidth; ++x) {
             picture.push_back(static_cast<TColor>(
                 entries::LevelColor[entries::PixelLevel(buffer.data() + SlotOffset(slot), x, y)]));
+        }
+    }
     return picture;
 }
 
@@ -57,9 +61,11 @@ std::vector<TColor> DrawnPicture(const Bytes& buffer, int slot) {
 // that differ from slot to slot and row to row.
 Bytes SectionImage(std::size_t size, std::initializer_list<int> validSlots) {
     Bytes b = Pattern(size, 11);
-    for (int slot : validSlots)
-        if (SlotOffset(slot) + 2 < size)
+    for (int slot : validSlots) {
+        if (SlotOffset(slot) + 2 < size) {
             entries::MarkSlot(b.data(), slot);
+        }
+    }
     return b;
 }
 
@@ -68,17 +74,20 @@ protected:
     // The state right after start-up.
     void SetUp() override {
         InitSectionBuffer();
-        for (int n = 1; n <= 3; ++n)
+        for (int n = 1; n <= 3; ++n) {
             StoreSlot(n, true);
+        }
     }
 
     // Something on screen that a failed load must leave alone: a picture put
     // into slot 2 as Load BMP does it.
     void ShowAPicture() {
         MemorySurface& s = window.surfaces[1];
-        for (int y = 0; y < s.Height(); ++y)
-            for (int x = 0; x < s.Width(); ++x)
+        for (int y = 0; y < s.Height(); ++y) {
+            for (int x = 0; x < s.Width(); ++x) {
                 s.SetPixel(x, y, (x * 3 + y * 5) % 4 * 0x404040);
+            }
+        }
         window.saveEnabled[1] = true;
         StoreSlot(2, false);
     }
@@ -133,8 +142,9 @@ TEST_F(SectionFiles, AFailedSaveKeepsTheOldFile) {
         ::chmod((dir / "old.sec").c_str(), c.mode);
         const std::set<std::string> before = dir.Entries();
         const ChildResult r = RunInChild([&] {
-            if (c.limit)
+            if (c.limit) {
                 c.limit();
+            }
             return ErrorMessage([&] { SaveSectionFile(dir / c.name); });
         });
         EXPECT_EQ(r.output, c.text) << c.what;
@@ -200,8 +210,9 @@ TEST_F(SectionFiles, LoadFillsFromByteZeroRepairsAndDraws) {
 
         const Bytes expected = entries::Repaired(c.file);
         std::array<bool, 3> valid{};
-        for (int n = 1; n <= 3; ++n)
+        for (int n = 1; n <= 3; ++n) {
             valid[n - 1] = entries::HasValidMarkers(expected.data() + SlotOffset(n));
+        }
         const State s = Capture(window);
         EXPECT_EQ(s.buffer, expected) << c.what;
         EXPECT_EQ(s.saveEnabled, valid) << c.what;
@@ -220,8 +231,9 @@ TEST_F(SectionFiles, AnEmptyFileGivesTwelveZerosAndThreeBlankSlots) {
     Bytes expected(SectionSize, 0xFF);
     std::fill_n(expected.begin(), 12, 0x00);
     EXPECT_EQ(Capture(window).buffer, expected);
-    for (const MemorySurface& s : window.surfaces)
+    for (const MemorySurface& s : window.surfaces) {
         EXPECT_TRUE(s.AllAre(clWhite));
+    }
     EXPECT_EQ(window.saveEnabled, (std::array<bool, 3>{false, false, false}));
 }
 
@@ -230,12 +242,13 @@ TEST_F(SectionFiles, AFileCutShortInSlot1ShowsItsRowsThenBlack) {
     WriteFile(dir / "short.sec", file);
     LoadSectionFile(window, dir / "short.sec");
     const MemorySurface& s = window.surfaces[0];
-    for (int y = 0; y < 77; ++y)
+    for (int y = 0; y < 77; ++y) {
         for (int x = 0; x < 96; ++x) {
             const int level = y < 10 ? entries::PixelLevel(file.data() + SlotOffset(1), x, y) : 0;
             ASSERT_EQ(s.Pixel(x, y), static_cast<TColor>(entries::LevelColor[level]))
                 << "pixel " << x << "," << y;
         }
+    }
     EXPECT_TRUE(window.surfaces[1].AllAre(clWhite));
     EXPECT_TRUE(window.surfaces[2].AllAre(clWhite));
     EXPECT_EQ(window.saveEnabled, (std::array<bool, 3>{true, false, false}));
@@ -307,8 +320,9 @@ TEST_F(SectionFiles, AReadOnlyFileLoads) {
     ::chmod(dir.path().c_str(), 0755);
     const ChildResult r = RunInChild([&] {
         // Without the power to override permissions, as a plain user has it.
-        if (::geteuid() == 0 && ::setresuid(65534, 65534, 65534) != 0)
+        if (::geteuid() == 0 && ::setresuid(65534, 65534, 65534) != 0) {
             return std::string("setuid");
+        }
         LoadSectionFile(window, dir / "ro.sec");
         return std::string(SlotIsValid(1) && !SlotIsValid(2) && SlotIsValid(3) &&
                                    std::equal(file.begin(), file.begin() + 1863, SectionBuffer)

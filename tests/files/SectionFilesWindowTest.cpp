@@ -23,8 +23,9 @@ protected:
     static Bytes Read(const std::string& path) { return filetest::ReadFile(path); }
     static Bytes Entry() {
         Bytes bytes(SectionSize, 0x33);
-        for (int n = 1; n <= 3; ++n)
+        for (int n = 1; n <= 3; ++n) {
             entries::MarkSlot(bytes.data(), n);
+        }
         bytes[SlotOffset(3) + 2] = 0x01;  // slot 3 invalid
         return bytes;
     }

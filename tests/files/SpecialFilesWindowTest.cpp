@@ -21,10 +21,10 @@ namespace {
 // so a command that opens the pipe fails the case instead of freezing it.
 class PipeGuard {
 public:
-    explicit PipeGuard(const std::string& Path)
-        : watcher_([this, Path] {
+    explicit PipeGuard(const std::string& path)
+        : watcher_([this, path] {
               while (!done_) {
-                  const int fd = ::open(Path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
                   if (fd >= 0) {
                       opened_ = true;
                       ::close(fd);
@@ -77,8 +77,9 @@ TEST_F(SpecialFilesWindow, LoadsOfANamedPipeAreRefusedAtOnce) {
         EXPECT_FALSE(opened) << "the command opened the pipe";
         ASSERT_EQ(driver.boxes.size(), 1u);
         std::string expected = c.shown;
-        if (const auto at = expected.find("<path>"); at != std::string::npos)
+        if (const auto at = expected.find("<path>"); at != std::string::npos) {
             expected.replace(at, 6, path);
+        }
         EXPECT_EQ(driver.boxes[0].text, expected);
         EXPECT_EQ(driver.boxes[0].caption, "Velmoran");
         EXPECT_EQ(driver.boxes[0].icon, BoxIcon::Error);

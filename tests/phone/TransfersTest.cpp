@@ -17,24 +17,28 @@ const std::string Closing = "Closing GBP mode ...";
 // or left with other markers.
 std::vector<std::uint8_t> PhoneEntry(bool slot1, bool slot2, bool slot3, unsigned seed = 7) {
     std::vector<std::uint8_t> bytes = entries::RandomBytes(SectionSize, seed);
-    for (std::size_t i = 0; i < SectionHeaderSize; ++i)
+    for (std::size_t i = 0; i < SectionHeaderSize; ++i) {
         bytes[i] = static_cast<std::uint8_t>(0xA0 + i);
+    }
     const bool valid[3] = {slot1, slot2, slot3};
-    for (int n = 1; n <= 3; ++n)
+    for (int n = 1; n <= 3; ++n) {
         entries::MarkSlot(bytes.data(), n, valid[n - 1]);
+    }
     return bytes;
 }
 
 // Every pixel of the picture shows the slot's level in the palette shades.
 ::testing::AssertionResult ShowsSlot(int n) {
     const TPixelBuffer& image = Form1->SlotImage(n)->Picture().Image();
-    for (int y = 0; y < SlotHeight; ++y)
+    for (int y = 0; y < SlotHeight; ++y) {
         for (int x = 0; x < SlotWidth; ++x) {
             const int level = entries::PixelLevel(SectionBuffer + SlotOffset(n), x, y);
             const std::uint32_t expected = PixelFromColorValue(entries::LevelColor[level]);
-            if (image.At(x, y) != expected)
+            if (image.At(x, y) != expected) {
                 return ::testing::AssertionFailure() << "slot " << n << " pixel " << x << ',' << y;
+            }
         }
+    }
     return ::testing::AssertionSuccess();
 }
 
@@ -56,9 +60,10 @@ protected:
     }
     void ExpectCaptions(const std::vector<std::string>& captions) {
         ASSERT_EQ(ScriptedGBP::calls.size(), captions.size()) << ScriptedGBP::CallNames();
-        for (std::size_t i = 0; i < captions.size(); ++i)
+        for (std::size_t i = 0; i < captions.size(); ++i) {
             EXPECT_EQ(ScriptedGBP::calls[i].caption, captions[i])
                 << "during " << ScriptedGBP::calls[i].name;
+        }
     }
 };
 
@@ -128,8 +133,9 @@ TEST_F(Transfers, DownloadTakesWhatTheLibraryWroteAndRepairsIt) {
                 EXPECT_TRUE(White(n)) << "slot " << n;
             }
         }
-        for (TButton* b : {Form1->Button1, Form1->Button2, Form1->Button3})
+        for (TButton* b : {Form1->Button1, Form1->Button2, Form1->Button3}) {
             EXPECT_TRUE(b->Enabled());
+        }
         EXPECT_EQ(Form1->Caption(), "Velmoran 1.0");
     }
 }
@@ -219,8 +225,9 @@ TEST_F(Transfers, UploadRightAfterStartUpWritesTheStartUpEntry) {
     EXPECT_EQ(write.fourth, 5565);
     ASSERT_EQ(write.data.size(), SectionSize);
     EXPECT_EQ(Hex(write.data, 0, 12), "24 88 8E AD 00 E9 00 00 01 00 00 00 ");
-    for (std::size_t i = 12; i < SectionSize; ++i)
+    for (std::size_t i = 12; i < SectionSize; ++i) {
         ASSERT_EQ(write.data[i], 0xFF) << "byte " << i;
+    }
 }
 
 TEST_F(Transfers, DownloadThenUploadWritesBackThePhonesHeader) {
@@ -247,8 +254,9 @@ TEST_F(Transfers, PortIsTheSelectedEntryPlusOne) {
         SCOPED_TRACE("COM" + std::to_string(c.index + 1));
         ScriptedGBP::Reset();
         ScriptedGBP::script.initResult = 0;
-        if (c.index != 3 || Form1->RadioGroup1->ItemIndex() != 3)
+        if (c.index != 3 || Form1->RadioGroup1->ItemIndex() != 3) {
             ClickItem(*Form1->RadioGroup1, c.index);
+        }
         ModalDriver driver;
         Click(*Form1->Button11);
         if (ScriptedGBP::calls.empty()) {

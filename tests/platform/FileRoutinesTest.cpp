@@ -73,8 +73,9 @@ TEST(ReadWholeFile, OpensForReadingOnly) {
     // A process that cannot override permissions, so that asking for write
     // access would fail.
     const ChildResult r = RunInChild([&] {
-        if (::geteuid() == 0 && ::setresuid(65534, 65534, 65534) != 0)
+        if (::geteuid() == 0 && ::setresuid(65534, 65534, 65534) != 0) {
             return std::string("setuid");
+        }
         return ReadWholeFile(dir / "ro") == content ? std::string("read") : std::string("differs");
     });
     EXPECT_EQ(r.output, "read");
@@ -245,8 +246,9 @@ TEST(ReplaceFileContents, ASymbolicLinkStaysALinkToTheReplacedFile) {
     EXPECT_EQ(ModeOf(dir / "real/target.sec"), 0660u);
     EXPECT_EQ(ReadFile(dir / "real/later.sec"), content);
     std::set<std::string> real;
-    for (const auto& e : std::filesystem::directory_iterator(dir / "real"))
+    for (const auto& e : std::filesystem::directory_iterator(dir / "real")) {
         real.insert(e.path().filename().string());
+    }
     EXPECT_EQ(real, (std::set<std::string>{"target.sec", "later.sec"}));
 }
 
@@ -304,8 +306,9 @@ TEST(ReplaceFileContents, FailuresKeepTheOldFileAndLeaveNothingBehind) {
             const std::set<std::string> before = dir.Entries();
             const std::string path = dir / c.name;
             const ChildResult r = RunInChild([&] {
-                if (c.limit)
+                if (c.limit) {
                     c.limit();
+                }
                 const auto step = [&] {
                     ReplaceFileContents(path, content.data(), content.size(), texts);
                 };
@@ -368,8 +371,9 @@ TEST(ReplaceFileContents, AProgramKilledJustBeforeTheRenameLeavesTheOldFileWhole
 
 ino_t InodeOf(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
+    if (::stat(path.c_str(), &st) != 0) {
         throw std::runtime_error("cannot stat " + path);
+    }
     return st.st_ino;
 }
 
@@ -400,8 +404,9 @@ TEST(ReplaceFileContents, SavesOntoAFatFileSystem) {
         EXPECT_EQ(ReadFile(fresh), content);
     }
     std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(fat.path()))
+    for (const auto& e : std::filesystem::directory_iterator(fat.path())) {
         names.insert(e.path().filename().string());
+    }
     EXPECT_EQ(names, (std::set<std::string>{"16-04.sec", "new.sec", "slot1.bmp", "new.bmp"}));
 }
 
@@ -453,8 +458,9 @@ TEST(ReplaceFileContents, FoldersTheUserMayNotCreateOrReplaceFilesIn) {
     const Bytes old = Pattern(7000);
     const Bytes content = Pattern(5565, 77);
     for (const Case& c : cases) {
-        if (c.needsRoot && !root)
+        if (c.needsRoot && !root) {
             continue;  // a plain user cannot set up another user's file
+        }
         for (FileErrorTexts texts : {FileErrorTexts::BlockWrite, FileErrorTexts::FileStream}) {
             const bool section = texts == FileErrorTexts::BlockWrite;
             SCOPED_TRACE(std::string(c.what) + (section ? " (section)" : " (picture)"));
@@ -471,8 +477,9 @@ TEST(ReplaceFileContents, FoldersTheUserMayNotCreateOrReplaceFilesIn) {
             GiveToUnprivileged(dir / "locked/readonly.sec", 0444);
             GiveToUnprivileged(dir / "shared/mine.sec", 0640);
             ::chmod((dir / "shared/theirs.sec").c_str(), 0666);
-            if (!root)  // a plain user's own folder, locked against the user
+            if (!root) {  // a plain user's own folder, locked against the user
                 ::chmod((dir / "locked").c_str(), 0555);
+            }
 
             const std::string path = dir / c.name;
             const bool existed = std::filesystem::exists(path);
@@ -480,8 +487,9 @@ TEST(ReplaceFileContents, FoldersTheUserMayNotCreateOrReplaceFilesIn) {
             const mode_t mode = existed ? ModeOf(path) : 0;
             const ChildResult r = RunInChild([&] {
                 BecomeUnprivileged();
-                if (c.limit)
+                if (c.limit) {
                     c.limit();
+                }
                 return ErrorMessage(
                     [&] { ReplaceFileContents(path, content.data(), content.size(), texts); });
             });
@@ -509,10 +517,12 @@ TEST(ReplaceFileContents, FoldersTheUserMayNotCreateOrReplaceFilesIn) {
                 }
             }
             std::set<std::string> locked, shared;
-            for (const auto& e : std::filesystem::directory_iterator(dir / "locked"))
+            for (const auto& e : std::filesystem::directory_iterator(dir / "locked")) {
                 locked.insert(e.path().filename().string());
-            for (const auto& e : std::filesystem::directory_iterator(dir / "shared"))
+            }
+            for (const auto& e : std::filesystem::directory_iterator(dir / "shared")) {
                 shared.insert(e.path().filename().string());
+            }
             EXPECT_EQ(locked, (std::set<std::string>{"mine.sec", "readonly.sec"}));
             EXPECT_EQ(shared, (std::set<std::string>{"mine.sec", "theirs.sec"}));
         }
@@ -547,8 +557,9 @@ TEST(ReplaceFileContents, AFullDiskKeepsTheOldFileWhole) {
             TmpfsMount disk("256k");
             ::mkdir((disk / "locked").c_str(), 0755);
             ::mkdir((disk / "open").c_str(), 0755);
-            for (const char* name : {"locked/mine.sec", "open/linked.sec", "open/plain.sec"})
+            for (const char* name : {"locked/mine.sec", "open/linked.sec", "open/plain.sec"}) {
                 WriteFile(disk / name, old);
+            }
             ::link((disk / "open/linked.sec").c_str(), (disk / "open/other.sec").c_str());
             GiveToUnprivileged(disk / "locked/mine.sec", 0644);
             FillUp(disk / "filler");
@@ -556,16 +567,18 @@ TEST(ReplaceFileContents, AFullDiskKeepsTheOldFileWhole) {
             const std::set<std::string> before = {"linked.sec", "other.sec", "plain.sec"};
 
             const ChildResult r = RunInChild([&] {
-                if (c.asUser)
+                if (c.asUser) {
                     BecomeUnprivileged();
+                }
                 return ErrorMessage(
                     [&] { ReplaceFileContents(path, content.data(), content.size(), texts); });
             });
             EXPECT_EQ(r.output, section ? "Disk full" : "Stream write error");
             EXPECT_EQ(ReadFile(path), old);
             std::set<std::string> names;
-            for (const auto& e : std::filesystem::directory_iterator(disk / "open"))
+            for (const auto& e : std::filesystem::directory_iterator(disk / "open")) {
                 names.insert(e.path().filename().string());
+            }
             EXPECT_EQ(names, before);
         }
     }
@@ -597,8 +610,9 @@ TEST(ReplaceFileContents, AFullFatDiskKeepsTheOldFileWhole) {
         EXPECT_EQ(ReadFile(path), old);
     }
     std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(fat.path()))
+    for (const auto& e : std::filesystem::directory_iterator(fat.path())) {
         names.insert(e.path().filename().string());
+    }
     EXPECT_EQ(names, (std::set<std::string>{"16-04.sec", "filler"}));
     // With room again the same write goes through, longer and shorter.
     ::unlink((fat / "filler").c_str());
@@ -626,8 +640,9 @@ std::map<std::string, std::string> Attributes(const std::string& path) {
     std::map<std::string, std::string> result;
     std::string list(65536, '\0');
     const ssize_t n = ::llistxattr(path.c_str(), list.data(), list.size());
-    if (n < 0)
+    if (n < 0) {
         return result;
+    }
     for (std::size_t at = 0; at < static_cast<std::size_t>(n);) {
         const std::string name(list.data() + at);
         at += name.size() + 1;
@@ -641,22 +656,25 @@ std::map<std::string, std::string> Attributes(const std::string& path) {
 
 std::string Describe(const std::map<std::string, std::string>& attributes) {
     std::string text;
-    for (const auto& [name, value] : attributes)
+    for (const auto& [name, value] : attributes) {
         text += name + "(" + std::to_string(value.size()) + " bytes) ";
+    }
     return text.empty() ? "none" : text;
 }
 
 // Why ACLs and attributes cannot be set in the temporary folder, "" when they can.
 Lack AttributesUnavailable() {
-    if (!OnPath("setfacl") || !OnPath("setfattr"))
+    if (!OnPath("setfacl") || !OnPath("setfattr")) {
         return {
             "setfacl and setfattr are not installed (packages acl, attr): run scripts/setup "
             "as root"};
+    }
     TempFolder probe;
     WriteFile(probe / "f", {});
     if (RunQuietly({"setfattr", "-n", "user.velmoran", "-v", "1", probe / "f"}) != 0 ||
-        RunQuietly({"setfacl", "-m", "u:65534:r", probe / "f"}) != 0)
+        RunQuietly({"setfacl", "-m", "u:65534:r", probe / "f"}) != 0) {
         return {"the temporary folder's file system takes no user attributes or ACLs", false};
+    }
     return {};
 }
 
@@ -722,10 +740,12 @@ TEST(ReplaceFileContents, KeepsOwnerGroupModeAclsAndAttributes) {
     const Bytes content = Pattern(5565, 31);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.needsRoot && !root)
+        if (c.needsRoot && !root) {
             continue;  // a plain user cannot set this up
-        if (c.asUser && !UnprivilegedAccount())
+        }
+        if (c.asUser && !UnprivilegedAccount()) {
             continue;  // the permission test below says why
+        }
         TempFolder dir;
         ::chmod(dir.path().c_str(), 0755);
         const std::string folder = dir / "folder";
@@ -738,19 +758,22 @@ TEST(ReplaceFileContents, KeepsOwnerGroupModeAclsAndAttributes) {
             GiveToUnprivileged(file, 0640);
         }
         for (std::vector<std::string> command : c.setup) {
-            for (std::string& arg : command)
+            for (std::string& arg : command) {
                 arg = arg == "<file>" ? file : arg == "<folder>" ? folder : arg;
+            }
             ASSERT_EQ(RunQuietly(command), 0) << command[0] << " " << command[command.size() - 2];
         }
-        if (c.more)
+        if (c.more) {
             c.more(file);
+        }
         struct stat before {};
         ASSERT_EQ(::stat(file.c_str(), &before), 0);
         const auto attributes = Attributes(file);
 
         const ChildResult r = RunInChild([&] {
-            if (c.asUser)
+            if (c.asUser) {
                 BecomeUnprivileged();
+            }
             return ErrorMessage([&] {
                 ReplaceFileContents(file, content.data(), content.size(),
                                     FileErrorTexts::BlockWrite);
@@ -771,8 +794,9 @@ TEST(ReplaceFileContents, KeepsOwnerGroupModeAclsAndAttributes) {
             EXPECT_NE(after.st_ino, before.st_ino) << "replaced whole";
         }
         std::set<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(folder))
+        for (const auto& e : std::filesystem::directory_iterator(folder)) {
             names.insert(e.path().filename().string());
+        }
         EXPECT_EQ(names, (std::set<std::string>{"16-04.sec"}));
     }
     SKIP_UNLESS_AVAILABLE(UnprivilegedUserLack());
@@ -786,12 +810,14 @@ TEST(ReplaceFileContents, ALinkTheKernelWillNotFollowIsRefused) {
     std::ifstream setting("/proc/sys/fs/protected_symlinks");
     std::string value;
     setting >> value;
-    if (value != "1")
+    if (value != "1") {
         GTEST_SKIP() << "fs.protected_symlinks is " << (value.empty() ? "unknown" : value)
                      << " here, so the kernel follows such a link and there is no refusal to "
                         "show (the setting is left as it is)";
-    if (::geteuid() != 0)
+    }
+    if (::geteuid() != 0) {
         GTEST_SKIP() << "a link of a third user can only be set up by root";
+    }
     SKIP_UNLESS_AVAILABLE(UnprivilegedUserLack());
     const Bytes old = Pattern(7000);
     const Bytes content = Pattern(5565, 41);

@@ -8,10 +8,13 @@
 namespace {
 
 bool AllPixels(const TPixelBuffer& image, std::uint32_t pixel) {
-    for (int y = 0; y < image.Height(); ++y)
-        for (int x = 0; x < image.Width(); ++x)
-            if (image.At(x, y) != pixel)
+    for (int y = 0; y < image.Height(); ++y) {
+        for (int x = 0; x < image.Width(); ++x) {
+            if (image.At(x, y) != pixel) {
                 return false;
+            }
+        }
+    }
     return true;
 }
 
@@ -48,9 +51,11 @@ TEST(Picture, PixelsOutsideTheBitmapReadInvalidAndIgnoreWrites) {
         EXPECT_EQ(canvas.Pixel(p.x, p.y), -1) << p.x << ',' << p.y;
         canvas.SetPixel(p.x, p.y, 0x000000);
     }
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x)
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) {
             EXPECT_EQ(canvas.Pixel(x, y), 0x332211) << x << ',' << y;
+        }
+    }
     // 0x00BBGGRR on the surface, 0xAARRGGBB underneath.
     canvas.SetPixel(1, 1, 0xFF0000);
     EXPECT_EQ(picture.Image().At(1, 1), qRgb(0, 0, 0xFF));
@@ -71,18 +76,20 @@ TEST(Picture, RectangleCoversExactlyItsBoundsAndIsClippedByTheBitmap) {
         canvas.Rectangle(c.w, c.h);
         // The first wrong pixel of each case, so one case does not hide the next.
         std::string firstWrong;
-        for (int y = 0; y < c.bitmapH && firstWrong.empty(); ++y)
+        for (int y = 0; y < c.bitmapH && firstWrong.empty(); ++y) {
             for (int x = 0; x < c.bitmapW && firstWrong.empty(); ++x) {
                 TColorValue expected = 0x030201;
                 if (x < c.w && y < c.h) {
                     const bool edge = x == 0 || y == 0 || x == c.w - 1 || y == c.h - 1;
                     expected = edge ? 0x0000FF : 0xFFFFFF;
                 }
-                if (canvas.Pixel(x, y) != expected)
+                if (canvas.Pixel(x, y) != expected) {
                     firstWrong = std::to_string(x) + ',' + std::to_string(y) + " is " +
                                  std::to_string(canvas.Pixel(x, y)) + ", expected " +
                                  std::to_string(expected);
+                }
             }
+        }
         EXPECT_EQ(firstWrong, "");
     }
 }

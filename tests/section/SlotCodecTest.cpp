@@ -51,8 +51,9 @@ TEST(Quantisation, ThresholdsCompareTheSignedColourValue) {
         {-1, 0},                         // the invalid colour
         {0x7FFFFFFF, 3}, {static_cast<TColor>(0x80000000u), 0},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(ColorToLevel(c.colour), c.level) << std::hex << "colour 0x" << c.colour;
+    }
     for (int level = 0; level < 4; ++level) {
         const auto colour = static_cast<TColor>(entries::LevelColor[level]);
         EXPECT_EQ(SlotPalette[level], colour) << "palette entry " << level;
@@ -109,18 +110,20 @@ TEST_F(Codec, DrawThenEncodeReproducesAnyValidSlot) {
     for (int round = 0; round < 20; ++round) {
         const int n = 1 + round % 3;
         entries::MarkSlot(SectionBuffer, n);
-        for (int i = 0; i < SlotHeight * SlotRowBytes; ++i)
+        for (int i = 0; i < SlotHeight * SlotRowBytes; ++i) {
             Pixels(n)[i] = static_cast<std::uint8_t>(rng());
+        }
         const auto before = Snapshot();
         window.surfaces[n - 1] = MemorySurface(96, 77, 0x00FF00);
         DrawSlot(n);
-        for (int y = 0; y < 77; ++y)
+        for (int y = 0; y < 77; ++y) {
             for (int x = 0; x < 96; ++x) {
                 const int level = entries::PixelLevel(Slot(n), x, y);
                 ASSERT_EQ(window.surfaces[n - 1].Pixel(x, y),
                           static_cast<TColor>(entries::LevelColor[level]))
                     << "round " << round << " pixel " << x << ',' << y;
             }
+        }
         StoreSlot(n, false);
         ASSERT_EQ(Snapshot(), before) << "round " << round << " slot " << n;
     }
@@ -129,11 +132,12 @@ TEST_F(Codec, DrawThenEncodeReproducesAnyValidSlot) {
 TEST_F(Codec, SmallBitmapEncodesBlackOutsideAndKeepsItsSize) {
     window.surfaces[2] = MemorySurface(50, 50, clWhite);
     StoreSlot(3, false);
-    for (int y = 0; y < 77; ++y)
+    for (int y = 0; y < 77; ++y) {
         for (int x = 0; x < 96; ++x) {
             ASSERT_EQ(entries::PixelLevel(Slot(3), x, y), (x < 50 && y < 50) ? 3 : 0)
                 << "pixel " << x << ',' << y;
         }
+    }
     EXPECT_EQ(window.surfaces[2].Width(), 50);
     EXPECT_EQ(window.surfaces[2].Height(), 50);
     EXPECT_TRUE(window.surfaces[2].AllAre(clWhite));
@@ -173,8 +177,9 @@ TEST_F(Codec, DrawOnInvalidSlotRequestsTheSurfaceButChangesNothing) {
         Slot(1)[0] = 0x60;
         Slot(1)[1] = 0x4D;
         Slot(1)[2] = third;
-        if (third == 0xFF)
+        if (third == 0xFF) {
             std::memset(Slot(1), 0xFF, SlotSize);
+        }
         window.surfaces[0].Fill(0x00FF00);
         const int requests = window.requests[0];
         DrawSlot(1);
@@ -191,8 +196,9 @@ TEST_F(Codec, RepairBlanksOnlyInvalidSlots) {
     Slot(1)[0] = 0x60;
     Slot(1)[1] = 0x4D;
     Slot(1)[2] = 0x01;
-    for (auto& s : window.surfaces)
+    for (auto& s : window.surfaces) {
         s.Fill(0x00FF00);
+    }
     const auto before = Snapshot();
     RepairSlots();
     const auto after = Snapshot();
@@ -228,8 +234,9 @@ TEST_F(Codec, FailedSurfaceRequestStopsEachOperationAtItsPlace) {
 
     window.saveEnabled[1] = true;
     EXPECT_THROW(StoreSlot(2, true), std::runtime_error);
-    for (size_t i = 0; i < SlotSize; ++i)
+    for (size_t i = 0; i < SlotSize; ++i) {
         ASSERT_EQ(Slot(2)[i], 0xFF) << "slot byte " << i;
+    }
     EXPECT_TRUE(window.saveEnabled[1]) << "Save BMP must keep its state";
 
     // Encoding into the blank slot leaves the markers over the old 0xFF bytes.
@@ -237,8 +244,9 @@ TEST_F(Codec, FailedSurfaceRequestStopsEachOperationAtItsPlace) {
     EXPECT_EQ(Slot(2)[0], 0x60);
     EXPECT_EQ(Slot(2)[1], 0x4D);
     EXPECT_EQ(Slot(2)[2], 0x00);
-    for (size_t i = 3; i < SlotSize; ++i)
+    for (size_t i = 3; i < SlotSize; ++i) {
         ASSERT_EQ(Slot(2)[i], 0xFF) << "slot byte " << i;
+    }
     EXPECT_TRUE(SlotIsValid(2));
 
     // Repair stops at the failing slot: slot 1 is blanked, slot 3 never reached.

@@ -63,8 +63,9 @@ struct Config {
 
 long EnvNumber(const char* name, long fallback) {
     const char* v = std::getenv(name);
-    if (!v || !*v)
+    if (!v || !*v) {
         return fallback;
+    }
     char* end = nullptr;
     const long n = std::strtol(v, &end, 10);
     return (end && *end == '\0' && n > 0) ? n : fallback;
@@ -73,11 +74,14 @@ long EnvNumber(const char* name, long fallback) {
 // A section image: random bytes, each slot valid with probability 7/8.
 Bytes RandomEntry(std::mt19937& rng) {
     Bytes b(SectionSize);
-    for (auto& x : b)
+    for (auto& x : b) {
         x = static_cast<std::uint8_t>(rng());
-    for (int n = 1; n <= 3; ++n)
-        if (rng() % 8 != 0)
+    }
+    for (int n = 1; n <= 3; ++n) {
+        if (rng() % 8 != 0) {
             entries::MarkSlot(b.data(), n);
+        }
+    }
     return b;
 }
 
@@ -169,8 +173,9 @@ protected:
                 const int bauds[] = {57600, 115200, 230400, 460800};
                 c.baud = bauds[rng() % 4];
                 c.transfers = 4;
-                if (rng() % 3 == 0)
+                if (rng() % 3 == 0) {
                     c.corrupt = 0.0002;
+                }
                 c.retries = c.corrupt > 0 ? 4 : 3;
                 break;
             }
@@ -184,21 +189,26 @@ protected:
         o.timeoutMs = c.timeoutMs;
         o.retries = c.retries;
         o.args = {"--max-chunk", std::to_string(c.chunk)};
-        if (c.kind == Kind::Mute)
+        if (c.kind == Kind::Mute) {
             o.args.push_back("--mute");
-        if (c.kind == Kind::RefuseErase)
+        }
+        if (c.kind == Kind::RefuseErase) {
             o.args.push_back("--refuse-erase");
-        if (c.kind == Kind::RefuseWrite)
+        }
+        if (c.kind == Kind::RefuseWrite) {
             o.args.push_back("--refuse-write");
-        if (c.dropAfter > 0)
+        }
+        if (c.dropAfter > 0) {
             o.args.insert(o.args.end(), {"--drop-after", std::to_string(c.dropAfter)});
+        }
         if (c.corrupt > 0) {
             char rate[32];
             std::snprintf(rate, sizeof rate, "%.6f", c.corrupt);
             o.args.insert(o.args.end(), {"--corrupt", rate, "--seed", std::to_string(c.seed)});
         }
-        if (c.baud > 0)
+        if (c.baud > 0) {
             o.args.insert(o.args.end(), {"--baud", std::to_string(c.baud)});
+        }
         return o;
     }
 
@@ -228,8 +238,9 @@ protected:
         }
         EXPECT_EQ(o.box, "") << what;
         EXPECT_NE(c.kind, Kind::Mute) << what << ": a mute phone was opened";
-        for (TButton* b : {Form1->Button1, Form1->Button2, Form1->Button3})
+        for (TButton* b : {Form1->Button1, Form1->Button2, Form1->Button3}) {
             EXPECT_TRUE(b->Enabled()) << what << ": Save BMP disabled after a download";
+        }
         if (after == Repaired(store, SectionSize)) {
             // Byte for byte the phone's entry, where its slots are all valid.
             ++counts[c.kind][after == store ? "download: complete, identical"
@@ -238,9 +249,12 @@ protected:
         }
         bool prefix = false;
         std::size_t got = 0;
-        for (std::size_t k = 0; k < SectionSize && !prefix; k += static_cast<std::size_t>(c.chunk))
-            if (after == Repaired(store, k))
+        for (std::size_t k = 0; k < SectionSize && !prefix;
+             k += static_cast<std::size_t>(c.chunk)) {
+            if (after == Repaired(store, k)) {
                 prefix = true, got = k;
+            }
+        }
         EXPECT_TRUE(prefix) << what << ": the buffer is not a repaired prefix of the phone's entry "
                             << Hex(after, 0, 16) << "/ " << Hex(store, 0, 16);
         EXPECT_TRUE(MayFail(c)) << what << ": only " << got << " bytes read";
@@ -270,14 +284,16 @@ protected:
         } else if (o.box == ClearFailed) {
             outcome = "upload: erase failed";
             allowed = {store, Erased(store)};  // erased, its reply lost
-            if (c.kind == Kind::RefuseErase)
+            if (c.kind == Kind::RefuseErase) {
                 allowed = {store};
+            }
             EXPECT_TRUE(c.kind == Kind::RefuseErase || MayFail(c)) << what << ": erase failed";
         } else if (o.box == WriteFailed) {
             outcome = "upload: write failed";
             allowed = {Erased(store), buffer};  // written, its last reply lost
-            if (c.kind == Kind::RefuseWrite)
+            if (c.kind == Kind::RefuseWrite) {
                 allowed = {Erased(store)};
+            }
             EXPECT_TRUE(c.kind == Kind::RefuseWrite || MayFail(c)) << what << ": write failed";
         } else {
             ADD_FAILURE() << what << ": unexpected box \"" << o.box << "\"";
@@ -285,8 +301,9 @@ protected:
         EXPECT_TRUE(std::find(allowed.begin(), allowed.end(), now) != allowed.end())
             << what << " (" << outcome << "): the phone's entry is " << Hex(now, 0, 16) << "("
             << now.size() << " bytes), the buffer " << Hex(buffer, 0, 16);
-        if (!outcome.empty())
+        if (!outcome.empty()) {
             ++counts[c.kind][outcome];
+        }
     }
 
     void Check(const Config& c, bool upload, const Outcome& o, const std::string& what) {
@@ -328,10 +345,11 @@ TEST_F(PhoneLineSoak, TransfersUnderRandomFaults) {
                           transfers + 1, upload ? "upload" : "download", config,
                           KindNames[static_cast<int>(c.kind)], c.chunk, c.baud, c.corrupt, c.seed,
                           c.dropAfter);
-            if (upload)
+            if (upload) {
                 Upload(c, phone, rng, what);
-            else
+            } else {
                 Download(c, phone, what);
+            }
         }
         // At exit the emulator writes its entry once more; its --sec file it
         // only read.
@@ -349,8 +367,9 @@ TEST_F(PhoneLineSoak, TransfersUnderRandomFaults) {
         transfers, emulators, seed, wall, totalSeconds, worstRatio * 100);
     for (const auto& [kind, outcomes] : counts) {
         std::printf("  %-13s", KindNames[static_cast<int>(kind)]);
-        for (const auto& [name, n] : outcomes)
+        for (const auto& [name, n] : outcomes) {
             std::printf("  %s %d;", name.c_str(), n);
+        }
         std::printf("\n");
     }
     EXPECT_GE(transfers, wanted);

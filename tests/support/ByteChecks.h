@@ -27,8 +27,9 @@ inline std::string Hex(const std::vector<std::uint8_t>& bytes, std::size_t from,
 inline ::testing::AssertionResult SameBytes(const std::vector<std::uint8_t>& got,
                                             const std::vector<std::uint8_t>& want) {
     const auto [g, w] = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
-    if (g == got.end() && w == want.end())
+    if (g == got.end() && w == want.end()) {
         return ::testing::AssertionSuccess();
+    }
     const auto at = static_cast<std::size_t>(g - got.begin());
     return ::testing::AssertionFailure()
            << "first difference at byte " << at << " of " << got.size() << " (expected "

@@ -25,8 +25,9 @@ constexpr std::size_t SlotStart(int n) {
 inline Bytes RandomBytes(std::size_t size, unsigned seed) {
     std::mt19937 rng(seed);
     Bytes bytes(size);
-    for (auto& b : bytes)
+    for (auto& b : bytes) {
         b = static_cast<std::uint8_t>(rng());
+    }
     return bytes;
 }
 
@@ -46,8 +47,9 @@ inline bool HasValidMarkers(const std::uint8_t* slot) {
 // Seeded random bytes with valid markers in every slot.
 inline Bytes ValidEntry(unsigned seed) {
     Bytes entry = RandomBytes(SectionSize, seed);
-    for (int n = 1; n <= SlotCount; ++n)
+    for (int n = 1; n <= SlotCount; ++n) {
         MarkSlot(entry.data(), n);
+    }
     return entry;
 }
 
@@ -57,9 +59,11 @@ inline Bytes ValidEntry(unsigned seed) {
 inline Bytes Repaired(const Bytes& bytes, std::size_t count = SectionSize) {
     Bytes out(SectionSize, 0);
     std::copy_n(bytes.begin(), std::min({count, bytes.size(), SectionSize}), out.begin());
-    for (int n = 1; n <= SlotCount; ++n)
-        if (!HasValidMarkers(out.data() + SlotStart(n)))
+    for (int n = 1; n <= SlotCount; ++n) {
+        if (!HasValidMarkers(out.data() + SlotStart(n))) {
             std::fill_n(out.begin() + static_cast<long>(SlotStart(n)), SlotSize, BlankByte);
+        }
+    }
     return out;
 }
 

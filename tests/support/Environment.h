@@ -28,18 +28,20 @@ public:
     // Puts every changed variable back now; a later change is saved afresh.
     void Restore() {
         for (const auto& [name, value] : saved_) {
-            if (value)
+            if (value) {
                 ::setenv(name.c_str(), value->c_str(), 1);
-            else
+            } else {
                 ::unsetenv(name.c_str());
+            }
         }
         saved_.clear();
     }
 
 private:
     void Save(const std::string& name) {
-        if (saved_.count(name) != 0)
+        if (saved_.count(name) != 0) {
             return;
+        }
         const char* old = ::getenv(name.c_str());
         saved_.emplace(name, old ? std::optional<std::string>(old) : std::nullopt);
     }

@@ -10,9 +10,9 @@
 inline const std::string NoError = "(no error)";
 
 // The message of the exception Step throws, NoError when it throws none.
-inline std::string ErrorMessage(const std::function<void()>& Step) {
+inline std::string ErrorMessage(const std::function<void()>& step) {
     try {
-        Step();
+        step();
     } catch (const std::exception& e) {
         return e.what();
     }

@@ -48,50 +48,55 @@ namespace filetest {
 
 inline mode_t ModeOf(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
+    if (::stat(path.c_str(), &st) != 0) {
         throw std::runtime_error("cannot stat " + path);
+    }
     return st.st_mode & 07777;
 }
 
 // Descriptors this process has open.
 inline int OpenDescriptors() {
     int n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
         ++n;
+    }
     return n;
 }
 
 // In a child process only: files may grow to MaxBytes at most, and a write past
 // that fails instead of ending the process.
-inline void LimitFileSize(rlim_t MaxBytes) {
+inline void LimitFileSize(rlim_t maxBytes) {
     std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{MaxBytes, MaxBytes};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+    const rlimit limit{maxBytes, maxBytes};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
         throw std::runtime_error("setrlimit failed");
+    }
 }
 
 // In a child process only: runs Step with no free file descriptor and returns
 // the message of its error. A sanitizer runtime needs a descriptor to check an
 // object of a type it has not met before, so the error type is met once first
 // and the limit is lifted before the error is looked at.
-inline std::string ErrorMessageWithoutFreeDescriptors(const std::function<void()>& Step) {
+inline std::string ErrorMessageWithoutFreeDescriptors(const std::function<void()>& step) {
     ErrorMessage([] { throw EInOutError("", 0); });
     rlimit saved{};
     ::getrlimit(RLIMIT_NOFILE, &saved);
     rlimit none = saved;
     none.rlim_cur = 0;
-    if (::setrlimit(RLIMIT_NOFILE, &none) != 0)
+    if (::setrlimit(RLIMIT_NOFILE, &none) != 0) {
         throw std::runtime_error("setrlimit failed");
+    }
     std::exception_ptr error;
     try {
-        Step();
+        step();
     } catch (...) {
         error = std::current_exception();
     }
     ::setrlimit(RLIMIT_NOFILE, &saved);
     return ErrorMessage([&] {
-        if (error)
+        if (error) {
             std::rethrow_exception(error);
+        }
     });
 }
 
@@ -106,15 +111,17 @@ inline void KillAtRename() {
     const auto count = static_cast<unsigned char>(calls.size());
     std::vector<sock_filter> program;
     program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
-    for (unsigned char i = 0; i < count; ++i)  // to the kill at the end when it matches
+    for (unsigned char i = 0; i < count; ++i) {  // to the kill at the end when it matches
         program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(calls[i]),
                                    static_cast<unsigned char>(count - i), 0));
+    }
     program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
     program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
     const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-        ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
+        ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) {
         throw std::runtime_error("cannot set up the kill at rename");
+    }
 }
 
 struct ChildResult {
@@ -126,18 +133,20 @@ struct ChildResult {
 // Runs Step in a child process and hands back the string it returns; an
 // exception escaping Step is returned as its message. The child never returns
 // into the test framework.
-inline ChildResult RunInChild(const std::function<std::string()>& Step) {
+inline ChildResult RunInChild(const std::function<std::string()>& step) {
     int fds[2];
-    if (::pipe(fds) != 0)
+    if (::pipe(fds) != 0) {
         throw std::runtime_error("pipe failed");
+    }
     const pid_t pid = ::fork();
-    if (pid < 0)
+    if (pid < 0) {
         throw std::runtime_error("fork failed");
+    }
     if (pid == 0) {
         ::close(fds[0]);
         std::string out;
         try {
-            out = Step();
+            out = step();
         } catch (const std::exception& e) {
             out = e.what();
         } catch (...) {
@@ -147,8 +156,9 @@ inline ChildResult RunInChild(const std::function<std::string()>& Step) {
         std::size_t left = out.size();
         while (left > 0) {
             const ssize_t n = ::write(fds[1], p, left);
-            if (n <= 0)
+            if (n <= 0) {
                 break;
+            }
             p += n;
             left -= static_cast<std::size_t>(n);
         }
@@ -159,10 +169,12 @@ inline ChildResult RunInChild(const std::function<std::string()>& Step) {
     char buf[4096];
     for (;;) {
         const ssize_t n = ::read(fds[0], buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && errno == EINTR) {
             continue;
-        if (n <= 0)
+        }
+        if (n <= 0) {
             break;
+        }
         result.output.append(buf, static_cast<std::size_t>(n));
     }
     ::close(fds[0]);
@@ -189,17 +201,20 @@ struct Account {
 // The account permission cases run as: the test user when running as root,
 // else this process's own; none when running as root without the test user.
 inline std::optional<Account> UnprivilegedAccount() {
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         return Account{::geteuid(), ::getegid()};
-    if (const passwd* pw = ::getpwnam(TestUserName))
+    }
+    if (const passwd* pw = ::getpwnam(TestUserName)) {
         return Account{pw->pw_uid, pw->pw_gid};
+    }
     return std::nullopt;
 }
 
 // Why permission cases cannot run here, "" when they can.
 inline std::string NoUnprivilegedUserReason() {
-    if (UnprivilegedAccount())
+    if (UnprivilegedAccount()) {
         return "";
+    }
     return std::string("running as root without the system user ") + TestUserName +
            ", so permission cases cannot run: run scripts/setup as root to create it";
 }
@@ -238,38 +253,46 @@ inline Lack UnprivilegedUserLack() {
 
 // In a child process only: becomes the unprivileged account for good.
 inline void BecomeUnprivileged() {
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         return;
+    }
     const std::optional<Account> account = UnprivilegedAccount();
-    if (!account)
+    if (!account) {
         throw std::runtime_error(NoUnprivilegedUserReason());
+    }
     if (::setgroups(0, nullptr) != 0 ||
         ::setresgid(account->gid, account->gid, account->gid) != 0 ||
-        ::setresuid(account->uid, account->uid, account->uid) != 0 || ::geteuid() == 0)
+        ::setresuid(account->uid, account->uid, account->uid) != 0 || ::geteuid() == 0) {
         throw std::runtime_error("cannot become the unprivileged user");
+    }
 }
 
-// Hands Path (a file or folder) to the unprivileged account, with Mode.
-inline void GiveToUnprivileged(const std::string& Path, mode_t Mode) {
+// Hands path (a file or folder) to the unprivileged account, with mode.
+inline void GiveToUnprivileged(const std::string& path, mode_t mode) {
     const std::optional<Account> account = UnprivilegedAccount();
-    if (!account)
+    if (!account) {
         throw std::runtime_error(NoUnprivilegedUserReason());
-    if (::chown(Path.c_str(), account->uid, account->gid) != 0 || ::chmod(Path.c_str(), Mode) != 0)
-        throw std::runtime_error("cannot hand over " + Path);
+    }
+    if (::chown(path.c_str(), account->uid, account->gid) != 0 ||
+        ::chmod(path.c_str(), mode) != 0) {
+        throw std::runtime_error("cannot hand over " + path);
+    }
 }
 
 // --- A small tmpfs -------------------------------------------------------------
 
-// Writes to Path until the file system is full, so that any further block
+// Writes to path until the file system is full, so that any further block
 // needs space that is not there.
-inline void FillUp(const std::string& Path) {
-    const int fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        throw std::runtime_error("cannot create " + Path);
+inline void FillUp(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        throw std::runtime_error("cannot create " + path);
+    }
     const std::vector<char> block(4096, 'f');
     for (std::size_t size = block.size(); size > 0;) {
-        if (::write(fd, block.data(), size) < 0)
+        if (::write(fd, block.data(), size) < 0) {
             size /= 2;  // the last pieces, down to single bytes
+        }
     }
     ::close(fd);
 }
@@ -282,39 +305,45 @@ class TmpfsMount {
 public:
     // Why a tmpfs cannot be mounted here, "" when it can.
     static Lack Unavailable() {
-        if (::geteuid() != 0)
+        if (::geteuid() != 0) {
             return {
                 "mounting a small tmpfs needs root (CI runs the tests as root), so the "
                 "full-disk cases cannot run",
                 false};
+        }
         const ChildResult probe = RunInChild([] {
             TempFolder point;
             if (::unshare(CLONE_NEWNS) != 0 ||
                 ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                ::mount("velmoran", point.path().c_str(), "tmpfs", 0, "size=64k") != 0)
+                ::mount("velmoran", point.path().c_str(), "tmpfs", 0, "size=64k") != 0) {
                 return std::string(std::strerror(errno));
+            }
             ::umount2(point.path().c_str(), MNT_DETACH);
             return std::string("mounted");
         });
-        if (probe.output != "mounted")
+        if (probe.output != "mounted") {
             return {"this machine does not let root mount a tmpfs here (" + probe.output +
                         "), so the full-disk cases cannot run",
                     false};
+        }
         return {};
     }
 
-    // Size as mount takes it, for example "256k".
-    explicit TmpfsMount(const std::string& Size) {
+    // size as mount takes it, for example "256k".
+    explicit TmpfsMount(const std::string& size) {
         ::chmod(dir_.path().c_str(), 0755);  // the test user reaches the mount
         point_ = dir_ / "mnt";
-        if (::mkdir(point_.c_str(), 0755) != 0)
+        if (::mkdir(point_.c_str(), 0755) != 0) {
             throw std::runtime_error("cannot make the mount point");
+        }
         if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
             throw std::runtime_error("cannot have a mount namespace of its own");
-        const std::string options = "size=" + Size + ",mode=0755";
-        if (::mount("velmoran", point_.c_str(), "tmpfs", 0, options.c_str()) != 0)
+        }
+        const std::string options = "size=" + size + ",mode=0755";
+        if (::mount("velmoran", point_.c_str(), "tmpfs", 0, options.c_str()) != 0) {
             throw std::runtime_error("cannot mount a tmpfs");
+        }
     }
     ~TmpfsMount() { ::umount2(point_.c_str(), MNT_DETACH); }
     TmpfsMount(const TmpfsMount&) = delete;
@@ -331,10 +360,11 @@ private:
 // --- A FAT file system -------------------------------------------------------
 
 // Runs a program to its end with its output discarded; its exit status, or -1.
-inline int RunQuietly(const std::vector<std::string>& Args) {
+inline int RunQuietly(const std::vector<std::string>& args) {
     std::vector<char*> argv;
-    for (const std::string& a : Args)
+    for (const std::string& a : args) {
         argv.push_back(const_cast<char*>(a.c_str()));
+    }
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -343,28 +373,30 @@ inline int RunQuietly(const std::vector<std::string>& Args) {
     pid_t pid = 0;
     const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    if (spawned != 0) {
         return -1;
+    }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-inline bool OnPath(const std::string& Program) {
-    return RunQuietly({"sh", "-c", "command -v " + Program}) == 0;
+inline bool OnPath(const std::string& program) {
+    return RunQuietly({"sh", "-c", "command -v " + program}) == 0;
 }
 
 // Whether Folder is a mount point of this process's mount namespace.
-inline bool IsMountPoint(const std::string& Folder) {
+inline bool IsMountPoint(const std::string& folder) {
     std::ifstream mounts("/proc/self/mountinfo");
     std::string line;
     while (std::getline(mounts, line)) {
         std::istringstream fields(line);
         std::string id, parent, device, root, point;
         fields >> id >> parent >> device >> root >> point;
-        if (point == Folder)
+        if (point == folder) {
             return true;
+        }
     }
     return false;
 }
@@ -378,16 +410,18 @@ class FatMount {
 public:
     // Why a FAT file system cannot be mounted here, "" when it can.
     static Lack Unavailable() {
-        if (::access("/dev/fuse", R_OK | W_OK) != 0)
+        if (::access("/dev/fuse", R_OK | W_OK) != 0) {
             return {
                 "/dev/fuse is missing or not usable, so no FUSE file system can be mounted "
                 "here and the FAT cases cannot run",
                 false};
+        }
         for (const char* tool : {"mkfs.vfat", "fusefat", "fusermount"}) {
-            if (!OnPath(tool))
+            if (!OnPath(tool)) {
                 return {std::string(tool) +
                         " is not installed (packages dosfstools, fusefat, fuse): run scripts/setup "
                         "as root"};
+            }
         }
         return {};
     }
@@ -395,16 +429,19 @@ public:
     FatMount() {
         image_ = dir_ / "fat.img";
         point_ = dir_ / "mnt";
-        if (::mkdir(point_.c_str(), 0755) != 0)
+        if (::mkdir(point_.c_str(), 0755) != 0) {
             throw std::runtime_error("cannot make the mount point");
+        }
         if (RunQuietly({"truncate", "-s", "8M", image_}) != 0 ||
-            RunQuietly({"mkfs.vfat", image_}) != 0)
+            RunQuietly({"mkfs.vfat", image_}) != 0) {
             throw std::runtime_error("cannot make the FAT image");
+        }
         std::vector<std::string> args = {"fusefat", "-f",           "-o",   "rw+",
                                          "-o",      "auto_unmount", image_, point_};
         std::vector<char*> argv;
-        for (std::string& a : args)
+        for (std::string& a : args) {
             argv.push_back(a.data());
+        }
         argv.push_back(nullptr);
         const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         pid_ = ::fork();
@@ -417,10 +454,12 @@ public:
             ::_exit(127);
         }
         ::close(quiet);
-        if (pid_ < 0)
+        if (pid_ < 0) {
             throw std::runtime_error("fork failed");
-        for (int i = 0; i < 500 && !IsMountPoint(point_); ++i)
+        }
+        for (int i = 0; i < 500 && !IsMountPoint(point_); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         if (!IsMountPoint(point_)) {
             Stop();
             throw std::runtime_error("fusefat did not mount the FAT image");
@@ -435,10 +474,12 @@ public:
 
 private:
     void Stop() {
-        if (pid_ <= 0)
+        if (pid_ <= 0) {
             return;
-        if (IsMountPoint(point_) && RunQuietly({"fusermount", "-u", point_}) != 0)
+        }
+        if (IsMountPoint(point_) && RunQuietly({"fusermount", "-u", point_}) != 0) {
             RunQuietly({"fusermount", "-u", "-z", point_});
+        }
         int status = 0;
         for (int i = 0; i < 500; ++i) {
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {

@@ -27,10 +27,13 @@ std::vector<unsigned char> BufferCopy() {
 }
 
 bool AllWhite(const TPixelBuffer& image) {
-    for (int y = 0; y < image.Height(); ++y)
-        for (int x = 0; x < image.Width(); ++x)
-            if ((image.At(x, y) & 0xFFFFFFu) != 0xFFFFFFu)
+    for (int y = 0; y < image.Height(); ++y) {
+        for (int x = 0; x < image.Width(); ++x) {
+            if ((image.At(x, y) & 0xFFFFFFu) != 0xFFFFFFu) {
                 return false;
+            }
+        }
+    }
     return true;
 }
 

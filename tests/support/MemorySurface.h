@@ -20,8 +20,9 @@ public:
         return Inside(x, y) ? pixels_[static_cast<size_t>(y * w_ + x)] : InvalidColor;
     }
     void SetPixel(int x, int y, TColor c) override {
-        if (Inside(x, y))
+        if (Inside(x, y)) {
             pixels_[static_cast<size_t>(y * w_ + x)] = c;
+        }
     }
     void Rectangle(int w, int h) override {
         PaintRectangle(w, h, Width(), Height(), pen_, clWhite,
@@ -31,9 +32,11 @@ public:
 
     void Fill(TColor c) { pixels_.assign(pixels_.size(), c); }
     bool AllAre(TColor c) const {
-        for (TColor p : pixels_)
-            if (p != c)
+        for (TColor p : pixels_) {
+            if (p != c) {
                 return false;
+            }
+        }
         return true;
     }
 
@@ -51,11 +54,12 @@ public:
 
     PictureSurface& SlotSurface(int Slot) override {
         ++requests[Slot - 1];
-        if (notBitmap[Slot - 1])
+        if (notBitmap[Slot - 1]) {
             throw std::runtime_error("Can only modify an image if it contains a bitmap");
+        }
         return surfaces[Slot - 1];
     }
-    void SetSaveEnabled(int Slot, bool Enabled) override { saveEnabled[Slot - 1] = Enabled; }
+    void SetSaveEnabled(int Slot, bool enabled) override { saveEnabled[Slot - 1] = enabled; }
 
     std::array<MemorySurface, 3> surfaces;
     std::array<bool, 3> saveEnabled{true, true, true};

@@ -18,8 +18,9 @@ void Reset() {
 
 std::string CallNames() {
     std::string names;
-    for (const Call& c : calls)
+    for (const Call& c : calls) {
         names += (names.empty() ? "" : ",") + c.name;
+    }
     return names;
 }
 
@@ -28,8 +29,9 @@ namespace {
 Call& Record(const char* name) {
     Call c;
     c.name = name;
-    if (captionProbe)
+    if (captionProbe) {
         c.caption = captionProbe();
+    }
     calls.push_back(c);
     return calls.back();
 }
@@ -76,8 +78,9 @@ int32_t WriteNVMFile(uint8_t first, uint8_t second, uint8_t* data, int32_t lengt
     c.first = first;
     c.second = second;
     c.fourth = length;
-    if (length > 0)
+    if (length > 0) {
         c.data.assign(data, data + length);
+    }
     return ScriptedGBP::script.writeResult;
 }
 }

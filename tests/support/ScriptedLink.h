@@ -19,12 +19,14 @@ public:
     using Bytes = std::vector<std::uint8_t>;
 
     Status Send(std::span<const std::uint8_t> bytes, gbp::Clock::time_point) override {
-        if (dropped)
+        if (dropped) {
             return Status::Dropped;
+        }
         ++sends;
         for (std::uint8_t b : bytes) {
-            if (requestSplitter_.Push(b) != gbp::FrameSplitter::Event::Block)
+            if (requestSplitter_.Push(b) != gbp::FrameSplitter::Event::Block) {
                 continue;
+            }
             const auto request = gbp::DecodeFrame(requestSplitter_.Block());
             if (!request) {
                 BadRequest();
@@ -41,10 +43,12 @@ public:
     }
 
     Status Receive(Bytes& out, gbp::Clock::time_point) override {
-        if (dropped)
+        if (dropped) {
             return Status::Dropped;
-        if (waiting_.empty())
+        }
+        if (waiting_.empty()) {
             return Idle(out);
+        }
         const Bytes bytes = std::move(waiting_);
         waiting_.clear();
         Deliver(bytes, out);

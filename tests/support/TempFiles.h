@@ -51,8 +51,9 @@ public:
     // The names in the folder, hidden ones included.
     std::set<std::string> Entries() const {
         std::set<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(path_))
+        for (const auto& e : std::filesystem::directory_iterator(path_)) {
             names.insert(e.path().filename().string());
+        }
         return names;
     }
 
@@ -64,22 +65,25 @@ inline void WriteFile(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
-    if (!out)
+    if (!out) {
         throw std::runtime_error("cannot write " + path);
+    }
 }
 
 inline Bytes ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
+    if (!in) {
         throw std::runtime_error("cannot read " + path);
+    }
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Bytes that differ from anything the code under test writes.
 inline Bytes Pattern(std::size_t size, std::uint8_t seed = 7) {
     Bytes b(size);
-    for (std::size_t i = 0; i < size; ++i)
+    for (std::size_t i = 0; i < size; ++i) {
         b[i] = static_cast<std::uint8_t>(seed + i * 31 + i / 7);
+    }
     return b;
 }
 

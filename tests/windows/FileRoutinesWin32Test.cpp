@@ -18,8 +18,9 @@ std::string ErrorOf(const std::function<void()>& step, int* code = nullptr) {
     try {
         step();
     } catch (const EInOutError& e) {
-        if (code != nullptr)
+        if (code != nullptr) {
             *code = e.ErrorCode;
+        }
         return e.what();
     } catch (const std::exception& e) {
         return e.what();
@@ -29,8 +30,9 @@ std::string ErrorOf(const std::function<void()>& step, int* code = nullptr) {
 
 std::vector<std::string> Names(const filetest::TempFolder& dir) {
     std::vector<std::string> names;
-    for (const auto& name : dir.Entries())
+    for (const auto& name : dir.Entries()) {
         names.push_back(name);
+    }
     return names;
 }
 

@@ -48,8 +48,9 @@ TEST_F(MainWindowTest, NoTextCutOff) {
     for (HWND child = GetWindow(Win32Window(*Form1), GW_CHILD); child != nullptr;
          child = GetWindow(child, GW_HWNDNEXT)) {
         const std::string text = WindowText(child);
-        if (text.empty())
+        if (text.empty()) {
             continue;
+        }
         SCOPED_TRACE(text);
         const auto font = reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0));
         ASSERT_NE(font, nullptr);

@@ -38,8 +38,9 @@
 namespace {
 
 std::string Utf8(const std::wstring& text) {
-    if (text.empty())
+    if (text.empty()) {
         return std::string();
+    }
     const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
                                       nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(n), '\0');
@@ -49,8 +50,9 @@ std::string Utf8(const std::wstring& text) {
 }
 
 std::wstring Wide(const std::string& text) {
-    if (text.empty())
+    if (text.empty()) {
         return std::wstring();
+    }
     const int n =
         MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring out(static_cast<std::size_t>(n), L'\0');
@@ -100,12 +102,14 @@ std::string IconName(HWND box) {
     for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
          child = GetWindow(child, GW_HWNDNEXT)) {
         if (ClassOf(child) != "Static" || (GetWindowLongW(child, GWL_STYLE) & 0x1F) != SS_ICON ||
-            !IsWindowVisible(child))
+            !IsWindowVisible(child)) {
             continue;
+        }
         DWORD_PTR icon = 0;
         SendMessageTimeoutW(child, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 2000, &icon);
-        if (icon == 0)
+        if (icon == 0) {
             continue;
+        }
         return reinterpret_cast<HICON>(icon) == LoadIconW(nullptr, IDI_HAND) ? "critical" : "other";
     }
     return "none";
@@ -119,18 +123,21 @@ struct Answer {
 // Answers one dialog; false when there was none.
 bool AnswerDialog(DWORD thread, std::deque<Answer>& answers, Log& log) {
     HWND dialog = ProgramDialog(thread);
-    if (dialog == nullptr)
+    if (dialog == nullptr) {
         return false;
+    }
     if (GetDlgItem(dialog, 0xFFFF) != nullptr && GetDlgItem(dialog, cmb1) == nullptr) {
         log.Line("box\t" + TextOf(dialog) + '\t' + IconName(dialog) + '\t' +
                  TextOf(GetDlgItem(dialog, 0xFFFF)));
         PostMessageW(dialog, WM_COMMAND, IDOK, 0);
     } else {
         HWND name = GetDlgItem(dialog, cmb13);
-        if (name == nullptr)
+        if (name == nullptr) {
             name = GetDlgItem(dialog, edt1);
-        if (name == nullptr || GetDlgItem(dialog, IDOK) == nullptr)
+        }
+        if (name == nullptr || GetDlgItem(dialog, IDOK) == nullptr) {
             return true;  // not laid out yet
+        }
         log.Line("dialog\t" + TextOf(dialog));
         Answer answer{true, {}};
         if (!answers.empty()) {
@@ -149,17 +156,20 @@ bool AnswerDialog(DWORD thread, std::deque<Answer>& answers, Log& log) {
         }
     }
     // Wait until it has gone, so it is not answered twice.
-    for (int i = 0; i < 500 && IsWindow(dialog) && IsWindowVisible(dialog); ++i)
+    for (int i = 0; i < 500 && IsWindow(dialog) && IsWindowVisible(dialog); ++i) {
         Sleep(10);
+    }
     return true;
 }
 
 std::vector<HWND> ButtonsNamed(HWND form, const std::string& text) {
     std::vector<HWND> found;
     for (HWND child = GetWindow(form, GW_CHILD); child != nullptr;
-         child = GetWindow(child, GW_HWNDNEXT))
-        if (ClassOf(child) == "Button" && TextOf(child) == text)
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        if (ClassOf(child) == "Button" && TextOf(child) == text) {
             found.push_back(child);
+        }
+    }
     std::sort(found.begin(), found.end(), [](HWND a, HWND b) {
         RECT ra, rb;
         GetWindowRect(a, &ra);
@@ -213,17 +223,20 @@ int Run(const std::string& scriptFile, const std::string& logFile) {
     log.out.open(Wide(logFile).c_str(), std::ios::binary);
     std::ifstream script(Wide(scriptFile).c_str());
     std::vector<std::string> steps;
-    for (std::string line; std::getline(script, line);)
-        if (!line.empty())
+    for (std::string line; std::getline(script, line);) {
+        if (!line.empty()) {
             steps.push_back(line);
+        }
+    }
 
     HWND form = nullptr;
     for (int i = 0; i < 1000 && form == nullptr; ++i) {
         HWND candidate = FindWindowW(L"VelmoranForm", nullptr);
-        if (candidate != nullptr && IsWindowVisible(candidate))
+        if (candidate != nullptr && IsWindowVisible(candidate)) {
             form = candidate;
-        else
+        } else {
             Sleep(20);
+        }
     }
     if (form == nullptr) {
         log.Line("failed\tno window");
@@ -239,8 +252,9 @@ int Run(const std::string& scriptFile, const std::string& logFile) {
         words >> verb;
         std::string rest;
         std::getline(words, rest);
-        if (!rest.empty() && rest.front() == ' ')
+        if (!rest.empty() && rest.front() == ' ') {
             rest.erase(0, 1);
+        }
         if (verb == "choose") {
             answers.push_back(Answer{false, rest});
         } else if (verb == "cancel") {
@@ -276,8 +290,9 @@ int Run(const std::string& scriptFile, const std::string& logFile) {
                     shown = Utf8(caption);
                     log.Line("status\t" + shown);
                 }
-                if (!AnswerDialog(thread, answers, log))
+                if (!AnswerDialog(thread, answers, log)) {
                     Sleep(2);
+                }
             }
             clicker.join();
             log.Line("caption\t" + TextOf(form));

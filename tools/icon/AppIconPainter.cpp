@@ -44,8 +44,10 @@ QImage AppIconImage(int size) {
 
     // Keypad.
     p.setBrush(QColor(0xE8, 0xF4, 0xFA));
-    for (int row = 0; row < 4; ++row)
-        for (int col = 0; col < 3; ++col)
+    for (int row = 0; row < 4; ++row) {
+        for (int col = 0; col < 3; ++col) {
             p.drawRoundedRect(QRectF(20 + col * 9, 36 + row * 6, 6, 4), 1.2, 1.2);
+        }
+    }
     return image;
 }

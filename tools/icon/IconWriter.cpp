@@ -56,9 +56,10 @@ int WriteSource(const QString& path, const std::vector<int>& sizes) {
         text += "constexpr std::uint32_t Icon" + QByteArray::number(size) + "[] = {";
         for (int y = 0; y < size; ++y) {
             const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            for (int x = 0; x < size; ++x)
+            for (int x = 0; x < size; ++x) {
                 text += ((x % 8) == 0 ? "\n    0x" : " 0x") +
                         QByteArray::number(row[x], 16).rightJustified(8, '0') + ',';
+            }
         }
         text += "\n};\n\n";
     }
@@ -69,8 +70,9 @@ int WriteSource(const QString& path, const std::vector<int>& sizes) {
         "        image.Data()[i] = words[i];\n"
         "    return image;\n}\n\n}  // namespace\n\n"
         "std::vector<TPixelBuffer> AppIconImages() {\n    return {";
-    for (int size : sizes)
+    for (int size : sizes) {
         text += "Pixels(" + QByteArray::number(size) + ", Icon" + QByteArray::number(size) + "), ";
+    }
     text.chop(2);
     text += "};\n}\n";
     QFile file(path);
@@ -139,8 +141,9 @@ int WriteIco(const QString& file, const std::vector<int>& sizes) {
 int main(int argc, char* argv[]) {
     std::vector<int> sizes;
     if (argc >= 4 && std::strcmp(argv[1], "--source") == 0) {
-        if (!ParseSizes(3, argc, argv, sizes))
+        if (!ParseSizes(3, argc, argv, sizes)) {
             return 2;
+        }
         return WriteSource(QString::fromLocal8Bit(argv[2]), sizes);
     }
     if (argc >= 4 && std::strcmp(argv[1], "--ico") == 0) {
@@ -162,7 +165,8 @@ int main(int argc, char* argv[]) {
             argv[0], argv[0], argv[0]);
         return 2;
     }
-    if (!ParseSizes(3, argc, argv, sizes))
+    if (!ParseSizes(3, argc, argv, sizes)) {
         return 2;
+    }
     return WritePngs(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), sizes);
 }

@@ -31,15 +31,15 @@ TPixelBuffer FinePattern() {
     for (int y = 0; y < 77; ++y) {
         for (int x = 0; x < 96; ++x) {
             std::uint32_t c = Rgb(255, 255, 255);
-            if (x < 24 && y < 24)
+            if (x < 24 && y < 24) {
                 c = (x + y) % 2 == 0 ? Rgb(0, 0, 0) : Rgb(255, 255, 255);
-            else if (x >= 28 && x < 52 && y < 24)
+            } else if (x >= 28 && x < 52 && y < 24) {
                 c = x % 2 == 0 ? Rgb(0, 0, 0) : Rgb(255, 255, 255);
-            else if (x >= 56 && y < 24)
+            } else if (x >= 56 && y < 24) {
                 c = y % 2 == 0 ? Rgb(128, 128, 128) : Rgb(255, 255, 255);
-            else if (y >= 28 && y < 52 && std::abs(x - 2 * (y - 28)) < 1)
+            } else if (y >= 28 && y < 52 && std::abs(x - 2 * (y - 28)) < 1) {
                 c = Rgb(0, 0, 0);
-            else if (y >= 56) {
+            } else if (y >= 56) {
                 const int band = x / 24;
                 const int g = band == 0 ? 0 : band == 1 ? 128 : band == 2 ? 192 : 255;
                 c = Rgb(g, g, g);
@@ -52,9 +52,11 @@ TPixelBuffer FinePattern() {
 
 TPixelBuffer Gradient() {
     TPixelBuffer image(200, 150, Rgb(255, 255, 255));
-    for (int y = 0; y < 150; ++y)
-        for (int x = 0; x < 200; ++x)
+    for (int y = 0; y < 150; ++y) {
+        for (int x = 0; x < 200; ++x) {
             image.At(x, y) = Rgb(x * 255 / 95 % 256, y * 3 % 256, (x + y) % 256);
+        }
+    }
     return image;
 }
 

@@ -41,8 +41,9 @@ TEST_F(QtWindow, FixedSizeWithoutMaximiseOrScrollBars) {
 TEST_F(QtWindow, ButtonsAreNeverDefaultAndHaveNoHints) {
     for (TWinControl* control : Form1->TabOrder()) {
         auto* button = dynamic_cast<TButton*>(control);
-        if (button == nullptr)
+        if (button == nullptr) {
             continue;
+        }
         SCOPED_TRACE(button->Caption());
         const QPushButton& widget = QtWidget(*button);
         EXPECT_EQ(widget.text().toStdString(), button->Caption());
@@ -94,16 +95,18 @@ TEST_F(QtWindow, SectionDialogFiltersListTheirFiles) {
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr || !dialog->isVisible())
+        if (dialog == nullptr || !dialog->isVisible()) {
             return;
+        }
         poll.stop();
         dialog->setDirectory(folder);
         auto* model = dialog->findChild<QFileSystemModel*>();
         const auto names = [&] {
             std::set<QString> result;
             const QModelIndex parent = model->index(folder);
-            for (int row = 0; row < model->rowCount(parent); ++row)
+            for (int row = 0; row < model->rowCount(parent); ++row) {
                 result.insert(model->fileName(model->index(row, 0, parent)));
+            }
             return result;
         };
         for (int choice = 0; model != nullptr && choice < 3; ++choice) {

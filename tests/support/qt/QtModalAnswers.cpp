@@ -48,15 +48,17 @@ void AnswerBox(QMessageBox& box) {
 SeenDialog SeeDialog(const QFileDialog& dialog) {
     SeenDialog seen;
     seen.title = Text(dialog.windowTitle());
-    for (const QString& filter : dialog.nameFilters())
+    for (const QString& filter : dialog.nameFilters()) {
         seen.filters.push_back(Description(filter));
+    }
     // With the patterns hidden, the dialog may name the choice by its text
     // without them.
     const QString selected = dialog.selectedNameFilter();
     seen.selectedFilter = Text(selected);
     for (const QString& filter : dialog.nameFilters()) {
-        if (selected == filter || Text(selected) == Description(filter))
+        if (selected == filter || Text(selected) == Description(filter)) {
             seen.selectedFilter = Description(filter);
+        }
     }
     seen.defaultExt = Text(dialog.defaultSuffix());
     seen.hasPreview = dialog.findChild<QWidget*>(QStringLiteral("previewImage")) != nullptr;
@@ -73,13 +75,15 @@ std::string AnswerDialog(QFileDialog& dialog, const std::optional<DialogAnswer>&
         dialog.reject();
         return std::string();
     }
-    if (answer->filterChoice > 0)
+    if (answer->filterChoice > 0) {
         dialog.selectNameFilter(dialog.nameFilters().value(answer->filterChoice - 1));
+    }
     const QString name = QString::fromStdString(answer->fileName);
     dialog.selectFile(name);
     // selectFile leaves the name field alone while it has the focus.
-    if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+    if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
         edit->setText(name);
+    }
     static_cast<QDialog&>(dialog).accept();
     if (dialog.isVisible()) {
         dialog.reject();

@@ -29,10 +29,12 @@ struct ModalDriver::Impl {
     void Poll() {
         if (QMessageBox* box = ModalBox()) {
             SeenBox seen = SeeBox(*box);
-            if (Application != nullptr && Application->MainForm() != nullptr)
+            if (Application != nullptr && Application->MainForm() != nullptr) {
                 seen.formCaption = Application->MainForm()->Caption();
-            if (owner.callLog != nullptr)
+            }
+            if (owner.callLog != nullptr) {
                 seen.callsSoFar = owner.callLog();
+            }
             owner.boxes.push_back(seen);
             AnswerBox(*box);
             return;
@@ -45,8 +47,9 @@ struct ModalDriver::Impl {
                 answers.pop_front();
             }
             const std::string failure = AnswerDialog(*dialog, answer);
-            if (!failure.empty())
+            if (!failure.empty()) {
                 ADD_FAILURE() << failure;
+            }
         }
     }
 };
@@ -77,8 +80,10 @@ void ProcessEvents() {
 
 TPixelBuffer GrabClient(const TForm& form) {
     TPixelBuffer pixels = PixelsFromQtImage(QtWidget(form).grab().toImage());
-    for (int y = 0; y < pixels.Height(); ++y)
-        for (int x = 0; x < pixels.Width(); ++x)
+    for (int y = 0; y < pixels.Height(); ++y) {
+        for (int x = 0; x < pixels.Width(); ++x) {
             pixels.At(x, y) |= 0xFF000000u;
+        }
+    }
     return pixels;
 }

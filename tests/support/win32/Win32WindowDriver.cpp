@@ -58,11 +58,14 @@ BoxIcon IconOf(HWND box) {
          child = GetWindow(child, GW_HWNDNEXT)) {
         wchar_t name[16] = {};
         GetClassNameW(child, name, 16);
-        if (lstrcmpiW(name, L"Static") != 0 || (GetWindowLongW(child, GWL_STYLE) & 0x1F) != SS_ICON)
+        if (lstrcmpiW(name, L"Static") != 0 ||
+            (GetWindowLongW(child, GWL_STYLE) & 0x1F) != SS_ICON) {
             continue;
+        }
         const auto icon = reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0));
-        if (icon == nullptr || !IsWindowVisible(child))
+        if (icon == nullptr || !IsWindowVisible(child)) {
             continue;
+        }
         return icon == LoadIconW(nullptr, IDI_HAND) ? BoxIcon::Error : BoxIcon::Other;
     }
     return BoxIcon::None;
@@ -70,8 +73,9 @@ BoxIcon IconOf(HWND box) {
 
 std::string ComboItem(HWND combo, int index) {
     const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (length < 0)
+    if (length < 0) {
         return std::string();
+    }
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
     SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(index),
                  reinterpret_cast<LPARAM>(text.data()));
@@ -91,11 +95,13 @@ SeenDialog SeeDialog(HWND dialog) {
     seen.title = WindowText(dialog);
     HWND types = GetDlgItem(dialog, cmb1);
     const LRESULT count = SendMessageW(types, CB_GETCOUNT, 0, 0);
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         seen.filters.push_back(ComboItem(types, i));
+    }
     const LRESULT selected = SendMessageW(types, CB_GETCURSEL, 0, 0);
-    if (selected >= 0)
+    if (selected >= 0) {
         seen.selectedFilter = ComboItem(types, static_cast<int>(selected));
+    }
     if (const auto* settings =
             static_cast<const OPENFILENAMEW*>(GetPropW(dialog, FileDialogSettingsProperty))) {
         seen.defaultExt = Utf8Text(settings->lpstrDefExt);
@@ -110,11 +116,12 @@ SeenDialog SeeDialog(HWND dialog) {
     folder.resize(length > 0 ? static_cast<std::size_t>(length - 1) : 0);
     seen.folder = Utf8Text(folder);
     const std::string name = WindowText(FileNameBox(dialog));
-    if (!name.empty())
+    if (!name.empty()) {
         seen.selectedFile = (name.find(':') != std::string::npos || name.rfind("\\\\", 0) == 0 ||
                              seen.folder.empty())
                                 ? name
                                 : seen.folder + (seen.folder.back() == '\\' ? "" : "\\") + name;
+    }
     return seen;
 }
 
@@ -128,9 +135,10 @@ void AnswerDialog(HWND dialog, const std::optional<DialogAnswer>& answer) {
         SendMessageW(types, CB_SETCURSEL, static_cast<WPARAM>(answer->filterChoice - 1), 0);
         // As a pick from the list reports it: the end of the choice (Wine
         // acts on it), then the change.
-        for (const WORD code : {WORD{CBN_SELENDOK}, WORD{CBN_SELCHANGE}})
+        for (const WORD code : {WORD{CBN_SELENDOK}, WORD{CBN_SELCHANGE}}) {
             SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(cmb1, code),
                          reinterpret_cast<LPARAM>(types));
+        }
     }
     // Typed as a Windows user types a path: with backslashes.
     std::string name = answer->fileName;
@@ -156,28 +164,33 @@ struct ModalDriver::Impl {
     }
     ~Impl() {
         KillTimer(nullptr, timer);
-        if (current == this)
+        if (current == this) {
             current = nullptr;
+        }
     }
 
     static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) {
-        if (current != nullptr)
+        if (current != nullptr) {
             current->Poll();
+        }
     }
 
     void Poll() {
         HWND dialog = TopDialog();
-        if (dialog == nullptr || dialog == answered)
+        if (dialog == nullptr || dialog == answered) {
             return;
+        }
         if (IsMessageBox(dialog)) {
             SeenBox seen;
             seen.caption = WindowText(dialog);
             seen.text = WindowText(GetDlgItem(dialog, 0xFFFF));
             seen.icon = IconOf(dialog);
-            if (Application != nullptr && Application->MainForm() != nullptr)
+            if (Application != nullptr && Application->MainForm() != nullptr) {
                 seen.formCaption = Application->MainForm()->Caption();
-            if (owner.callLog != nullptr)
+            }
+            if (owner.callLog != nullptr) {
                 seen.callsSoFar = owner.callLog();
+            }
             owner.boxes.push_back(seen);
             answered = dialog;
             PostMessageW(dialog, WM_COMMAND, IDOK, 0);
@@ -185,8 +198,9 @@ struct ModalDriver::Impl {
         }
         if (GetDlgItem(dialog, cmb1) != nullptr || FileNameBox(dialog) != nullptr) {
             // Wait until the dialog has laid itself out and listed its folder.
-            if (GetDlgItem(dialog, IDOK) == nullptr)
+            if (GetDlgItem(dialog, IDOK) == nullptr) {
                 return;
+            }
             owner.dialogs.push_back(SeeDialog(dialog));
             std::optional<DialogAnswer> answer;
             if (!answers.empty()) {
@@ -228,21 +242,25 @@ void Click(TButton& button) {
 
 void ClickItem(TRadioGroup& group, int index) {
     const std::vector<HWND>& items = group.Native().buttons;
-    if (index < 0 || index >= static_cast<int>(items.size()))
+    if (index < 0 || index >= static_cast<int>(items.size())) {
         return;
+    }
     HWND item = items[static_cast<std::size_t>(index)];
-    if (IsWindowEnabled(item))
+    if (IsWindowEnabled(item)) {
         SendMessageW(item, BM_CLICK, 0, 0);
+    }
     ProcessEvents();
 }
 
 void ProcessEvents() {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT)
+        if (message.message == WM_QUIT) {
             continue;
-        if (HandleDialogKeys(message))
+        }
+        if (HandleDialogKeys(message)) {
             continue;
+        }
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
@@ -253,13 +271,15 @@ TPixelBuffer GrabClient(const TForm& form) {
     const int width = form.ClientWidth();
     const int height = form.ClientHeight();
     TPixelBuffer pixels(width, height, 0xFF000000u);
-    if (width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0) {
         return pixels;
+    }
     // Only a shown window has pixels: a hidden form is shown for the grab
     // (without taking the activation) and hidden again.
     const bool hidden = !IsWindowVisible(window);
-    if (hidden)
+    if (hidden) {
         ShowWindow(window, SW_SHOWNOACTIVATE);
+    }
     RedrawWindow(window, nullptr, nullptr,
                  RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
     ProcessEvents();
@@ -279,14 +299,17 @@ TPixelBuffer GrabClient(const TForm& form) {
     BitBlt(memory, 0, 0, width, height, client, 0, 0, SRCCOPY);
     GdiFlush();
     const auto* source = static_cast<const std::uint32_t*>(bits);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
             pixels.At(x, y) = source[static_cast<std::size_t>(y) * width + x] | 0xFF000000u;
+        }
+    }
     SelectObject(memory, old);
     DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(window, client);
-    if (hidden)
+    if (hidden) {
         ShowWindow(window, SW_HIDE);
+    }
     return pixels;
 }
