@@ -70,3 +70,12 @@ void TForm::PaintClient(TFormPainter& painter) const {
         control->Paint(painter);
     }
 }
+
+TWinControl* TForm::FocusedControl() const {
+    for (TWinControl* control : TabOrder()) {
+        if (control->Focused()) {
+            return control;
+        }
+    }
+    return nullptr;
+}

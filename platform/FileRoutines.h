@@ -35,6 +35,9 @@ inline constexpr const char* DiskFullText = "Disk full";
 // Throws EInOutError(InOutErrorText(errorNumber, path), errorNumber).
 [[noreturn]] void RaiseInOutError(int errorNumber, const std::string& path);
 
+// Closes a descriptor the system's way; 0, or the system's error code.
+int CloseDescriptor(int fd);
+
 // Closes a descriptor exactly once, on every path.
 class FdGuard {
 public:

@@ -179,15 +179,6 @@ std::vector<TWinControl*> TForm::TabOrder() const {
     return order;
 }
 
-TWinControl* TForm::FocusedControl() const {
-    for (TWinControl* control : impl_->controls) {
-        if (control->Focused()) {
-            return control;
-        }
-    }
-    return nullptr;
-}
-
 void TForm::ShowFirstTime() {
     QWidget& widget = *impl_->widget;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -191,29 +191,7 @@ void RaiseInOutError(int errorNumber, const std::string& path) {
 
 // A C runtime descriptor over a Windows handle (_open_osfhandle), closed with
 // the handle.
-FdGuard::~FdGuard() {
-    if (fd_ >= 0) {
-        _close(fd_);
-    }
-}
-
-FdGuard& FdGuard::operator=(FdGuard&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) {
-            _close(fd_);
-        }
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
-int FdGuard::Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    if (fd < 0) {
-        return 0;
-    }
+int CloseDescriptor(int fd) {
     return _close(fd) == 0 ? 0 : ERROR_INVALID_HANDLE;
 }
 
@@ -262,30 +240,6 @@ void TFileReader::ReadBlock(void* data, std::size_t count) {
         p += read;
         count -= read;
     }
-}
-
-void TFileReader::Close() {
-    if (const int error = fd_.Close(); error != 0) {
-        RaiseInOutError(error, path_);
-    }
-}
-
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path,
-                                        const std::function<void(std::uint64_t size)>& checkSize) {
-    TFileReader file(path);
-    const std::uint64_t size = file.Size();
-    if (checkSize) {
-        checkSize(size);
-    }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    file.ReadBlock(bytes.data(), bytes.size());
-    file.Close();
-    return bytes;
-}
-
-void ReplaceFileContents(const std::string& path, const void* data, std::size_t size,
-                         FileErrorTexts texts) {
-    ReplaceFileContents(path, data, size, texts, {});
 }
 
 void WriteFileInPlace(const std::string& path, const void* data, std::size_t size,

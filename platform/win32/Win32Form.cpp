@@ -425,15 +425,6 @@ std::vector<TWinControl*> TForm::TabOrder() const {
     return order;
 }
 
-TWinControl* TForm::FocusedControl() const {
-    for (TWinControl* control : impl_->controls) {
-        if (control->Focused()) {
-            return control;
-        }
-    }
-    return nullptr;
-}
-
 void TForm::ShowFirstTime() {
     HWND window = impl_->window;
     RECT work{};

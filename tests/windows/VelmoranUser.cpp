@@ -243,6 +243,19 @@ int Run(const std::string& scriptFile, const std::string& logFile) {
         return 1;
     }
     const DWORD thread = GetWindowThreadProcessId(form, nullptr);
+    // The window shows before its program has settled into its message loop
+    // (activation and focus are still being handed around): a click sent in
+    // that moment can be lost, as a user's can. Wait until the program
+    // answers messages and its window is the active one.
+    for (int i = 0; i < 250; ++i) {
+        DWORD_PTR answer = 0;
+        if (SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &answer) != 0 &&
+            GetForegroundWindow() == form) {
+            break;
+        }
+        Sleep(20);
+    }
+    Sleep(200);
     log.Line("window\t" + TextOf(form));
 
     std::deque<Answer> answers;
@@ -276,8 +289,14 @@ int Run(const std::string& scriptFile, const std::string& logFile) {
             // answers what the command opens meanwhile.
             std::atomic<bool> returned{false};
             HWND button = buttons[static_cast<std::size_t>(n - 1)];
+            // The button's notice to the form, as a click sends it. A
+            // simulated mouse click (BM_CLICK) needs the mouse capture, which
+            // Wine may take back while activation is still moving after a
+            // dialog closes, and the click is then lost.
             std::thread clicker([&] {
-                SendMessageW(button, BM_CLICK, 0, 0);
+                SendMessageW(GetParent(button), WM_COMMAND,
+                             MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                             reinterpret_cast<LPARAM>(button));
                 returned = true;
             });
             // The caption as the window shows it while the command holds the
