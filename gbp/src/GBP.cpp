@@ -77,21 +77,16 @@ bool Tracing() {
 // Set for the rest of the run once standard error has refused a line.
 bool traceEnded = false;
 
-// One line of the trace on standard error, written at once. The first line
-// standard error refuses, or could take only by making the program wait,
-// ends the trace for the run, silently: the trace never harms its host.
+// One line of the trace, written at once to its place (TraceOutput.h). The
+// first line the place refuses, or could take only by making the program
+// wait, ends the trace for the run, silently: the trace never harms its host.
 void Trace(const std::string& text) {
     if (traceEnded) {
         return;
     }
-    const std::string out = "GBP: " + text + "\n";
-#ifdef _WIN32
-    gbp::WriteTraceLine(out);
-#else
-    if (!gbp::WriteToStandardError(out)) {
+    if (!gbp::WriteTraceLine("GBP: " + text + "\n")) {
         traceEnded = true;
     }
-#endif
 }
 
 std::string Result(std::int32_t result) {

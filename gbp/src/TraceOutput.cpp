@@ -106,9 +106,9 @@ private:
 
 }  // namespace
 
-bool WriteToStandardError(std::string_view text) {
+bool WriteTraceLine(std::string_view line) {
     Output output;
-    return output.Write(text);
+    return output.Write(line);
 }
 
 }  // namespace gbp

@@ -1,5 +1,6 @@
 #include "gbp/src/TraceWin32.h"
 
+#include "gbp/src/TraceOutput.h"
 #include "gbp/src/Win32Text.h"
 
 #include <windows.h>
@@ -40,12 +41,14 @@ bool ToFile(const std::string& path, const std::string& line) {
 
 }  // namespace
 
-void WriteTraceLine(const std::string& line) {
+bool WriteTraceLine(std::string_view text) {
+    const std::string line(text);
     const std::string value = EnvironmentValue("GBP_TRACE").value_or("");
     const bool written = value == "1" ? ToStandardError(line) : ToFile(value, line);
     if (!written) {
         OutputDebugStringW(Widen(line).c_str());
     }
+    return true;
 }
 
 std::vector<std::string> OpenFailureLines(const std::string& path, int baud,
