@@ -18,51 +18,9 @@ wine_run="$2"
 client="$3"
 emulator="$4"
 
-if [ -z "${VELMORAN_WINE_COM4:-}" ]; then
-  echo "no Wine session: run through tests/windows/wine-session" >&2
-  exit 1
-fi
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/velmoran-gbp-dll-XXXXXX")"
-emulator_pid=""
-cleanup() {
-  if [ -n "$emulator_pid" ]; then
-    kill "$emulator_pid" 2>/dev/null || true
-    wait "$emulator_pid" 2>/dev/null || true
-  fi
-  rm -f "$VELMORAN_WINE_COM4"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A Linux path as Wine shows it (drive Z: is the Linux root).
-windows_path() {
-  printf 'Z:%s' "${1//\//\\}"
-}
-
-# Starts the emulator with the given options on a new pseudo-terminal, the
-# session's COM4 link pointing at it; waits until it is there.
-start_phone() {
-  "$emulator" --store "$work/store.sec" --link "$VELMORAN_WINE_COM4" "$@" \
-    >"$work/emulator.out" 2>"$work/emulator.err" &
-  emulator_pid=$!
-  for _ in $(seq 100); do
-    if [ -s "$work/emulator.out" ] && [ -L "$VELMORAN_WINE_COM4" ]; then
-      echo "phone emulator on $(head -n 1 "$work/emulator.out") as COM4"
-      return
-    fi
-    sleep 0.05
-  done
-  echo "the phone emulator did not start:" >&2
-  cat "$work/emulator.err" >&2
-  exit 1
-}
-
-stop_phone() {
-  kill -TERM "$emulator_pid"
-  wait "$emulator_pid" || true
-  emulator_pid=""
-}
+# shellcheck source=tests/windows/phone_on_com4.sh
+source "$(dirname "$0")/phone_on_com4.sh"
+trap cleanup_phone EXIT
 
 run_client() {
   "$wine_run" "$client" "$@"

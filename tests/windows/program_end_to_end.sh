@@ -27,26 +27,16 @@ sample="$6"
 linux_program="${7:-}"
 linux_driver="${8:-}"
 
-if [ -z "${VELMORAN_WINE_COM4:-}" ]; then
-  echo "no Wine session: run through tests/windows/wine-session" >&2
-  exit 1
-fi
-
 here="$(cd "$(dirname "$0")" && pwd)"
-work="$(mktemp -d "${TMPDIR:-/tmp}/velmoran-program-XXXXXX")"
-emulator_pid=""
+# shellcheck source=tests/windows/phone_on_com4.sh
+source "$here/phone_on_com4.sh"
 program_pid=""
 cleanup() {
   if [ -n "$program_pid" ]; then
     kill "$program_pid" 2>/dev/null || true
     wait "$program_pid" 2>/dev/null || true
   fi
-  if [ -n "$emulator_pid" ]; then
-    kill "$emulator_pid" 2>/dev/null || true
-    wait "$emulator_pid" 2>/dev/null || true
-  fi
-  rm -f "$VELMORAN_WINE_COM4"
-  rm -rf "$work"
+  cleanup_phone
 }
 trap cleanup EXIT
 
@@ -55,33 +45,12 @@ fail() {
   exit 1
 }
 
-# A Linux path as Wine shows it (drive Z: is the Linux root).
-windows_path() {
-  printf 'Z:%s' "${1//\//\\}"
-}
-
-start_phone() {
-  # At the pace of a real line, and thinking before each answer as a real
-  # phone does, so each step of a transfer holds its status text long enough
-  # to be seen from outside the program, however busy the machine.
-  "$emulator" --sec "$1" --store "$work/store.sec" --link "$VELMORAN_WINE_COM4" --baud 115200 \
-    --answer-delay 150 \
-    >"$work/emulator.out" 2>"$work/emulator.err" &
-  emulator_pid=$!
-  for _ in $(seq 100); do
-    if [ -s "$work/emulator.out" ] && [ -L "$VELMORAN_WINE_COM4" ]; then
-      return
-    fi
-    sleep 0.05
-  done
-  cat "$work/emulator.err" >&2
-  fail "the phone emulator did not start"
-}
-
-stop_phone() {
-  kill -TERM "$emulator_pid"
-  wait "$emulator_pid" || true
-  emulator_pid=""
+# The phone with a sample entry, at the pace of a real line, and thinking
+# before each answer as a real phone does, so each step of a transfer holds
+# its status text long enough to be seen from outside the program, however
+# busy the machine.
+start_sample_phone() {
+  start_phone --sec "$1" --baud 115200 --answer-delay 150
 }
 
 # Runs velmoran.exe (with GBP.dll beside it) and plays the script on it.
@@ -144,7 +113,7 @@ PY
       cp "$work/other.sec" "$work/linux.sec"
     fi
 
-    start_phone "$work/phone.sec"
+    start_sample_phone "$work/phone.sec"
     cat >"$work/windows.txt" <<SCRIPT
 click Download
 grab $(windows_path "$work/shown.bmp")
