@@ -71,6 +71,11 @@ void TForm::PaintClient(TFormPainter& painter) const {
     }
 }
 
+void TForm::SetColor(TColorValue value) {
+    color_ = value;
+    Invalidate();
+}
+
 TWinControl* TForm::FocusedControl() const {
     for (TWinControl* control : TabOrder()) {
         if (control->Focused()) {

@@ -225,7 +225,7 @@ public:
     void SetColor(TColorValue value);
     TColorValue Color() const { return color_; }
 
-    const std::string& Caption() const;
+    const std::string& Caption() const { return caption_; }
     // Shows at once on the title bar, also while a command keeps the one
     // thread busy; user input waits until the command returns.
     void SetCaption(const std::string& caption);
@@ -281,5 +281,6 @@ public:
 private:
     std::unique_ptr<Impl> impl_;
     TColorValue color_ = 0xC0C0C0;
+    std::string caption_;
     std::vector<std::unique_ptr<TGraphicControl>> graphics_;
 };

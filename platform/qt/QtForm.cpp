@@ -129,17 +129,8 @@ int TForm::ClientHeight() const {
     return impl_->widget->height();
 }
 
-void TForm::SetColor(TColorValue value) {
-    color_ = value;
-    Invalidate();
-}
-
-const std::string& TForm::Caption() const {
-    return impl_->caption;
-}
-
 void TForm::SetCaption(const std::string& caption) {
-    impl_->caption = caption;
+    caption_ = caption;
     impl_->widget->setWindowTitle(QtText(caption));
     // A shown window redraws its title bar now, while the command still holds
     // the thread; user input waits.

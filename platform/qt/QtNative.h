@@ -73,7 +73,6 @@ private:
 
 struct TForm::Impl {
     std::unique_ptr<QtFormWidget> widget;
-    std::string caption;
     // Windowed controls in creation order; the form deletes them.
     std::vector<TWinControl*> controls;
     // The Qt widget of each, in the same order.

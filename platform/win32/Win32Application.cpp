@@ -37,22 +37,6 @@ LRESULT CALLBACK ApplicationWindowProc(HWND window, UINT message, WPARAM wParam,
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-void RegisterApplicationClass() {
-    static bool registered = false;
-    if (registered) {
-        return;
-    }
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = ApplicationWindowProc;
-    windowClass.hInstance = Win32Instance();
-    windowClass.hIcon = LoadIconW(Win32Instance(), MAKEINTRESOURCEW(1));
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = ApplicationWindowClass;
-    RegisterClassExW(&windowClass);
-    registered = true;
-}
-
 // While a message box is up, every other window of the program is disabled,
 // as the box's owner is; the windows are enabled again afterwards.
 class DisabledTaskWindows {
@@ -108,6 +92,36 @@ HINSTANCE Win32Instance() {
     return GetModuleHandleW(nullptr);
 }
 
+void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, bool withIcon, int extraBytes) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    if (GetClassInfoExW(Win32Instance(), name, &windowClass)) {
+        return;
+    }
+    windowClass = WNDCLASSEXW{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.cbWndExtra = extraBytes;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = Win32Instance();
+    if (withIcon) {
+        windowClass.hIcon = LoadIconW(Win32Instance(), MAKEINTRESOURCEW(1));
+    }
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = name;
+    RegisterClassExW(&windowClass);
+}
+
+BITMAPINFO TopDownBitmapInfo(int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
 int ScreenDpi() {
     static const int dpi = [] {
         HDC screen = GetDC(nullptr);
@@ -141,7 +155,7 @@ TApplication::TApplication(int& /*argc*/, char** /*argv*/) : impl_(std::make_uni
     // The program scales its own layout and fonts (ScreenDpi); without this
     // a scaled screen would show it blurred, or under Wine, clipped.
     SetProcessDPIAware();
-    RegisterApplicationClass();
+    RegisterWindowClass(ApplicationWindowClass, ApplicationWindowProc, true);
     impl_->window = CreateWindowExW(0, ApplicationWindowClass, L"",
                                     WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0,
                                     nullptr, nullptr, Win32Instance(), nullptr);

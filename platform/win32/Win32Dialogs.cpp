@@ -49,13 +49,7 @@ void PaintPreview(HWND window, HDC dc) {
             height = box;
         }
     }
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = image.Width();
-    info.bmiHeader.biHeight = -image.Height();
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = TopDownBitmapInfo(image.Width(), image.Height());
     SetStretchBltMode(dc, COLORONCOLOR);
     StretchDIBits(dc, frame.left + (box - width) / 2, frame.top + (box - height) / 2, width, height,
                   0, 0, image.Width(), image.Height(), image.Data(), &info, DIB_RGB_COLORS,
@@ -100,22 +94,6 @@ LRESULT CALLBACK PreviewProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-void RegisterPreviewClass() {
-    static bool registered = false;
-    if (registered) {
-        return;
-    }
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.cbWndExtra = sizeof(LONG_PTR);
-    windowClass.lpfnWndProc = PreviewProc;
-    windowClass.hInstance = Win32Instance();
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = PreviewClass;
-    RegisterClassExW(&windowClass);
-    registered = true;
-}
-
 // Shows the file the dialog has selected now, or nothing.
 void UpdatePreview(HWND dialog) {
     HWND pane = GetDlgItem(dialog, PreviewPaneId);
@@ -145,7 +123,7 @@ void UpdatePreview(HWND dialog) {
 
 // Widens the dialog and puts the pane in the new room on its right.
 void AddPreviewPane(HWND dialog) {
-    RegisterPreviewClass();
+    RegisterWindowClass(PreviewClass, PreviewProc, false, sizeof(LONG_PTR));
     RECT window;
     GetWindowRect(dialog, &window);
     RECT client;

@@ -35,13 +35,7 @@ public:
         IntersectClipRect(dc_, c.left, c.top, c.right, c.bottom);
         // The buffer is a top-down 32-bit DIB as it stands; on a scaled
         // screen each pixel becomes a sharp block.
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = image.Width();
-        info.bmiHeader.biHeight = -image.Height();
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
+        const BITMAPINFO info = TopDownBitmapInfo(image.Width(), image.Height());
         SetStretchBltMode(dc_, COLORONCOLOR);
         StretchDIBits(dc_, Scaled(left), Scaled(top), Scaled(left + image.Width()) - Scaled(left),
                       Scaled(top + image.Height()) - Scaled(top), 0, 0, image.Width(),
@@ -207,22 +201,6 @@ LRESULT CALLBACK FormWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         [&] { return HandleFormMessage(*form, window, message, wParam, lParam); });
 }
 
-void RegisterFormClass() {
-    static bool registered = false;
-    if (registered) {
-        return;
-    }
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = FormWindowProc;
-    windowClass.hInstance = Win32Instance();
-    windowClass.hIcon = LoadIconW(Win32Instance(), MAKEINTRESOURCEW(1));
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = FormWindowClass;
-    RegisterClassExW(&windowClass);
-    registered = true;
-}
-
 // The window size for a client area of the given size at scale 1.
 SIZE WindowSizeFor(int clientWidth, int clientHeight) {
     RECT r{0, 0, Scaled(clientWidth), Scaled(clientHeight)};
@@ -330,7 +308,7 @@ bool HandleDialogKeys(MSG& message) {
 }
 
 TForm::TForm() : impl_(std::make_unique<Impl>()) {
-    RegisterFormClass();
+    RegisterWindowClass(FormWindowClass, FormWindowProc, true);
     // Created hidden; controls are its children from their construction on.
     impl_->window =
         CreateWindowExW(FormExStyle, FormWindowClass, L"", FormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -369,17 +347,8 @@ int TForm::ClientHeight() const {
     return impl_->clientHeight;
 }
 
-void TForm::SetColor(TColorValue value) {
-    color_ = value;
-    Invalidate();
-}
-
-const std::string& TForm::Caption() const {
-    return impl_->caption;
-}
-
 void TForm::SetCaption(const std::string& caption) {
-    impl_->caption = caption;
+    caption_ = caption;
     // Redraws the title bar before it returns, also while a command keeps
     // the thread busy; no input is handled meanwhile.
     SetWindowTextW(impl_->window, WideText(caption).c_str());

@@ -60,13 +60,20 @@ constexpr int PreviewPaneId = 0x5A00;
 // The module's instance handle.
 HINSTANCE Win32Instance();
 
+// Registers a window class of the program's, once; later calls do nothing.
+// Arrow cursor; the program's icon where withIcon; extraBytes per window.
+void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, bool withIcon, int extraBytes = 0);
+
+// The header of a top-down 32-bit bitmap of the given size: the layout of a
+// TPixelBuffer as it stands, for StretchDIBits and CreateDIBSection.
+BITMAPINFO TopDownBitmapInfo(int width, int height);
+
 // Control identifiers of the form's children start here, clear of IDOK and
 // IDCANCEL, which the dialog manager sends for Return and Escape.
 constexpr int FirstControlId = 100;
 
 struct TForm::Impl {
     HWND window = nullptr;
-    std::string caption;
     int clientWidth = 0;  // at scale 1
     int clientHeight = 0;
     bool shownOnce = false;
