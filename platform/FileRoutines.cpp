@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+void RaiseInOutError(int errorNumber, const std::string& path) {
+    throw EInOutError(InOutErrorText(errorNumber, path), errorNumber);
+}
+
 FdGuard::~FdGuard() {
     if (fd_ >= 0) {
         CloseDescriptor(fd_);

@@ -578,10 +578,6 @@ std::string InOutErrorText(int errorNumber, const std::string& path) {
     }
 }
 
-void RaiseInOutError(int errorNumber, const std::string& path) {
-    throw EInOutError(InOutErrorText(errorNumber, path), errorNumber);
-}
-
 TFileReader::TFileReader(const std::string& path) : path_(path), fd_(OpenRegularForReading(path)) {}
 
 std::uint64_t TFileReader::Size() const {

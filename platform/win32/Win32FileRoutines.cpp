@@ -185,10 +185,6 @@ std::string InOutErrorText(int errorNumber, const std::string& path) {
     }
 }
 
-void RaiseInOutError(int errorNumber, const std::string& path) {
-    throw EInOutError(InOutErrorText(errorNumber, path), errorNumber);
-}
-
 // A C runtime descriptor over a Windows handle (_open_osfhandle), closed with
 // the handle.
 int CloseDescriptor(int fd) {
