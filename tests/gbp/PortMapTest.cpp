@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -125,6 +126,10 @@ protected:
         for (int n = 1; n <= 6; ++n) {
             env_.Unset("GBP_COM" + std::to_string(n));
         }
+        AnswerExpected();
+    }
+    // A margin no load reaches, where an answer is expected.
+    void AnswerExpected() {
         env_.Set("GBP_TIMEOUT_MS", "2000");
         env_.Set("GBP_RETRIES", "3");
     }
@@ -571,6 +576,9 @@ HelperRun RunHelperWithStderr(int stderrFd) {
     if (pid == 0) {
         dup2(out[1], STDOUT_FILENO);
         dup2(stderrFd, STDERR_FILENO);
+        // As a program started from a shell: a runner that ignores SIGPIPE
+        // would hide a trace that lets it kill its program.
+        signal(SIGPIPE, SIG_DFL);
         setenv("GBP_TRACE", "1", 1);
         setenv("GBP_COM4", "/dev/null", 1);
         execl(GBP_OPEN_PORT_PATH, GBP_OPEN_PORT_PATH, "4", static_cast<char*>(nullptr));
@@ -671,10 +679,12 @@ TEST_F(PortMapping, ATerminalNamedAsThePortKeepsItsSettings) {
         MakeCooked(terminal);
         const std::string before = Settings(terminal);
         env_.Set("GBP_COM4", name);
+        NoAnswerExpected();
         EXPECT_EQ(InitGBPMode(4), GBP_NO_ANSWER);
         EXPECT_EQ(Settings(terminal), before);
         close(terminal);
         close(master);
+        AnswerExpected();
     }
     EmulatorProcess phone;
     const int terminal = open(phone.Device().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -847,4 +847,48 @@ TEST(ReplaceFileContents, ALinkTheKernelWillNotFollowIsRefused) {
     }
 }
 
+// The same rule where it does not hang on a system setting: on a file system
+// mounted nosymfollow the kernel follows no link at all, though the link can
+// still be read. A save through such a link is refused and the file it names
+// keeps its bytes; a save that read the link and went on by hand would write
+// the file outside the mount.
+TEST(ReplaceFileContents, ALinkOnANoSymFollowMountIsRefused) {
+    SKIP_UNLESS_AVAILABLE(TmpfsMount::Unavailable());
+    const Bytes old = Pattern(7000);
+    const Bytes content = Pattern(5565, 41);
+    for (FileErrorTexts texts : {FileErrorTexts::BlockWrite, FileErrorTexts::FileStream}) {
+        const bool section = texts == FileErrorTexts::BlockWrite;
+        SCOPED_TRACE(section ? "section" : "picture");
+        TempFolder dir;
+        WriteFile(dir / "own.sec", old);
+        const ChildResult r = RunInChild([&] {
+            TmpfsMount disk("64k", MS_NOSYMFOLLOW);
+            const std::string link = disk / "16-04.sec";
+            if (::symlink((dir / "own.sec").c_str(), link.c_str()) != 0) {
+                return std::string("cannot make the link");
+            }
+            const int probe = ::open(link.c_str(), O_RDONLY);
+            if (probe >= 0) {
+                ::close(probe);
+                return std::string("skip: this kernel follows links on a nosymfollow mount");
+            }
+            std::string message = ErrorMessage(
+                [&] { ReplaceFileContents(link, content.data(), content.size(), texts); });
+            if (const auto at = message.find(link); at != std::string::npos) {
+                message.replace(at, link.size(), "<link>");
+            }
+            if (!std::filesystem::is_symlink(link)) {
+                message += " (and the link is gone)";
+            }
+            return message;
+        });
+        if (r.output.starts_with("skip: ")) {
+            GTEST_SKIP() << r.output.substr(6);
+        }
+        const std::string refused = "I/O error " + std::to_string(ELOOP);
+        EXPECT_EQ(r.output, section ? refused : "Cannot create file <link>");
+        EXPECT_EQ(ReadFile(dir / "own.sec"), old);
+    }
+}
+
 }  // namespace

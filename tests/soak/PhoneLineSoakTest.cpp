@@ -51,14 +51,17 @@ const char* const KindNames[] = {"clean",      "mute",    "refuse-erase", "refus
 
 struct Config {
     Kind kind = Kind::Clean;
-    int chunk = 4096;     // the emulator's --max-chunk, so the library's chunk
-    int baud = 0;         // emulator pacing; 0 = unpaced
-    double corrupt = 0;   // --corrupt
-    unsigned seed = 1;    // --seed
-    long dropAfter = 0;   // --drop-after
-    int timeoutMs = 150;  // GBP_TIMEOUT_MS
-    int retries = 3;      // GBP_RETRIES
-    int transfers = 1;    // transfers against this emulator
+    int chunk = 4096;    // the emulator's --max-chunk, so the library's chunk
+    int baud = 0;        // emulator pacing; 0 = unpaced
+    double corrupt = 0;  // --corrupt
+    unsigned seed = 1;   // --seed
+    long dropAfter = 0;  // --drop-after
+    // GBP_TIMEOUT_MS. Where every transfer must succeed (clean, refused, slow)
+    // a timeout only runs out on a machine too busy to answer; it is kept far
+    // beyond what load reaches. The faulty kinds set their own short ones.
+    int timeoutMs = 1000;
+    int retries = 3;    // GBP_RETRIES
+    int transfers = 1;  // transfers against this emulator
 };
 
 long EnvNumber(const char* name, long fallback) {

@@ -329,8 +329,9 @@ public:
         return {};
     }
 
-    // size as mount takes it, for example "256k".
-    explicit TmpfsMount(const std::string& size) {
+    // size as mount takes it, for example "256k"; flags as mount(2) takes them,
+    // for example MS_NOSYMFOLLOW.
+    explicit TmpfsMount(const std::string& size, unsigned long flags = 0) {
         ::chmod(dir_.path().c_str(), 0755);  // the test user reaches the mount
         point_ = dir_ / "mnt";
         if (::mkdir(point_.c_str(), 0755) != 0) {
@@ -341,7 +342,7 @@ public:
             throw std::runtime_error("cannot have a mount namespace of its own");
         }
         const std::string options = "size=" + size + ",mode=0755";
-        if (::mount("velmoran", point_.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+        if (::mount("velmoran", point_.c_str(), "tmpfs", flags, options.c_str()) != 0) {
             throw std::runtime_error("cannot mount a tmpfs");
         }
     }
