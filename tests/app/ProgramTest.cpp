@@ -1,6 +1,6 @@
 // The built program itself, started as a user starts it: its own start-up, an
 // empty home folder, and an unprivileged user. A driver preloaded into it plays
-// the user (ProgramDriver.cpp) and writes down the dialogs and boxes it met.
+// the user (qt/ProgramDriver.cpp) and writes down the dialogs and boxes it met.
 #include "platform/BitmapFile.h"
 #include "section/EntryLayout.h"
 #include "tests/support/FileTestSupport.h"

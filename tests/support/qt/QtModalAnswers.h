@@ -1,6 +1,6 @@
 // Seeing and answering the message box or file dialog a Qt program shows, as a
 // user would: written once for the window tests' ModalDriver and for the
-// driver preloaded into the built program (tests/app/ProgramDriver.cpp).
+// driver preloaded into the built program (tests/app/qt/ProgramDriver.cpp).
 #pragma once
 
 #include "tests/support/WindowDriver.h"
