@@ -9,6 +9,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -134,6 +137,163 @@ TEST(Win32FileRoutines, ReadOnlyAndLockedTargetsKeepTheirBytes) {
     EXPECT_NE(error, "(no error)");
     EXPECT_EQ(filetest::ReadFile(locked), old) << error;
     EXPECT_EQ(Names(dir), (std::vector<std::string>{"locked.sec", "read-only.sec"}));
+}
+
+// What another program sees through a handle it opened on the file before.
+Bytes ReadThrough(HANDLE file) {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size) ||
+        !SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN)) {
+        return {};
+    }
+    Bytes bytes(static_cast<std::size_t>(size.QuadPart));
+    DWORD read = 0;
+    if (!bytes.empty() &&
+        !ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) {
+        return {};
+    }
+    bytes.resize(read);
+    return bytes;
+}
+
+// Another program has the file open, reading and writing it, and lets others
+// read and write but not move or remove it: the file cannot be replaced, only
+// written in place. Opened by the replacement's step before its rename, once
+// the temporary file is complete, so the replacement itself gets that far.
+class Holder {
+public:
+    ~Holder() {
+        if (handle_ != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle_);
+        }
+    }
+    std::function<void(const std::string&)> OpenBeforeRename(const std::string& path) {
+        return [this, path](const std::string&) {
+            handle_ = CreateFileW(WideText(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (handle_ == INVALID_HANDLE_VALUE) {
+                throw std::runtime_error("holder: error " + std::to_string(GetLastError()));
+            }
+            if (lockLength_ > 0) {
+                OVERLAPPED at{};
+                at.Offset = static_cast<DWORD>(lockAt_);
+                if (!LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                                static_cast<DWORD>(lockLength_), 0, &at)) {
+                    throw std::runtime_error("lock: error " + std::to_string(GetLastError()));
+                }
+            }
+        };
+    }
+    // Locks these bytes against every other handle once the file is open.
+    void Lock(std::size_t at, std::size_t length) {
+        lockAt_ = at;
+        lockLength_ = length;
+    }
+    HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    std::size_t lockAt_ = 0;
+    std::size_t lockLength_ = 0;
+};
+
+// Where the file may not be replaced, it is written in place: the same file
+// (the other program reads the new bytes through its own handle), grown,
+// shrunk or as long, with exactly the new bytes, and nothing left beside it.
+TEST(Win32FileRoutines, AFileThatMayNotBeMovedIsWrittenInPlace) {
+    struct Case {
+        const char* name;
+        std::size_t oldSize;
+        std::size_t newSize;
+    } cases[] = {
+        {"grows", 3000, 9000},
+        {"shrinks", 9000, 3000},
+        {"same length", 5565, 5565},
+        {"from empty", 0, 5565},
+        {"to empty", 5565, 0},
+        {"one byte longer", 5565, 5566},
+        {"one byte shorter", 5565, 5564},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        filetest::TempFolder dir;
+        const std::string path = dir / "entry.sec";
+        filetest::WriteFile(path, filetest::Pattern(c.oldSize, 1));
+        const Bytes fresh = filetest::Pattern(c.newSize, 2);
+        Holder holder;
+        EXPECT_EQ(ErrorOf([&] {
+                      ReplaceFileContents(path, fresh.data(), fresh.size(),
+                                          FileErrorTexts::BlockWrite,
+                                          holder.OpenBeforeRename(path));
+                  }),
+                  "(no error)");
+        ASSERT_NE(holder.get(), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(ReadThrough(holder.get()), fresh);
+        EXPECT_EQ(filetest::ReadFile(path), fresh);
+        EXPECT_EQ(Names(dir), (std::vector<std::string>{"entry.sec"}));
+    }
+}
+
+// A write refused part-way (bytes another program has locked) leaves the old
+// bytes and the old length: what goes beyond the old end is written first
+// and given back when it fails, the old bytes are overwritten only then, and
+// a shorter file is cut last.
+TEST(Win32FileRoutines, AnInPlaceWriteRefusedPartWayKeepsTheOldFile) {
+    struct Case {
+        const char* name;
+        std::size_t oldSize;
+        std::size_t newSize;
+        std::size_t lockAt;  // one locked byte
+    } cases[] = {
+        {"grows, refused beyond the old end", 3000, 9000, 8000},
+        {"grows, refused at the old end", 3000, 9000, 3000},
+        {"same length, refused at the start", 5565, 5565, 0},
+        {"shrinks, refused at the start", 9000, 3000, 0},
+    };
+    for (const Case& c : cases) {
+        for (FileErrorTexts texts : {FileErrorTexts::BlockWrite, FileErrorTexts::FileStream}) {
+            const bool section = texts == FileErrorTexts::BlockWrite;
+            SCOPED_TRACE(std::string(c.name) + (section ? ", section" : ", picture"));
+            filetest::TempFolder dir;
+            const std::string path = dir / "entry.sec";
+            const Bytes old = filetest::Pattern(c.oldSize, 3);
+            filetest::WriteFile(path, old);
+            const Bytes fresh = filetest::Pattern(c.newSize, 4);
+            Holder holder;
+            holder.Lock(c.lockAt, 1);
+            int code = 0;
+            EXPECT_EQ(ErrorOf(
+                          [&] {
+                              ReplaceFileContents(path, fresh.data(), fresh.size(), texts,
+                                                  holder.OpenBeforeRename(path));
+                          },
+                          &code),
+                      section ? "I/O error 33" : "Stream write error");
+            EXPECT_EQ(code, ERROR_LOCK_VIOLATION);
+            ASSERT_NE(holder.get(), INVALID_HANDLE_VALUE);
+            EXPECT_EQ(ReadThrough(holder.get()), old);
+            EXPECT_EQ(Names(dir), (std::vector<std::string>{"entry.sec"}));
+        }
+    }
+}
+
+// The target gone by the time the new file is to take its place (removed
+// meanwhile, or set aside by a ReplaceFileW that stopped halfway): the
+// complete new file is moved into place, and nothing is left beside it.
+TEST(Win32FileRoutines, ATargetGoneBeforeTheRenameGetsTheCompleteNewFile) {
+    filetest::TempFolder dir;
+    const std::string path = dir / "entry.sec";
+    filetest::WriteFile(path, filetest::Pattern(5565, 10));
+    const Bytes fresh = filetest::Pattern(3000, 11);
+    ReplaceFileContents(path, fresh.data(), fresh.size(), FileErrorTexts::BlockWrite,
+                        [&](const std::string&) {
+                            if (!DeleteFileW(WideText(path).c_str())) {
+                                throw std::runtime_error("cannot remove the target");
+                            }
+                        });
+    EXPECT_EQ(filetest::ReadFile(path), fresh);
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"entry.sec"}));
 }
 
 TEST(Win32FileRoutines, AReplacedFileKeepsItsAttributes) {
