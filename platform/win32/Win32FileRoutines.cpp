@@ -101,13 +101,37 @@ bool SeekTo(HANDLE file, std::uint64_t offset) {
     return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) != FALSE;
 }
 
-// Writes the file in place without ever losing old bytes it cannot replace:
-// what goes beyond the old end is written (and flushed) first, so a full disk
-// fails while the old content is whole, and the old length is put back; then
-// the old part is overwritten, and a shorter file is cut last. The file's
+// Writes the block over the open file, oldLength bytes long: what goes beyond
+// the old end first (and flushed), so that a full disk fails while the old
+// content is whole, then the old part. beforeWrite, where given, runs before
+// each write with its offset and length.
+void Overwrite(HANDLE file, const std::uint8_t* bytes, std::size_t size, std::uint64_t oldLength,
+               const ReplaceFailure& fail, const InPlaceWriteStep& beforeWrite) {
+    if (size > oldLength) {
+        if (!SeekTo(file, oldLength)) {
+            fail.Write(GetLastError());
+        }
+        if (beforeWrite) {
+            beforeWrite(oldLength, size - oldLength);
+        }
+        WriteAndFlush(file, bytes + oldLength, size - oldLength, fail);
+    }
+    if (!SeekTo(file, 0)) {
+        fail.Write(GetLastError());
+    }
+    const std::size_t head = size < oldLength ? size : static_cast<std::size_t>(oldLength);
+    if (beforeWrite) {
+        beforeWrite(0, head);
+    }
+    WriteAndFlush(file, bytes, head, fail);
+}
+
+// Writes the file in place without ever losing old bytes it cannot replace
+// (Overwrite); where a write fails, the old length is put back, as what went
+// beyond it is new bytes only. A shorter file is cut last. The file's
 // attributes and access rights stay; a new file is created.
 void WriteInPlace(const std::wstring& target, const void* data, std::size_t size,
-                  const ReplaceFailure& fail) {
+                  const ReplaceFailure& fail, const InPlaceWriteStep& beforeWrite = {}) {
     HANDLE handle = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
@@ -123,24 +147,15 @@ void WriteInPlace(const std::wstring& target, const void* data, std::size_t size
         fail.Write(GetLastError());
     }
     const auto oldLength = static_cast<std::uint64_t>(length.QuadPart);
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    if (size > oldLength) {
-        if (!SeekTo(file.get(), oldLength)) {
-            fail.Write(GetLastError());
+    try {
+        Overwrite(file.get(), static_cast<const std::uint8_t*>(data), size, oldLength, fail,
+                  beforeWrite);
+    } catch (...) {
+        if (size > oldLength && SeekTo(file.get(), oldLength)) {
+            SetEndOfFile(file.get());
         }
-        try {
-            WriteAndFlush(file.get(), bytes + oldLength, size - oldLength, fail);
-        } catch (...) {
-            if (SeekTo(file.get(), oldLength)) {
-                SetEndOfFile(file.get());
-            }
-            throw;
-        }
+        throw;
     }
-    if (!SeekTo(file.get(), 0)) {
-        fail.Write(GetLastError());
-    }
-    WriteAndFlush(file.get(), bytes, size < oldLength ? size : oldLength, fail);
     if (size < oldLength && !(SeekTo(file.get(), size) && SetEndOfFile(file.get()))) {
         fail.Write(GetLastError());
     }
@@ -368,6 +383,11 @@ void TFileReader::ReadBlock(void* data, std::size_t count) {
 void WriteFileInPlace(const std::string& path, const void* data, std::size_t size,
                       FileErrorTexts texts) {
     WriteInPlace(WideText(path), data, size, ReplaceFailure(path, texts));
+}
+
+void WriteFileInPlace(const std::string& path, const void* data, std::size_t size,
+                      FileErrorTexts texts, const InPlaceWriteStep& beforeWrite) {
+    WriteInPlace(WideText(path), data, size, ReplaceFailure(path, texts), beforeWrite);
 }
 
 void ReplaceFileContents(const std::string& path, const void* data, std::size_t size,

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -156,7 +158,7 @@ Bytes ReadThrough(HANDLE file) {
     return bytes;
 }
 
-// Another program has the file open, reading and writing it, and lets others
+// Another program has the file open for reading, and lets others
 // read and write but not move or remove it: the file cannot be replaced, only
 // written in place. Opened by the replacement's step before its rename, once
 // the temporary file is complete, so the replacement itself gets that far.
@@ -169,33 +171,18 @@ public:
     }
     std::function<void(const std::string&)> OpenBeforeRename(const std::string& path) {
         return [this, path](const std::string&) {
-            handle_ = CreateFileW(WideText(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+            handle_ = CreateFileW(WideText(path).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
             if (handle_ == INVALID_HANDLE_VALUE) {
                 throw std::runtime_error("holder: error " + std::to_string(GetLastError()));
             }
-            if (lockLength_ > 0) {
-                OVERLAPPED at{};
-                at.Offset = static_cast<DWORD>(lockAt_);
-                if (!LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
-                                static_cast<DWORD>(lockLength_), 0, &at)) {
-                    throw std::runtime_error("lock: error " + std::to_string(GetLastError()));
-                }
-            }
         };
-    }
-    // Locks these bytes against every other handle once the file is open.
-    void Lock(std::size_t at, std::size_t length) {
-        lockAt_ = at;
-        lockLength_ = length;
     }
     HANDLE get() const { return handle_; }
 
 private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
-    std::size_t lockAt_ = 0;
-    std::size_t lockLength_ = 0;
 };
 
 // Where the file may not be replaced, it is written in place: the same file
@@ -235,46 +222,65 @@ TEST(Win32FileRoutines, AFileThatMayNotBeMovedIsWrittenInPlace) {
     }
 }
 
-// A write refused part-way (bytes another program has locked) leaves the old
-// bytes and the old length: what goes beyond the old end is written first
-// and given back when it fails, the old bytes are overwritten only then, and
-// a shorter file is cut last.
+// The in-place write's order, which keeps the old file whole where a write is
+// refused: what goes beyond the old end first, then the old bytes, a shorter
+// file cut last; a refused write puts the old length back. Wine refuses no
+// write to a disk file on its own (it does not hold locked bytes against other
+// handles, and has no small disk to fill), so the step before each write
+// stands for the refusal here.
 TEST(Win32FileRoutines, AnInPlaceWriteRefusedPartWayKeepsTheOldFile) {
+    using Write = std::pair<std::uint64_t, std::size_t>;  // offset, length
     struct Case {
         const char* name;
         std::size_t oldSize;
         std::size_t newSize;
-        std::size_t lockAt;  // one locked byte
+        std::vector<Write> writes;  // in this order
     } cases[] = {
-        {"grows, refused beyond the old end", 3000, 9000, 8000},
-        {"grows, refused at the old end", 3000, 9000, 3000},
-        {"same length, refused at the start", 5565, 5565, 0},
-        {"shrinks, refused at the start", 9000, 3000, 0},
+        {"grows", 3000, 9000, {{3000, 6000}, {0, 3000}}},
+        {"shrinks", 9000, 3000, {{0, 3000}}},
+        {"same length", 5565, 5565, {{0, 5565}}},
+        {"from empty", 0, 100, {{0, 100}, {0, 0}}},
     };
     for (const Case& c : cases) {
-        for (FileErrorTexts texts : {FileErrorTexts::BlockWrite, FileErrorTexts::FileStream}) {
-            const bool section = texts == FileErrorTexts::BlockWrite;
-            SCOPED_TRACE(std::string(c.name) + (section ? ", section" : ", picture"));
-            filetest::TempFolder dir;
-            const std::string path = dir / "entry.sec";
-            const Bytes old = filetest::Pattern(c.oldSize, 3);
+        SCOPED_TRACE(c.name);
+        filetest::TempFolder dir;
+        const std::string path = dir / "entry.sec";
+        const Bytes old = filetest::Pattern(c.oldSize, 3);
+        const Bytes fresh = filetest::Pattern(c.newSize, 4);
+
+        // Each write as it comes, then the whole file.
+        filetest::WriteFile(path, old);
+        std::vector<Write> writes;
+        WriteFileInPlace(path, fresh.data(), fresh.size(), FileErrorTexts::BlockWrite,
+                         [&](std::uint64_t at, std::size_t count) {
+                             // Nothing is written over the old bytes while
+                             // the file is short of its new length.
+                             if (at < c.oldSize) {
+                                 EXPECT_GE(std::filesystem::file_size(path), c.newSize);
+                             }
+                             writes.emplace_back(at, count);
+                         });
+        EXPECT_EQ(writes, c.writes);
+        EXPECT_EQ(filetest::ReadFile(path), fresh);
+
+        // Any write refused: the old file, as long as it was.
+        for (std::size_t refused = 0; refused < c.writes.size(); ++refused) {
+            SCOPED_TRACE("write " + std::to_string(refused) + " refused");
             filetest::WriteFile(path, old);
-            const Bytes fresh = filetest::Pattern(c.newSize, 4);
-            Holder holder;
-            holder.Lock(c.lockAt, 1);
-            int code = 0;
-            EXPECT_EQ(ErrorOf(
-                          [&] {
-                              ReplaceFileContents(path, fresh.data(), fresh.size(), texts,
-                                                  holder.OpenBeforeRename(path));
-                          },
-                          &code),
-                      section ? "I/O error 33" : "Stream write error");
-            EXPECT_EQ(code, ERROR_LOCK_VIOLATION);
-            ASSERT_NE(holder.get(), INVALID_HANDLE_VALUE);
-            EXPECT_EQ(ReadThrough(holder.get()), old);
-            EXPECT_EQ(Names(dir), (std::vector<std::string>{"entry.sec"}));
+            std::size_t step = 0;
+            EXPECT_EQ(ErrorOf([&] {
+                          WriteFileInPlace(path, fresh.data(), fresh.size(),
+                                           FileErrorTexts::BlockWrite,
+                                           [&](std::uint64_t, std::size_t) {
+                                               if (step++ == refused) {
+                                                   throw EInOutError("Disk full", ERROR_DISK_FULL);
+                                               }
+                                           });
+                      }),
+                      "Disk full");
+            EXPECT_EQ(filetest::ReadFile(path), old);
         }
+        EXPECT_EQ(Names(dir), (std::vector<std::string>{"entry.sec"}));
     }
 }
 
