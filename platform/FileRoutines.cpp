@@ -2,16 +2,67 @@
 // steps (posix/PosixFileRoutines.cpp, win32/Win32FileRoutines.cpp).
 #include "platform/FileRoutines.h"
 
+#include "platform/FileFailures.h"
 #include "platform/FileRoutinesTesting.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of(FolderSeparators);
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    if (slash == 0 || (PathsHaveDrives && slash == 2 && path[1] == ':')) {
+        return path.substr(0, slash + 1);
+    }
+    return path.substr(0, slash);
+}
+
+std::string InOutErrorText(int errorNumber, const std::string& path) {
+    switch (CauseOfError(errorNumber)) {
+        case FileFailureCause::NotFound:
+            return IsFolder(FolderOf(path)) ? "File not found" : "Invalid filename";
+        case FileFailureCause::InvalidName:
+            return "Invalid filename";
+        case FileFailureCause::TooManyOpenFiles:
+            return "Too many open files";
+        case FileFailureCause::AccessDenied:
+            return "File access denied";
+        case FileFailureCause::DiskFull:
+            return DiskFullText;
+        case FileFailureCause::Other:
+            break;
+    }
+    return "I/O error " + std::to_string(errorNumber);
+}
 
 void RaiseInOutError(int errorNumber, const std::string& path) {
     throw EInOutError(InOutErrorText(errorNumber, path), errorNumber);
+}
+
+ReplaceFailure::ReplaceFailure(std::string given, FileErrorTexts texts)
+    : given_(std::move(given)), texts_(texts) {}
+
+void ReplaceFailure::Create(int errorNumber, const std::string& named) const {
+    if (texts_ == FileErrorTexts::FileStream) {
+        throw EInOutError("Cannot create file " + given_, errorNumber);
+    }
+    RaiseInOutError(errorNumber, named);
+}
+
+void ReplaceFailure::Write(int errorNumber, const std::string& named) const {
+    if (texts_ == FileErrorTexts::FileStream) {
+        throw EInOutError("Stream write error", errorNumber);
+    }
+    if (errorNumber == 0) {
+        throw EInOutError(DiskFullText, 0);
+    }
+    RaiseInOutError(errorNumber, named);
 }
 
 FdGuard::~FdGuard() {

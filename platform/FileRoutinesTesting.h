@@ -5,6 +5,7 @@
 #include "platform/FileRoutines.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -21,3 +22,12 @@ void ReplaceFileContents(const std::string& path, const void* data, std::size_t 
 // where the file cannot be replaced whole.
 void WriteFileInPlace(const std::string& path, const void* data, std::size_t size,
                       FileErrorTexts texts);
+
+// A step run before each write of the in-place way, with the write's offset
+// and length; a test makes it throw to stand for a write the system refuses.
+using InPlaceWriteStep = std::function<void(std::uint64_t offset, std::size_t count)>;
+
+// WriteFileInPlace with that step. Windows only: there no write can be made to
+// fail for real under Wine, while the Linux tests fill small file systems.
+void WriteFileInPlace(const std::string& path, const void* data, std::size_t size,
+                      FileErrorTexts texts, const InPlaceWriteStep& beforeWrite);

@@ -2,6 +2,7 @@
 // regular file, the whole replace through a temporary file that keeps owner,
 // mode and attributes, and the in-place write that never gives up old bytes
 // it cannot replace. What every system shares is in ../FileRoutines.cpp.
+#include "platform/FileFailures.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileRoutinesTesting.h"
 
@@ -16,26 +17,9 @@
 
 namespace {
 
-// The folder part of a path: "." for a bare name, "/" for a file in the root.
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    if (slash == 0) {
-        return "/";
-    }
-    return path.substr(0, slash);
-}
-
 std::string NameOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool IsFolder(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The errno a load or a save refuses a target with that is no regular file:
@@ -92,35 +76,6 @@ private:
     FdGuard fd_;
     std::string path_;
     bool committed_ = false;
-};
-
-// The failure of one step of ReplaceFileContents, worded as asked.
-class ReplaceFailure {
-public:
-    ReplaceFailure(const std::string& given, FileErrorTexts texts) : given_(given), texts_(texts) {}
-
-    // The file could not be created (or may not be replaced).
-    [[noreturn]] void Create(int errorNumber, const std::string& final) const {
-        if (texts_ == FileErrorTexts::FileStream) {
-            throw EInOutError("Cannot create file " + given_, errorNumber);
-        }
-        RaiseInOutError(errorNumber, final);
-    }
-    // Writing, flushing or renaming failed; 0 is a write that stopped short
-    // without a cause.
-    [[noreturn]] void Write(int errorNumber, const std::string& final) const {
-        if (texts_ == FileErrorTexts::FileStream) {
-            throw EInOutError("Stream write error", errorNumber);
-        }
-        if (errorNumber == 0) {
-            throw EInOutError(DiskFullText, 0);
-        }
-        RaiseInOutError(errorNumber, final);
-    }
-
-private:
-    std::string given_;
-    FileErrorTexts texts_;
 };
 
 mode_t CurrentUmask() {
@@ -555,26 +510,34 @@ int CloseDescriptor(int fd) {
     return ::close(fd) == 0 ? 0 : errno;
 }
 
-std::string InOutErrorText(int errorNumber, const std::string& path) {
+const char* const FolderSeparators = "/";
+const bool PathsHaveDrives = false;
+
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+FileFailureCause CauseOfError(int errorNumber) {
     switch (errorNumber) {
         case ENOENT:
-            return IsFolder(FolderOf(path)) ? "File not found" : "Invalid filename";
+            return FileFailureCause::NotFound;
         case ENOTDIR:
-            return "Invalid filename";
+            return FileFailureCause::InvalidName;
         case EMFILE:
         case ENFILE:
-            return "Too many open files";
+            return FileFailureCause::TooManyOpenFiles;
         case EACCES:
         case EPERM:
         case EROFS:
         case EISDIR:
-            return "File access denied";
+            return FileFailureCause::AccessDenied;
         case ENOSPC:
         case EDQUOT:
         case EFBIG:
-            return DiskFullText;
+            return FileFailureCause::DiskFull;
         default:
-            return "I/O error " + std::to_string(errorNumber);
+            return FileFailureCause::Other;
     }
 }
 

@@ -3,12 +3,18 @@
 // whole through a temporary file beside it and ReplaceFileW, which keeps the
 // old file's attributes and access rights; where that is impossible it is
 // written in place.
+#include "platform/FileFailures.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileRoutinesTesting.h"
 #include "platform/win32/Win32Native.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <fcntl.h>
+#include <functional>
 #include <io.h>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -24,6 +30,12 @@ public:
     HandleGuard(const HandleGuard&) = delete;
     HandleGuard& operator=(const HandleGuard&) = delete;
     HANDLE get() const { return handle_; }
+    // Gives the handle up to a new owner; the guard no longer closes it.
+    HANDLE Release() {
+        HANDLE handle = handle_;
+        handle_ = INVALID_HANDLE_VALUE;
+        return handle;
+    }
     // Closes now; 0 or the error code of the close.
     DWORD Close() {
         HANDLE handle = handle_;
@@ -35,49 +47,30 @@ private:
     HANDLE handle_;
 };
 
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of("\\/");
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    if (slash == 0 || (slash == 2 && path[1] == ':')) {
-        return path.substr(0, slash + 1);
-    }
-    return path.substr(0, slash);
+bool Exists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool IsFolder(const std::string& path) {
-    const DWORD attributes = GetFileAttributesW(WideText(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-// How one replacement reports a failure, in the texts it was asked for.
-class ReplaceFailure {
+// A file of this replacement beside the target (the new content, or the old
+// file set aside): removed on every path unless it is to stay.
+class SideFile {
 public:
-    ReplaceFailure(std::string path, FileErrorTexts texts)
-        : path_(std::move(path)), texts_(texts) {}
-
-    // The file could not be created (or emptied, or replaced).
-    [[noreturn]] void Create(DWORD code) const {
-        if (texts_ == FileErrorTexts::FileStream) {
-            throw EInOutError("Cannot create file " + path_, static_cast<int>(code));
+    explicit SideFile(std::wstring path) : path_(std::move(path)) {}
+    ~SideFile() {
+        if (!kept_) {
+            DeleteFileW(path_.c_str());
         }
-        RaiseInOutError(static_cast<int>(code), path_);
     }
-    // Writing, flushing or renaming failed; 0 for a short write.
-    [[noreturn]] void Write(DWORD code) const {
-        if (texts_ == FileErrorTexts::FileStream) {
-            throw EInOutError("Stream write error", static_cast<int>(code));
-        }
-        if (code == 0) {
-            throw EInOutError(DiskFullText, 0);
-        }
-        RaiseInOutError(static_cast<int>(code), path_);
-    }
+    SideFile(const SideFile&) = delete;
+    SideFile& operator=(const SideFile&) = delete;
+    const std::wstring& path() const { return path_; }
+    bool Exists() const { return ::Exists(path_); }
+    // It has taken the target's name, or holds bytes found nowhere else.
+    void Keep() { kept_ = true; }
 
 private:
-    std::string path_;
-    FileErrorTexts texts_;
+    std::wstring path_;
+    bool kept_ = false;
 };
 
 void WriteAndFlush(HANDLE file, const void* data, std::size_t size, const ReplaceFailure& fail) {
@@ -108,13 +101,37 @@ bool SeekTo(HANDLE file, std::uint64_t offset) {
     return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) != FALSE;
 }
 
-// Writes the file in place without ever losing old bytes it cannot replace:
-// what goes beyond the old end is written (and flushed) first, so a full disk
-// fails while the old content is whole, and the old length is put back; then
-// the old part is overwritten, and a shorter file is cut last. The file's
+// Writes the block over the open file, oldLength bytes long: what goes beyond
+// the old end first (and flushed), so that a full disk fails while the old
+// content is whole, then the old part. beforeWrite, where given, runs before
+// each write with its offset and length.
+void Overwrite(HANDLE file, const std::uint8_t* bytes, std::size_t size, std::uint64_t oldLength,
+               const ReplaceFailure& fail, const InPlaceWriteStep& beforeWrite) {
+    if (size > oldLength) {
+        if (!SeekTo(file, oldLength)) {
+            fail.Write(GetLastError());
+        }
+        if (beforeWrite) {
+            beforeWrite(oldLength, size - oldLength);
+        }
+        WriteAndFlush(file, bytes + oldLength, size - oldLength, fail);
+    }
+    if (!SeekTo(file, 0)) {
+        fail.Write(GetLastError());
+    }
+    const std::size_t head = size < oldLength ? size : static_cast<std::size_t>(oldLength);
+    if (beforeWrite) {
+        beforeWrite(0, head);
+    }
+    WriteAndFlush(file, bytes, head, fail);
+}
+
+// Writes the file in place without ever losing old bytes it cannot replace
+// (Overwrite); where a write fails, the old length is put back, as what went
+// beyond it is new bytes only. A shorter file is cut last. The file's
 // attributes and access rights stay; a new file is created.
 void WriteInPlace(const std::wstring& target, const void* data, std::size_t size,
-                  const ReplaceFailure& fail) {
+                  const ReplaceFailure& fail, const InPlaceWriteStep& beforeWrite = {}) {
     HANDLE handle = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
@@ -130,24 +147,15 @@ void WriteInPlace(const std::wstring& target, const void* data, std::size_t size
         fail.Write(GetLastError());
     }
     const auto oldLength = static_cast<std::uint64_t>(length.QuadPart);
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    if (size > oldLength) {
-        if (!SeekTo(file.get(), oldLength)) {
-            fail.Write(GetLastError());
+    try {
+        Overwrite(file.get(), static_cast<const std::uint8_t*>(data), size, oldLength, fail,
+                  beforeWrite);
+    } catch (...) {
+        if (size > oldLength && SeekTo(file.get(), oldLength)) {
+            SetEndOfFile(file.get());
         }
-        try {
-            WriteAndFlush(file.get(), bytes + oldLength, size - oldLength, fail);
-        } catch (...) {
-            if (SeekTo(file.get(), oldLength)) {
-                SetEndOfFile(file.get());
-            }
-            throw;
-        }
+        throw;
     }
-    if (!SeekTo(file.get(), 0)) {
-        fail.Write(GetLastError());
-    }
-    WriteAndFlush(file.get(), bytes, size < oldLength ? size : oldLength, fail);
     if (size < oldLength && !(SeekTo(file.get(), size) && SetEndOfFile(file.get()))) {
         fail.Write(GetLastError());
     }
@@ -164,24 +172,158 @@ bool NoTemporaryBeside(DWORD code) {
            code == ERROR_NOT_SUPPORTED;
 }
 
+// Whether the new file may not take the target's place while the target
+// itself may well be written: another program holds it open without letting
+// it be moved, the folder or the file system refuses, ReplaceFileW stopped
+// with both files under their own names.
+bool NoReplaceInFolder(DWORD code) {
+    return code == ERROR_ACCESS_DENIED || code == ERROR_UNABLE_TO_REMOVE_REPLACED ||
+           code == ERROR_UNABLE_TO_MOVE_REPLACEMENT || code == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 ||
+           code == ERROR_NOT_SUPPORTED || code == ERROR_SHARING_VIOLATION;
+}
+
+// A new, empty file beside the target, made by GetTempFileNameW in folder.
+// Empty when none can be made; GetLastError says why.
+std::wstring NewFileBeside(const std::wstring& folder) {
+    std::wstring name(MAX_PATH + 1, L'\0');
+    if (GetTempFileNameW(folder.c_str(), L"vel", 0, name.data()) == 0) {
+        return {};
+    }
+    name.resize(wcslen(name.c_str()));
+    return name;
+}
+
+// Writes the whole block to the (empty) file path, flushed and closed.
+void WriteNewFile(const std::wstring& path, const void* data, std::size_t size,
+                  const ReplaceFailure& fail) {
+    HandleGuard file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) {
+        fail.Create(GetLastError());
+    }
+    WriteAndFlush(file.get(), data, size, fail);
+    if (const DWORD closed = file.Close(); closed != 0) {
+        fail.Write(closed);
+    }
+}
+
+// The new file (temp) could not take the target's place, and the target is
+// gone: ReplaceFileW stopped halfway, with the old file set aside as backup
+// (or lost, where the system gave it no name), or the target was removed
+// meanwhile. The complete new file is moved into place; where even that
+// fails, the old file goes back. Whatever cannot be put back stays beside the
+// target, so neither the old bytes nor the new ones are lost.
+void FinishStoppedReplace(const std::wstring& target, SideFile& temp, SideFile& backup,
+                          const ReplaceFailure& fail) {
+    if (MoveFileExW(temp.path().c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        temp.Keep();
+        return;
+    }
+    const DWORD code = GetLastError();
+    const bool oldBack = backup.Exists() && MoveFileExW(backup.path().c_str(), target.c_str(),
+                                                        MOVEFILE_WRITE_THROUGH) != FALSE;
+    backup.Keep();
+    if (!oldBack) {
+        temp.Keep();
+    }
+    fail.Write(code);
+}
+
+// Writes the block to a temporary file beside the target and puts it in the
+// target's place: ReplaceFileW over an existing file (exists), which keeps its
+// attributes and access rights, a move for a new one. Returns false, having
+// changed nothing, where the file cannot be replaced whole and must be
+// written in place; throws where the save fails.
+bool ReplaceWhole(const std::string& path, bool exists, DWORD attributes, const void* data,
+                  std::size_t size, const ReplaceFailure& fail,
+                  const std::function<void(const std::string&)>& beforeRename) {
+    const std::wstring target = WideText(path);
+    // The temporary file sits beside the target, on the same volume.
+    const std::wstring folder = WideText(FolderOf(path));
+    std::wstring name = NewFileBeside(folder);
+    if (name.empty()) {
+        const DWORD code = GetLastError();
+        if (NoTemporaryBeside(code)) {
+            return false;
+        }
+        fail.Create(code);
+    }
+    SideFile temp(std::move(name));
+    WriteNewFile(temp.path(), data, size, fail);
+    if (beforeRename) {
+        beforeRename(Utf8Text(temp.path()));
+    }
+
+    if (!exists) {
+        if (!MoveFileExW(temp.path().c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            const DWORD code = GetLastError();
+            if (NoReplaceInFolder(code)) {
+                return false;
+            }
+            fail.Write(code);
+        }
+        temp.Keep();
+        return true;
+    }
+
+    // ReplaceFileW sets the old file aside under a name of ours, so that a
+    // replacement stopped halfway says where it is. The name is free when
+    // ReplaceFileW is called; the old file under it goes once the new one is
+    // in place.
+    SideFile backup(NewFileBeside(folder));
+    if (backup.path().empty()) {
+        const DWORD code = GetLastError();
+        if (NoTemporaryBeside(code)) {
+            return false;
+        }
+        fail.Create(code);
+    }
+    DeleteFileW(backup.path().c_str());
+    if (ReplaceFileW(target.c_str(), temp.path().c_str(), backup.path().c_str(),
+                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+        temp.Keep();
+    } else {
+        const DWORD code = GetLastError();
+        if (Exists(target)) {
+            // The target is as it was; whatever was set aside is a copy.
+            if (NoReplaceInFolder(code)) {
+                return false;
+            }
+            fail.Write(code);
+        }
+        FinishStoppedReplace(target, temp, backup, fail);
+    }
+    // ReplaceFileW keeps them on Windows; Wine's does not.
+    SetFileAttributesW(target.c_str(), attributes);
+    return true;
+}
+
 }  // namespace
 
-std::string InOutErrorText(int errorNumber, const std::string& path) {
+const char* const FolderSeparators = "\\/";
+const bool PathsHaveDrives = true;
+
+bool IsFolder(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(WideText(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+FileFailureCause CauseOfError(int errorNumber) {
     switch (static_cast<DWORD>(errorNumber)) {
         case ERROR_FILE_NOT_FOUND:
-            return IsFolder(FolderOf(path)) ? "File not found" : "Invalid filename";
+            return FileFailureCause::NotFound;
         case ERROR_PATH_NOT_FOUND:
         case ERROR_INVALID_NAME:
-            return "Invalid filename";
+            return FileFailureCause::InvalidName;
         case ERROR_TOO_MANY_OPEN_FILES:
-            return "Too many open files";
+            return FileFailureCause::TooManyOpenFiles;
         case ERROR_ACCESS_DENIED:
-            return "File access denied";
+            return FileFailureCause::AccessDenied;
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
-            return DiskFullText;
+            return FileFailureCause::DiskFull;
         default:
-            return "I/O error " + std::to_string(errorNumber);
+            return FileFailureCause::Other;
     }
 }
 
@@ -195,22 +337,22 @@ int CloseDescriptor(int fd) {
 // a disk is read: a pipe, a console or another device is refused as a save
 // refuses it ("File access denied"), so a load never waits on one.
 TFileReader::TFileReader(const std::string& path) : path_(path) {
-    HANDLE handle = CreateFileW(WideText(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD code = GetLastError();
+    HandleGuard file(CreateFileW(WideText(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) {
         // A folder opens as "access denied" already.
-        RaiseInOutError(static_cast<int>(code), path);
+        RaiseInOutError(static_cast<int>(GetLastError()), path);
     }
-    if (GetFileType(handle) != FILE_TYPE_DISK) {
-        CloseHandle(handle);
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) {
         RaiseInOutError(ERROR_ACCESS_DENIED, path);
     }
-    fd_ = FdGuard(_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY));
-    if (fd_.get() < 0) {
-        CloseHandle(handle);
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file.get()), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
         RaiseInOutError(ERROR_TOO_MANY_OPEN_FILES, path);
     }
+    // The descriptor owns the handle now.
+    file.Release();
+    fd_ = FdGuard(fd);
 }
 
 std::uint64_t TFileReader::Size() const {
@@ -243,6 +385,11 @@ void WriteFileInPlace(const std::string& path, const void* data, std::size_t siz
     WriteInPlace(WideText(path), data, size, ReplaceFailure(path, texts));
 }
 
+void WriteFileInPlace(const std::string& path, const void* data, std::size_t size,
+                      FileErrorTexts texts, const InPlaceWriteStep& beforeWrite) {
+    WriteInPlace(WideText(path), data, size, ReplaceFailure(path, texts), beforeWrite);
+}
+
 void ReplaceFileContents(const std::string& path, const void* data, std::size_t size,
                          FileErrorTexts texts,
                          const std::function<void(const std::string& tempPath)>& beforeRename) {
@@ -258,73 +405,17 @@ void ReplaceFileContents(const std::string& path, const void* data, std::size_t 
         }
         // A file another program holds open against writers, or that this
         // user may not write, is refused before anything is made beside it.
-        HandleGuard probe(CreateFileW(target.c_str(), GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        const HandleGuard probe(CreateFileW(
+            target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (probe.get() == INVALID_HANDLE_VALUE) {
             fail.Create(GetLastError());
         }
-    } else {
-        const DWORD code = GetLastError();
-        if (code != ERROR_FILE_NOT_FOUND) {
-            fail.Create(code);
-        }
+    } else if (const DWORD code = GetLastError(); code != ERROR_FILE_NOT_FOUND) {
+        fail.Create(code);
     }
 
-    // The temporary file sits beside the target, on the same volume.
-    const std::wstring folder = WideText(FolderOf(path));
-    std::wstring temp(MAX_PATH + 1, L'\0');
-    if (GetTempFileNameW(folder.c_str(), L"vel", 0, temp.data()) == 0) {
-        const DWORD code = GetLastError();
-        if (!NoTemporaryBeside(code)) {
-            fail.Create(code);
-        }
+    if (!ReplaceWhole(path, exists, attributes, data, size, fail, beforeRename)) {
         WriteInPlace(target, data, size, fail);
-        return;
     }
-    temp.resize(wcslen(temp.c_str()));
-    bool replaced = false;
-    try {
-        {
-            HandleGuard file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr));
-            if (file.get() == INVALID_HANDLE_VALUE) {
-                fail.Create(GetLastError());
-            }
-            WriteAndFlush(file.get(), data, size, fail);
-            if (const DWORD closed = file.Close(); closed != 0) {
-                fail.Write(closed);
-            }
-        }
-        if (beforeRename) {
-            beforeRename(Utf8Text(temp));
-        }
-        if (exists) {
-            replaced = ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
-                                    REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != FALSE;
-        } else {
-            replaced = MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
-        }
-        if (!replaced) {
-            const DWORD code = GetLastError();
-            if (code != ERROR_ACCESS_DENIED && code != ERROR_UNABLE_TO_REMOVE_REPLACED &&
-                code != ERROR_UNABLE_TO_MOVE_REPLACEMENT && code != ERROR_NOT_SUPPORTED &&
-                code != ERROR_SHARING_VIOLATION) {
-                fail.Write(code);
-            }
-        }
-    } catch (...) {
-        DeleteFileW(temp.c_str());
-        throw;
-    }
-    if (replaced) {
-        // ReplaceFileW keeps them on Windows; Wine's does not.
-        if (exists) {
-            SetFileAttributesW(target.c_str(), attributes);
-        }
-        return;
-    }
-    // The temporary file goes before the target is written in place.
-    DeleteFileW(temp.c_str());
-    WriteInPlace(target, data, size, fail);
 }

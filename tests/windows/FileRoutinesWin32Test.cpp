@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -134,6 +139,167 @@ TEST(Win32FileRoutines, ReadOnlyAndLockedTargetsKeepTheirBytes) {
     EXPECT_NE(error, "(no error)");
     EXPECT_EQ(filetest::ReadFile(locked), old) << error;
     EXPECT_EQ(Names(dir), (std::vector<std::string>{"locked.sec", "read-only.sec"}));
+}
+
+// What another program sees through a handle it opened on the file before.
+Bytes ReadThrough(HANDLE file) {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size) ||
+        !SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN)) {
+        return {};
+    }
+    Bytes bytes(static_cast<std::size_t>(size.QuadPart));
+    DWORD read = 0;
+    if (!bytes.empty() &&
+        !ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) {
+        return {};
+    }
+    bytes.resize(read);
+    return bytes;
+}
+
+// Another program has the file open for reading, and lets others
+// read and write but not move or remove it: the file cannot be replaced, only
+// written in place. Opened by the replacement's step before its rename, once
+// the temporary file is complete, so the replacement itself gets that far.
+class Holder {
+public:
+    ~Holder() {
+        if (handle_ != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle_);
+        }
+    }
+    std::function<void(const std::string&)> OpenBeforeRename(const std::string& path) {
+        return [this, path](const std::string&) {
+            handle_ = CreateFileW(WideText(path).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (handle_ == INVALID_HANDLE_VALUE) {
+                throw std::runtime_error("holder: error " + std::to_string(GetLastError()));
+            }
+        };
+    }
+    HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+// Where the file may not be replaced, it is written in place: the same file
+// (the other program reads the new bytes through its own handle), grown,
+// shrunk or as long, with exactly the new bytes, and nothing left beside it.
+TEST(Win32FileRoutines, AFileThatMayNotBeMovedIsWrittenInPlace) {
+    struct Case {
+        const char* name;
+        std::size_t oldSize;
+        std::size_t newSize;
+    } cases[] = {
+        {"grows", 3000, 9000},
+        {"shrinks", 9000, 3000},
+        {"same length", 5565, 5565},
+        {"from empty", 0, 5565},
+        {"to empty", 5565, 0},
+        {"one byte longer", 5565, 5566},
+        {"one byte shorter", 5565, 5564},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        filetest::TempFolder dir;
+        const std::string path = dir / "entry.sec";
+        filetest::WriteFile(path, filetest::Pattern(c.oldSize, 1));
+        const Bytes fresh = filetest::Pattern(c.newSize, 2);
+        Holder holder;
+        EXPECT_EQ(ErrorOf([&] {
+                      ReplaceFileContents(path, fresh.data(), fresh.size(),
+                                          FileErrorTexts::BlockWrite,
+                                          holder.OpenBeforeRename(path));
+                  }),
+                  "(no error)");
+        ASSERT_NE(holder.get(), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(ReadThrough(holder.get()), fresh);
+        EXPECT_EQ(filetest::ReadFile(path), fresh);
+        EXPECT_EQ(Names(dir), (std::vector<std::string>{"entry.sec"}));
+    }
+}
+
+// The in-place write's order, which keeps the old file whole where a write is
+// refused: what goes beyond the old end first, then the old bytes, a shorter
+// file cut last; a refused write puts the old length back. Wine refuses no
+// write to a disk file on its own (it does not hold locked bytes against other
+// handles, and has no small disk to fill), so the step before each write
+// stands for the refusal here.
+TEST(Win32FileRoutines, AnInPlaceWriteRefusedPartWayKeepsTheOldFile) {
+    using Write = std::pair<std::uint64_t, std::size_t>;  // offset, length
+    struct Case {
+        const char* name;
+        std::size_t oldSize;
+        std::size_t newSize;
+        std::vector<Write> writes;  // in this order
+    } cases[] = {
+        {"grows", 3000, 9000, {{3000, 6000}, {0, 3000}}},
+        {"shrinks", 9000, 3000, {{0, 3000}}},
+        {"same length", 5565, 5565, {{0, 5565}}},
+        {"from empty", 0, 100, {{0, 100}, {0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        filetest::TempFolder dir;
+        const std::string path = dir / "entry.sec";
+        const Bytes old = filetest::Pattern(c.oldSize, 3);
+        const Bytes fresh = filetest::Pattern(c.newSize, 4);
+
+        // Each write as it comes, then the whole file.
+        filetest::WriteFile(path, old);
+        std::vector<Write> writes;
+        WriteFileInPlace(path, fresh.data(), fresh.size(), FileErrorTexts::BlockWrite,
+                         [&](std::uint64_t at, std::size_t count) {
+                             // Nothing is written over the old bytes while
+                             // the file is short of its new length.
+                             if (at < c.oldSize) {
+                                 EXPECT_GE(std::filesystem::file_size(path), c.newSize);
+                             }
+                             writes.emplace_back(at, count);
+                         });
+        EXPECT_EQ(writes, c.writes);
+        EXPECT_EQ(filetest::ReadFile(path), fresh);
+
+        // Any write refused: the old file, as long as it was.
+        for (std::size_t refused = 0; refused < c.writes.size(); ++refused) {
+            SCOPED_TRACE("write " + std::to_string(refused) + " refused");
+            filetest::WriteFile(path, old);
+            std::size_t step = 0;
+            EXPECT_EQ(ErrorOf([&] {
+                          WriteFileInPlace(path, fresh.data(), fresh.size(),
+                                           FileErrorTexts::BlockWrite,
+                                           [&](std::uint64_t, std::size_t) {
+                                               if (step++ == refused) {
+                                                   throw EInOutError("Disk full", ERROR_DISK_FULL);
+                                               }
+                                           });
+                      }),
+                      "Disk full");
+            EXPECT_EQ(filetest::ReadFile(path), old);
+        }
+        EXPECT_EQ(Names(dir), (std::vector<std::string>{"entry.sec"}));
+    }
+}
+
+// The target gone by the time the new file is to take its place (removed
+// meanwhile, or set aside by a ReplaceFileW that stopped halfway): the
+// complete new file is moved into place, and nothing is left beside it.
+TEST(Win32FileRoutines, ATargetGoneBeforeTheRenameGetsTheCompleteNewFile) {
+    filetest::TempFolder dir;
+    const std::string path = dir / "entry.sec";
+    filetest::WriteFile(path, filetest::Pattern(5565, 10));
+    const Bytes fresh = filetest::Pattern(3000, 11);
+    ReplaceFileContents(path, fresh.data(), fresh.size(), FileErrorTexts::BlockWrite,
+                        [&](const std::string&) {
+                            if (!DeleteFileW(WideText(path).c_str())) {
+                                throw std::runtime_error("cannot remove the target");
+                            }
+                        });
+    EXPECT_EQ(filetest::ReadFile(path), fresh);
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"entry.sec"}));
 }
 
 TEST(Win32FileRoutines, AReplacedFileKeepsItsAttributes) {
