@@ -346,6 +346,11 @@ void OverwriteInPlace(int fd, const void* data, std::size_t size, const std::str
         }
     }
     if (const int written = WriteAllAt(fd, bytes, head, 0); written != 0) {
+        // What grew beyond the old end is new bytes only: the old length comes
+        // back, as on every other failed step.
+        if (size > oldSize) {
+            CutTo(fd, oldSize);
+        }
         fail.Write(Cause(written), target);
     }
     if (size < oldSize) {
