@@ -3,7 +3,9 @@
 #include "app/Unit1.h"
 #include "platform/Application.h"
 
-int main(int argc, char* argv[]) {
+namespace {
+
+int RunVelmoran(int& argc, char** argv) {
     TApplication application(argc, argv);
     // Lets the desktop match the window to the installed entry and its icon.
     Application->SetDesktopEntry("org.velmoran.Velmoran");
@@ -12,3 +14,20 @@ int main(int argc, char* argv[]) {
     Application->CreateForm(Form1);
     return Application->Run();
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Windows starts the program through the wide-character start-up (-municode):
+// a command line in any language reaches the program intact. It reads none:
+// the Win32 backend takes no options from it.
+int wmain(int /*argc*/, wchar_t* /*argv*/[]) {
+    int argc = 0;
+    char* argv[] = {nullptr};
+    return RunVelmoran(argc, argv);
+}
+#else
+int main(int argc, char* argv[]) {
+    return RunVelmoran(argc, argv);
+}
+#endif

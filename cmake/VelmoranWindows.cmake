@@ -5,13 +5,11 @@
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE NOMINMAX
                         WIN32_LEAN_AND_MEAN)
 
-# The program's icon as a Windows icon file; scripts/windows writes it with
-# the Linux build's velmoran-icon --ico. Without one the program has no icon.
-set(VELMORAN_WINDOWS_ICON "" CACHE FILEPATH "velmoran.ico for velmoran.exe's resources")
-
 # velmoran_windows_resources(<target> <description> [PROGRAM]): gives the
 # target's file its version information (from PROJECT_VERSION); a PROGRAM
-# also gets the icon and the manifest (packaging/windows/).
+# also gets the icon (VELMORAN_WINDOWS_ICON, velmoran.ico written by
+# scripts/windows with velmoran-icon --ico) and the manifest
+# (packaging/windows/).
 function(velmoran_windows_resources target description)
     cmake_parse_arguments(PARSE_ARGV 2 arg "PROGRAM" "" "")
     get_target_property(type ${target} TYPE)
@@ -46,12 +44,19 @@ function(velmoran_windows_resources target description)
     target_sources(${target} PRIVATE ${dir}/version.rc)
 endfunction()
 
-# velmoran_windows_program(<target>): makes <target> the Windows desktop
-# program: no console, the wide-character entry point (wWinMain, -municode),
-# its icon, version information and manifest.
-function(velmoran_windows_program target)
-    set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
+# velmoran_windows_console_program(<target>): a console program started
+# through the wide-character entry point (wmain, -municode), so a command line
+# in any language reaches it intact.
+function(velmoran_windows_console_program target)
     target_compile_options(${target} PRIVATE -municode)
     target_link_options(${target} PRIVATE -municode)
+endfunction()
+
+# velmoran_windows_program(<target>): makes <target> the Windows desktop
+# program: no console, the wide-character entry point (wmain or wWinMain,
+# -municode), its icon, version information and manifest.
+function(velmoran_windows_program target)
+    velmoran_windows_console_program(${target})
+    set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
     velmoran_windows_resources(${target} "Velmoran" PROGRAM)
 endfunction()

@@ -38,12 +38,16 @@ LRESULT CALLBACK ApplicationWindowProc(HWND window, UINT message, WPARAM wParam,
 }
 
 // While a message box is up, every other window of the program is disabled,
-// as the box's owner is; the windows are enabled again afterwards.
+// as the box's owner is; the windows are enabled again afterwards. Short of
+// memory, the windows listed so far are disabled: the box still shows.
 class DisabledTaskWindows {
 public:
     explicit DisabledTaskWindows(HWND owner) {
         EnumThreadWindows(GetCurrentThreadId(), &DisabledTaskWindows::Visit,
                           reinterpret_cast<LPARAM>(this));
+        // Room for every window first: each one disabled is also listed to be
+        // enabled again.
+        disabled_.reserve(found_.size());
         for (HWND window : found_) {
             if (window != owner && IsWindowEnabled(window) && IsWindowVisible(window)) {
                 EnableWindow(window, FALSE);
@@ -62,9 +66,13 @@ public:
     DisabledTaskWindows& operator=(const DisabledTaskWindows&) = delete;
 
 private:
-    static BOOL CALLBACK Visit(HWND window, LPARAM self) {
-        reinterpret_cast<DisabledTaskWindows*>(self)->found_.push_back(window);
-        return TRUE;
+    static BOOL CALLBACK Visit(HWND window, LPARAM self) noexcept {
+        try {
+            reinterpret_cast<DisabledTaskWindows*>(self)->found_.push_back(window);
+            return TRUE;
+        } catch (...) {
+            return FALSE;  // out of memory: the enumeration stops here
+        }
     }
     std::vector<HWND> found_;
     std::vector<HWND> disabled_;
@@ -136,19 +144,15 @@ HWND Win32ApplicationWindow() {
     return Application != nullptr ? Application->Native().window : nullptr;
 }
 
-LRESULT GuardedMessage(const std::function<LRESULT()>& work) {
+void ShowMessageError() noexcept {
+    // Shown by the application's handler; nothing leaves the procedure, not
+    // even an error of showing it.
     try {
-        return work();
-    } catch (...) {
-        // Shown by the application's handler; nothing leaves the procedure.
-        try {
-            if (Application != nullptr) {
-                Application->Guard([] { throw; });
-            }
-        } catch (...) {
+        if (Application != nullptr) {
+            Application->Guard([] { throw; });
         }
+    } catch (...) {
     }
-    return 0;
 }
 
 TApplication::TApplication(int& /*argc*/, char** /*argv*/) : impl_(std::make_unique<Impl>()) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cderr.h>
 #include <commdlg.h>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -68,9 +69,15 @@ void PaintPreview(HWND window, HDC dc) {
 
 LRESULT CALLBACK PreviewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_NCCREATE:
-            SetWindowLongPtrW(window, 0, reinterpret_cast<LONG_PTR>(new PreviewState));
+        case WM_NCCREATE: {
+            // Short of memory the pane is not made; the dialog works without.
+            auto* state = new (std::nothrow) PreviewState;
+            if (state == nullptr) {
+                return FALSE;
+            }
+            SetWindowLongPtrW(window, 0, reinterpret_cast<LONG_PTR>(state));
             break;
+        }
         case WM_NCDESTROY:
             delete reinterpret_cast<PreviewState*>(GetWindowLongPtrW(window, 0));
             SetWindowLongPtrW(window, 0, 0);

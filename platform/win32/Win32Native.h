@@ -140,6 +140,19 @@ HWND Win32ApplicationWindow();
 // loop of the program.
 bool HandleDialogKeys(MSG& message);
 
+// Called in a catch block of a window procedure: shows the exception being
+// handled in the error box, by the application's handler.
+void ShowMessageError() noexcept;
 // Runs a window procedure's work so that no C++ exception leaves it: an error
-// is shown in the error box and the message counts as handled.
-LRESULT GuardedMessage(const std::function<LRESULT()>& work);
+// is shown in the error box and the message counts as handled. A template, so
+// that nothing that could fail (a std::function's allocation) happens
+// outside the try.
+template <class Work>
+LRESULT GuardedMessage(Work&& work) noexcept {
+    try {
+        return work();
+    } catch (...) {
+        ShowMessageError();
+    }
+    return 0;
+}

@@ -2,7 +2,7 @@
 #include "platform/BitmapFile.h"
 #include "tests/support/BmpBytes.h"
 #include "tests/support/Errors.h"
-#include "tests/support/FileTestSupport.h"
+#include "tests/support/TempFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,6 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -399,55 +397,14 @@ TEST_F(BitmapRead, VariantsDecodeToTheirPixels) {
     }
 }
 
-// The scratch folder, open to the unprivileged user.
-void OpenToEveryone(const filetest::TempFolder& folder) {
-    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
-}
-
-// Read by a user whom permission bits stop (root opens anything): a file that
-// user may only read loads.
-TEST_F(BitmapRead, ReadOnlyFileLoads) {
-    SKIP_UNLESS_AVAILABLE(filetest::UnprivilegedUserLack());
-    OpenToEveryone(dir);
-    const std::string name = dir / "readonly.bmp";
-    WriteFile(name, Build(Pal8Spec()));
-    ASSERT_EQ(::chmod(name.c_str(), 0444), 0);
-    const filetest::ChildResult r = filetest::RunInChild([&] {
-        filetest::BecomeUnprivileged();
-        return Hex(Pixels(ReadBitmapFile(name)));
-    });
-    EXPECT_EQ(r.output, Hex({W, B, G, R, R, G, B, W}));
-}
-
+// What cannot be opened is named in the error. (A file the user may not read
+// and what is no regular file: BitmapReadPosixTest.cpp.)
 TEST_F(BitmapRead, FilesThatCannotBeOpenedNameTheFile) {
     const std::string missing = dir / "no such folder/missing.bmp";
     EXPECT_EQ(ErrorMessage([&] { ReadBitmapFile(missing); }), "Cannot open file " + missing);
     const std::string folder = dir / "folder.bmp";
     ASSERT_TRUE(std::filesystem::create_directory(folder));
     EXPECT_EQ(ErrorMessage([&] { ReadBitmapFile(folder); }), "Cannot open file " + folder);
-    // A file the user may not read, read by a user whom permission bits stop.
-    SKIP_UNLESS_AVAILABLE(filetest::UnprivilegedUserLack());
-    OpenToEveryone(dir);
-    const std::string locked = dir / "locked.bmp";
-    WriteFile(locked, Build(Pal8Spec()));
-    ASSERT_EQ(::chmod(locked.c_str(), 0200), 0);
-    const filetest::ChildResult r = filetest::RunInChild([&] {
-        filetest::BecomeUnprivileged();
-        return ErrorMessage([&] { ReadBitmapFile(locked); });
-    });
-    EXPECT_EQ(r.output, "Cannot open file " + locked);
-}
-
-// A named pipe, a device or a link to one is not opened at all: a pipe
-// without a writer would hold the window in open(), a device reads forever.
-TEST_F(BitmapRead, WhatIsNoRegularFileCannotBeOpened) {
-    const std::string pipe = dir / "pipe.bmp";
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
-    const std::string random = dir / "random.bmp";
-    std::filesystem::create_symlink("/dev/urandom", random);
-    for (const std::string& name : {pipe, std::string("/dev/zero"), random}) {
-        EXPECT_EQ(ErrorMessage([&] { ReadBitmapFile(name); }), "Cannot open file " + name);
-    }
 }
 
 // A large file reads as the same bytes in memory do.

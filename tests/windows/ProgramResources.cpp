@@ -1,8 +1,8 @@
-// A Windows desktop program made the way velmoran.exe is made
-// (velmoran_windows_program: no console, wWinMain with -municode, the icon,
-// version information and manifest as resources). It checks its own
-// resources and exits 0 when they are all there and right:
-//   program_resources <expected version, e.g. 1.0>
+// Reads the resources of a Windows program file without running it and
+// checks that the program carries what velmoran_windows_program gives it:
+// its icon, its manifest and its version information. Exits 0 when they are
+// all there and right:
+//   program_resources <expected version, e.g. 1.0> <program.exe>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -39,25 +39,69 @@ std::wstring VersionString(const std::vector<char>& info, const wchar_t* name) {
     return std::wstring(static_cast<const wchar_t*>(value), length - 1);
 }
 
+// The program's first icon at the given size, made from the file's icon
+// group as the shell makes it.
+bool IconLoads(HMODULE file, int size) {
+    const HRSRC group = FindResourceW(file, MAKEINTRESOURCEW(1), RT_GROUP_ICON);
+    const HGLOBAL groupData = group != nullptr ? LoadResource(file, group) : nullptr;
+    if (groupData == nullptr) {
+        return false;
+    }
+    const int id = LookupIconIdFromDirectoryEx(static_cast<PBYTE>(LockResource(groupData)), TRUE,
+                                               size, size, LR_DEFAULTCOLOR);
+    const HRSRC image = id != 0 ? FindResourceW(file, MAKEINTRESOURCEW(id), RT_ICON) : nullptr;
+    const HGLOBAL imageData = image != nullptr ? LoadResource(file, image) : nullptr;
+    if (imageData == nullptr) {
+        return false;
+    }
+    const HICON icon = CreateIconFromResourceEx(static_cast<PBYTE>(LockResource(imageData)),
+                                                SizeofResource(file, image), TRUE, 0x00030000, size,
+                                                size, LR_DEFAULTCOLOR);
+    if (icon == nullptr) {
+        return false;
+    }
+    ICONINFO info{};
+    bool right = false;
+    if (GetIconInfo(icon, &info)) {
+        BITMAP colour{};
+        right = info.hbmColor != nullptr && GetObjectW(info.hbmColor, sizeof colour, &colour) &&
+                colour.bmWidth == size && colour.bmHeight == size;
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+    }
+    DestroyIcon(icon);
+    return right;
+}
+
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int) {
-    const std::wstring expected = arguments != nullptr ? arguments : L"";
+int wmain(int argc, wchar_t* argv[]) {
+    if (argc != 3) {
+        Report(false, L"usage: program_resources <expected version> <program.exe>");
+        return 2;
+    }
+    const std::wstring expected = argv[1];
+    const std::wstring path = argv[2];
 
-    const HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-    Report(icon != nullptr, L"the icon loads");
-    const HANDLE large = LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, 48, 48, 0);
-    Report(large != nullptr, L"the icon loads at 48 x 48");
+    const HMODULE file = LoadLibraryExW(path.c_str(), nullptr,
+                                        LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    Report(file != nullptr, L"the resources of " + path + L" can be read");
+    if (file == nullptr) {
+        return 1;
+    }
+    for (const int size : {16, 32, 48}) {
+        Report(IconLoads(file, size),
+               L"the icon loads at " + std::to_wstring(size) + L" x " + std::to_wstring(size));
+    }
+    Report(FindResourceW(file, MAKEINTRESOURCEW(1), RT_MANIFEST) != nullptr,
+           L"the manifest is there");
+    FreeLibrary(file);
 
-    const HRSRC manifest = FindResourceW(instance, MAKEINTRESOURCEW(1), RT_MANIFEST);
-    Report(manifest != nullptr, L"the manifest is there");
-
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
     DWORD ignored = 0;
-    std::vector<char> info(GetFileVersionInfoSizeW(path, &ignored));
+    std::vector<char> info(GetFileVersionInfoSizeW(path.c_str(), &ignored));
     const bool haveInfo =
-        !info.empty() && GetFileVersionInfoW(path, 0, static_cast<DWORD>(info.size()), info.data());
+        !info.empty() &&
+        GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(info.size()), info.data());
     Report(haveInfo, L"the version information is there");
     if (haveInfo) {
         const std::wstring version = VersionString(info, L"ProductVersion");
@@ -65,6 +109,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int) {
                L"ProductVersion is \"" + version + L"\", expected \"" + expected + L"\"");
         const std::wstring product = VersionString(info, L"ProductName");
         Report(product == L"Velmoran", L"ProductName is \"" + product + L"\"");
+        const std::wstring name = VersionString(info, L"OriginalFilename");
+        Report(name == L"velmoran.exe", L"OriginalFilename is \"" + name + L"\"");
     }
     return failures == 0 ? 0 : 1;
 }

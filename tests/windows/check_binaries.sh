@@ -6,7 +6,10 @@
 # - GBP.dll and each program import no DLL of the compiler's runtime (libgcc,
 #   libstdc++, libwinpthread: they are linked in), only Windows' own DLLs and
 #   GBP.dll;
-# - a program that imports GBP.dll imports the five functions by name.
+# - a program that imports GBP.dll imports the five functions by name;
+# - velmoran.exe is a desktop program (Windows GUI subsystem, no console)
+#   started through the C runtime's wide-character start-up
+#   (__wgetmainargs, -municode), not the narrow one (__getmainargs).
 set -euo pipefail
 objdump="$1"
 dll="$2"
@@ -34,6 +37,20 @@ for file in "$dll" "$@"; do
       bad=1
     fi
   done
+  if [ "$name" = velmoran.exe ]; then
+    headers="$("$objdump" -p "$file")"
+    if ! grep -qE '^Subsystem\s+0+2\s+\(Windows GUI\)' <<<"$headers"; then
+      echo "FAILED: $name is not a Windows GUI program: $(grep '^Subsystem' <<<"$headers")" >&2
+      bad=1
+    elif ! grep -qE '^\s*[0-9a-f]+\s+[0-9]+\s+__wgetmainargs$' <<<"$headers" ||
+      grep -qE '^\s*[0-9a-f]+\s+[0-9]+\s+__getmainargs$' <<<"$headers"; then
+      echo "FAILED: $name does not start through the wide-character start-up" \
+        "(__wgetmainargs without __getmainargs)" >&2
+      bad=1
+    else
+      echo "ok: $name is a Windows GUI program started through __wgetmainargs"
+    fi
+  fi
   if grep -qx "GBP.dll" <<<"$imports"; then
     names="$("$objdump" -p "$file" | sed -n '/DLL Name: GBP.dll/,/^$/p' |
       sed -nE 's/^\s*[0-9a-f]+\s+[0-9]+\s+(\S+)$/\1/p' | sort | tr '\n' ' ' | sed 's/ $//')"

@@ -4,8 +4,8 @@
 # session stands for), and section files passed between the Windows and the
 # Linux build:
 #   program_end_to_end.sh <case> <wine-run> <velmoran.exe> <velmoran_user.exe>
-#                         <velmoran-phone-emulator> <sample 16-04.sec>
-#                         [<Linux velmoran> <Linux test driver>]
+#                         <another GBP.dll> <velmoran-phone-emulator>
+#                         <sample 16-04.sec> [<Linux velmoran> <Linux test driver>]
 # Cases:
 #   transfer  Download shows the phone's three pictures as its entry holds
 #             them; Save section writes that entry byte for byte; a section
@@ -14,6 +14,11 @@
 #             Linux build, which saves the same bytes (the Linux part only
 #             when the Linux program and its test driver are given)
 #   no-phone  nothing behind COM4: Download shows the "Error" box
+#   no-library     no GBP.dll beside velmoran.exe: it does not start (Wine
+#                  ends it at once with an error status), no window shows
+#   other-library  another GBP.dll with the same five exports beside it: the
+#                  program starts and calls that one (its refusal to erase
+#                  the entry shows in Upload's "Error" box)
 # Runs inside tests/windows/wine-session (VELMORAN_WINE_COM4, WINEPREFIX,
 # DISPLAY).
 set -euo pipefail
@@ -22,10 +27,11 @@ case_name="$1"
 wine_run="$2"
 program="$3"
 user="$4"
-emulator="$5"
-sample="$6"
-linux_program="${7:-}"
-linux_driver="${8:-}"
+other_library="$5"
+emulator="$6"
+sample="$7"
+linux_program="${8:-}"
+linux_driver="${9:-}"
 
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=tests/windows/phone_on_com4.sh
@@ -53,11 +59,13 @@ start_sample_phone() {
   start_phone --sec "$1" --baud 115200 --answer-delay 150
 }
 
-# Runs velmoran.exe (with GBP.dll beside it) and plays the script on it.
+# Runs velmoran.exe (with GBP.dll beside it, or the one given) and plays the
+# script on it.
 play_windows() {
-  local script="$1" log="$2"
+  local script="$1" log="$2" library="${3:-$(dirname "$program")/GBP.dll}"
   mkdir -p "$work/program"
-  cp "$program" "$(dirname "$program")/GBP.dll" "$work/program/"
+  cp "$program" "$work/program/"
+  cp "$library" "$work/program/GBP.dll"
   # Replies come 150 ms late: the library waits well beyond that.
   GBP_TIMEOUT_MS=2000 "$wine_run" "$work/program/velmoran.exe" &
   program_pid=$!
@@ -160,6 +168,40 @@ SCRIPT
     grep -qx 'box	Error	none	Unable to initialize GBP mode' "$work/windows.log" ||
       fail "no \"Error\" box without a phone"
     echo "ok: without a phone Download shows the Error box"
+    ;;
+  no-library)
+    rm -f "$VELMORAN_WINE_COM4"
+    mkdir -p "$work/program"
+    cp "$program" "$work/program/"
+    # Started from its own folder: Windows also looks for a DLL in the
+    # current folder, and the test's has a GBP.dll.
+    (cd "$work/program" && VELMORAN_WINE_TIMEOUT=30 exec "$wine_run" velmoran.exe) \
+      >"$work/wine.out" 2>&1 &
+    program_pid=$!
+    # Watched until it ends: no window may show meanwhile.
+    while kill -0 "$program_pid" 2>/dev/null; do
+      if xdotool search --onlyvisible --name '^Velmoran' >/dev/null 2>&1; then
+        fail "a window of velmoran.exe showed without GBP.dll"
+      fi
+      sleep 0.1
+    done
+    status=0
+    wait "$program_pid" || status=$?
+    program_pid=""
+    cat "$work/wine.out"
+    # 124 and 137 are the timeout's: the program would have been running.
+    if [ "$status" -eq 0 ] || [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+      fail "velmoran.exe without GBP.dll ended with status $status"
+    fi
+    echo "ok: without GBP.dll velmoran.exe does not start (status $status), no window showed"
+    ;;
+  other-library)
+    rm -f "$VELMORAN_WINE_COM4"
+    printf 'click Upload\nclose\n' >"$work/windows.txt"
+    play_windows "$work/windows.txt" "$work/windows.log" "$other_library"
+    grep -qx 'box	Error	none	Cannot clear old NVM entry' "$work/windows.log" ||
+      fail "Upload did not go through the other GBP.dll"
+    echo "ok: velmoran.exe starts with another GBP.dll and calls it"
     ;;
   *)
     echo "unknown case $case_name" >&2
