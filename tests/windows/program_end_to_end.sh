@@ -56,7 +56,7 @@ fail() {
 # its status text long enough to be seen from outside the program, however
 # busy the machine.
 start_sample_phone() {
-  start_phone --sec "$1" --baud 115200 --answer-delay 150
+  start_phone --sec "$1" --baud 115200 --answer-delay 400
 }
 
 # Runs velmoran.exe (with GBP.dll beside it, or the one given) and plays the
