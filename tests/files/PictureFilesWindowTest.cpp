@@ -1,49 +1,27 @@
+// Load BMP and Save BMP through the real window, on every system; what needs
+// POSIX permissions and users is in PictureFilesWindowPosixTest.cpp.
 #include "platform/BitmapFile.h"
 #include "section/SectionBuffer.h"
+#include "tests/files/PictureFilesWindow.h"
 #include "tests/support/Entries.h"
-#include "tests/support/FileTestSupport.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/ScriptedGBP.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <grp.h>
-#include <optional>
-#include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string>
 #include <vector>
 
 namespace {
 
 using filetest::Bytes;
-
-const TColor Shades[4] = {0x000000, 0x808080, 0xC0C0C0, 0xFFFFFF};
-
-constexpr std::uint32_t qRgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-    return 0xFF000000u | (r << 16) | (g << 8) | b;
-}
-
-// A picture whose pixel (x, y) has level (x + 2y) mod 4, drawn in the
-// palette shades, plus an off-palette colour outside the top-left 96 x 77.
-TPixelBuffer ShadesImage(int w, int h) {
-    TPixelBuffer image(w, h, 0);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            image.At(x, y) = (x < 96 && y < 77) ? PixelFromColorValue(Shades[(x + 2 * y) % 4])
-                                                : qRgb(10, 200, 30);
-        }
-    }
-    return image;
-}
+using picturetest::PictureFilesWindow;
+using picturetest::qRgb;
+using picturetest::ShadesImage;
+using picturetest::Text;
 
 constexpr char NotABitmap[] = "This is not a bitmap at all.";
-
-Bytes Text(const char* text) {
-    return Bytes(text, text + std::char_traits<char>::length(text));
-}
 
 Bytes Cut(Bytes bytes, std::size_t size) {
     bytes.resize(size);
@@ -65,54 +43,26 @@ Bytes HeadersFor(int width, int height) {
     return bytes;
 }
 
-// While it lives, the process meets permission checks as the unprivileged
-// user: root becomes that user in its effective ids, keeping root in its saved
-// ids to take back at the end; anyone else stays as they are.
-class ActingAsUnprivileged {
+// Takes every write permission off the file (on Windows: sets its read-only
+// attribute) while it lives, and gives them back so the file can be removed.
+class WritesRefused {
 public:
-    ActingAsUnprivileged() {
-        if (::geteuid() != 0) {
-            return;
-        }
-        const std::optional<filetest::Account> account = filetest::UnprivilegedAccount();
-        if (!account) {
-            throw std::runtime_error(filetest::NoUnprivilegedUserReason());
-        }
-        groups_.resize(static_cast<std::size_t>(::getgroups(0, nullptr)));
-        ::getgroups(static_cast<int>(groups_.size()), groups_.data());
-        if (::setgroups(0, nullptr) != 0 || ::setegid(account->gid) != 0 ||
-            ::seteuid(account->uid) != 0) {
-            throw std::runtime_error("cannot act as the unprivileged user");
-        }
-        acting_ = true;
+    explicit WritesRefused(std::string path) : path_(std::move(path)) {
+        std::filesystem::permissions(path_, Writes, std::filesystem::perm_options::remove);
     }
-    ~ActingAsUnprivileged() {
-        if (acting_ && (::seteuid(0) != 0 || ::setegid(0) != 0 ||
-                        ::setgroups(groups_.size(), groups_.data()) != 0)) {
-            std::abort();  // the tests after this one would run with the wrong rights
-        }
+    ~WritesRefused() {
+        std::error_code ec;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add, ec);
     }
-    ActingAsUnprivileged(const ActingAsUnprivileged&) = delete;
-    ActingAsUnprivileged& operator=(const ActingAsUnprivileged&) = delete;
+    WritesRefused(const WritesRefused&) = delete;
+    WritesRefused& operator=(const WritesRefused&) = delete;
 
 private:
-    bool acting_ = false;
-    std::vector<gid_t> groups_;
-};
-
-class PictureFilesWindow : public ScriptedWindowTest {
-protected:
-    std::string Write(const std::string& name, const TPixelBuffer& image) {
-        return WriteBytes(name, EncodeBitmap24(image));
-    }
-    void Load(int slot, const std::string& path, ModalDriver& driver) {
-        driver.Choose(path);
-        Click(*(slot == 1 ? Form1->Button7 : slot == 2 ? Form1->Button8 : Form1->Button9));
-    }
-    void Save(int slot, const std::string& path, ModalDriver& driver) {
-        driver.Choose(path);
-        Click(*(slot == 1 ? Form1->Button1 : slot == 2 ? Form1->Button2 : Form1->Button3));
-    }
+    static constexpr std::filesystem::perms Writes = std::filesystem::perms::owner_write |
+                                                     std::filesystem::perms::group_write |
+                                                     std::filesystem::perms::others_write;
+    std::string path_;
 };
 
 TEST_F(PictureFilesWindow, PaletteBitmapLoadsUnchangedAndFillsTheSlotExactly) {
@@ -238,16 +188,11 @@ TEST_F(PictureFilesWindow, CapitalExtensionAndReadOnlyFileLoad) {
     EXPECT_TRUE(driver.boxes.empty());
     EXPECT_TRUE(SlotIsValid(1));
 
-    // Loaded by a user whom permission bits stop (root opens anything), from a
-    // file that user may only read.
-    SKIP_UNLESS_AVAILABLE(filetest::UnprivilegedUserLack());
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    // A file nobody may write is opened for reading only. (For a user whom
+    // the permission bits stop: PictureFilesWindowPosixTest.cpp.)
     const std::string readOnly = Write("readonly.bmp", ShadesImage(96, 77));
-    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
-    {
-        const ActingAsUnprivileged user;
-        Load(2, readOnly, driver);
-    }
+    const WritesRefused refused(readOnly);
+    Load(2, readOnly, driver);
     EXPECT_TRUE(driver.boxes.empty()) << driver.boxes[0].text;
     EXPECT_TRUE(SlotIsValid(2));
 }
@@ -297,9 +242,11 @@ TEST_F(PictureFilesWindow, SaveReplacesWithoutAskingAndReportsCreateFailures) {
     EXPECT_TRUE(driver.boxes.empty());
     EXPECT_TRUE(ReadBitmapFile(existing) == ShadesImage(96, 77));
 
-    const std::string missingFolder = dir / "no/such/folder/out.bmp";
+    const std::string missingFolder =
+        dir / (std::filesystem::path("no") / "such" / "folder" / "out.bmp").string();
+    // Refused even to a process that could override the permission bits.
     const std::string readOnly = WriteBytes("readonly.bmp", Text("keep me"));
-    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    const WritesRefused refused(readOnly);
     for (const std::string& target : {missingFolder, readOnly}) {
         driver.boxes.clear();
         Save(1, target, driver);
@@ -313,13 +260,16 @@ TEST_F(PictureFilesWindow, DialogsAsSetUpAndRememberingTheirLastFile) {
     ModalDriver driver;
     const std::string first = Write("first.bmp", ShadesImage(96, 77));
     Load(1, first, driver);
+    EXPECT_TRUE(Form1->Button1->Enabled());
     Save(1, dir / "typed-without-extension", driver);
     EXPECT_TRUE(std::filesystem::exists(dir / "typed-without-extension.bmp"));
+    EXPECT_TRUE(ReadBitmapFile(dir / "typed-without-extension.bmp") == ShadesImage(96, 77));
 
     driver.Cancel();
     Click(*Form1->Button8);
     driver.Cancel();
     Click(*Form1->Button1);
+    EXPECT_TRUE(driver.boxes.empty());
     ASSERT_EQ(driver.dialogs.size(), 4u);
     EXPECT_EQ(driver.dialogs[2].selectedFile, first);
     EXPECT_EQ(driver.dialogs[3].selectedFile, dir / "typed-without-extension.bmp");
@@ -330,11 +280,13 @@ TEST_F(PictureFilesWindow, DialogsAsSetUpAndRememberingTheirLastFile) {
     EXPECT_EQ(open.defaultExt, "bmp");
     EXPECT_EQ(open.filters, (std::vector<std::string>{"All (*.bmp)", "Bitmaps (*.bmp)"}));
     EXPECT_EQ(open.selectedFilter, "All (*.bmp)");
+    EXPECT_FALSE(open.acceptsSave);
     EXPECT_EQ(Form1->openpic->Filter(), "All (*.bmp)|*.bmp|Bitmaps (*.bmp)|*.bmp");
     const SeenDialog& save = driver.dialogs[1];
     EXPECT_EQ(save.title, "Save file");
     EXPECT_TRUE(save.hasPreview);
     EXPECT_FALSE(save.confirmOverwrite);
+    EXPECT_TRUE(save.acceptsSave);
     EXPECT_EQ(save.defaultExt, "bmp");
     EXPECT_EQ(save.filters, (std::vector<std::string>{"Bitmaps (*.bmp)"}));
     EXPECT_EQ(Form1->savepicdlg->Filter(), "Bitmaps (*.bmp)|*.bmp");

@@ -1,11 +1,10 @@
 // What only the Win32 backend can show of the main window: its window styles
 // and owner (the hidden application window with the taskbar entry), where it
 // first shows, the dialog keys, and the message boxes' modality.
-#include "platform/BitmapFile.h"
 #include "platform/win32/Win32Native.h"
 #include "tests/support/GuiTestSupport.h"
 
-#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -89,44 +88,6 @@ TEST_F(MainWindowTest, BoxesAreModalAndGiveTheActivationBack) {
     ASSERT_EQ(driver.boxes.size(), 2u);
     EXPECT_EQ(driver.boxes[1].callsSoFar, "disabled");
     EXPECT_EQ(GetActiveWindow(), FormWindow());
-}
-
-TEST_F(MainWindowTest, PictureDialogsWithPreviewAndTheirLastFile) {
-    ModalDriver driver;
-    TPixelBuffer image(96, 77, 0xFF808080u);
-    const std::vector<std::uint8_t> bytes = EncodeBitmap24(image);
-    const std::string first = WriteBytes("first.bmp", bytes);
-    driver.Choose(first);
-    Click(*Form1->Button7);
-    EXPECT_TRUE(Form1->Button1->Enabled());
-    driver.Choose(dir / "typed-without-extension");
-    Click(*Form1->Button1);
-    EXPECT_TRUE(std::filesystem::exists(dir / "typed-without-extension.bmp"));
-    EXPECT_TRUE(ReadBitmapFile(dir / "typed-without-extension.bmp") == image);
-
-    driver.Cancel();
-    Click(*Form1->Button8);
-    driver.Cancel();
-    Click(*Form1->Button1);
-    EXPECT_TRUE(driver.boxes.empty());
-    ASSERT_EQ(driver.dialogs.size(), 4u);
-    EXPECT_EQ(driver.dialogs[2].selectedFile, first);
-    EXPECT_EQ(driver.dialogs[3].selectedFile, dir / "typed-without-extension.bmp");
-
-    const SeenDialog& open = driver.dialogs[0];
-    EXPECT_EQ(open.title, "Load picture");
-    EXPECT_TRUE(open.hasPreview);
-    EXPECT_EQ(open.defaultExt, "bmp");
-    EXPECT_EQ(open.filters, (std::vector<std::string>{"All (*.bmp)", "Bitmaps (*.bmp)"}));
-    EXPECT_EQ(open.selectedFilter, "All (*.bmp)");
-    EXPECT_FALSE(open.acceptsSave);
-    const SeenDialog& save = driver.dialogs[1];
-    EXPECT_EQ(save.title, "Save file");
-    EXPECT_TRUE(save.hasPreview);
-    EXPECT_FALSE(save.confirmOverwrite);
-    EXPECT_TRUE(save.acceptsSave);
-    EXPECT_EQ(save.defaultExt, "bmp");
-    EXPECT_EQ(save.filters, (std::vector<std::string>{"Bitmaps (*.bmp)"}));
 }
 
 }  // namespace
