@@ -206,6 +206,13 @@ std::wstring FilterText(const TFileDialog& dialog) {
     return text;
 }
 
+// Whether the last part of a path has no extension ("name", not "name.bmp").
+bool LacksExtension(const std::wstring& path) {
+    const std::size_t nameStart = path.find_last_of(L"\\/:");
+    const std::size_t dot = path.find_last_of(L'.');
+    return dot == std::wstring::npos || (nameStart != std::wstring::npos && dot < nameStart);
+}
+
 std::wstring CurrentFolder() {
     std::wstring folder(32768, L'\0');
     const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
@@ -259,7 +266,13 @@ bool TFileDialog::Execute() {
     if (!chosen) {
         return false;
     }
-    fileName_ = Utf8Text(file.data());
+    // The dialog leaves a name typed without an extension as it is when a file
+    // of that name exists; the default extension is appended all the same.
+    std::wstring chosenFile = file.data();
+    if (!defaultExt.empty() && LacksExtension(chosenFile)) {
+        chosenFile += L'.' + defaultExt;
+    }
+    fileName_ = Utf8Text(chosenFile);
     filterIndex_ = static_cast<int>(settings.nFilterIndex);
     return true;
 }
