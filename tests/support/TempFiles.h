@@ -16,14 +16,14 @@ namespace filetest {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A fresh folder under the system's temporary folder, removed with all it
-// holds when the test ends.
+// A fresh folder under the system's temporary folder (or under base), removed
+// with all it holds when the test ends.
 class TempFolder {
 public:
-    TempFolder() {
+    TempFolder() : TempFolder(std::filesystem::temp_directory_path()) {}
+    explicit TempFolder(const std::filesystem::path& base) {
         // A name nobody else has: made here, so no one else's folder is taken.
         std::random_device seed;
-        const std::filesystem::path base = std::filesystem::temp_directory_path();
         for (int attempt = 0; attempt < 100; ++attempt) {
             const std::filesystem::path candidate =
                 base / ("velmoran-" + std::to_string(seed()) + std::to_string(attempt));

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -61,6 +63,7 @@ TEST(Win32FileRoutines, ReadErrorsByWindowsCode) {
     }
     EXPECT_EQ(InOutErrorText(ERROR_TOO_MANY_OPEN_FILES, "x"), "Too many open files");
     EXPECT_EQ(InOutErrorText(ERROR_DISK_FULL, "x"), "Disk full");
+    EXPECT_EQ(InOutErrorText(ERROR_HANDLE_DISK_FULL, "x"), "Disk full");
     EXPECT_EQ(InOutErrorText(ERROR_SHARING_VIOLATION, "x"), "I/O error 32");
 }
 
@@ -224,10 +227,10 @@ TEST(Win32FileRoutines, AFileThatMayNotBeMovedIsWrittenInPlace) {
 
 // The in-place write's order, which keeps the old file whole where a write is
 // refused: what goes beyond the old end first, then the old bytes, a shorter
-// file cut last; a refused write puts the old length back. Wine refuses no
-// write to a disk file on its own (it does not hold locked bytes against other
-// handles, and has no small disk to fill), so the step before each write
-// stands for the refusal here.
+// file cut last; a refused write puts the old length back. The step before
+// each write stands for the refusal here, so that every write is refused in
+// turn (Wine does not hold locked bytes against other handles); a really full
+// disk is the next test's.
 TEST(Win32FileRoutines, AnInPlaceWriteRefusedPartWayKeepsTheOldFile) {
     using Write = std::pair<std::uint64_t, std::size_t>;  // offset, length
     struct Case {
@@ -281,6 +284,132 @@ TEST(Win32FileRoutines, AnInPlaceWriteRefusedPartWayKeepsTheOldFile) {
             EXPECT_EQ(filetest::ReadFile(path), old);
         }
         EXPECT_EQ(Names(dir), (std::vector<std::string>{"entry.sec"}));
+    }
+}
+
+bool OnCi() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string(ci) == "true";
+}
+
+// The Wine session's small file system (tests/windows/wine-session), reached
+// through Z:, Wine's drive for the Linux root; empty where the session has
+// none.
+std::string SmallDisk() {
+    const char* linuxPath = std::getenv("VELMORAN_WINE_SMALL_DISK");
+    if (linuxPath == nullptr || *linuxPath != '/') {
+        return {};
+    }
+    std::string path = std::string("Z:") + linuxPath;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+// Closes the handle when the case ends.
+struct OpenHandle {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    ~OpenHandle() {
+        if (handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle);
+        }
+    }
+};
+
+// Writes the file until the disk has no room left; the error code of the
+// write refused.
+DWORD FillDisk(const std::string& path) {
+    OpenHandle filler{CreateFileW(WideText(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (filler.handle == INVALID_HANDLE_VALUE) {
+        return GetLastError();
+    }
+    const Bytes block(4096, 0x5A);
+    for (;;) {
+        DWORD written = 0;
+        if (!WriteFile(filler.handle, block.data(), static_cast<DWORD>(block.size()), &written,
+                       nullptr)) {
+            return GetLastError();
+        }
+        if (written == 0) {
+            return 0;
+        }
+    }
+}
+
+// A save onto a full disk fails as "Disk full" and leaves the old file whole,
+// as long as it was, and nothing beside it: the longer content fits neither in
+// the temporary file nor, where the file may not be moved, in the file itself,
+// whose old bytes are written over only once its new length is had. For the
+// write in place the disk fills once the temporary file is complete, which
+// another program (a virus scanner, say) still holds open, so that its room is
+// not had back when it is removed.
+TEST(Win32FileRoutines, AFullDiskKeepsTheOldFileWhole) {
+    const std::string disk = SmallDisk();
+    if (disk.empty()) {
+        const char* reason =
+            "no small disk: VELMORAN_WINE_SMALL_DISK is unset (tests/windows/wine-session "
+            "mounts one when run as root where unshare can make a mount namespace)";
+        if (OnCi()) {
+            FAIL() << reason;
+        }
+        GTEST_SKIP() << reason;
+    }
+    struct Case {
+        const char* name;
+        std::size_t oldSize;
+        std::size_t newSize;
+        bool inPlace;
+    } cases[] = {
+        {"replaced whole", 3000, 9000, false},
+        {"in place", 3000, 9000, true},
+        {"in place, whole pages", 8192, 12288, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        filetest::TempFolder dir(std::filesystem::path(WideText(disk)));
+        const std::string path = dir / "entry.sec";
+        const std::string filler = dir / "filler";
+        const Bytes old = filetest::Pattern(c.oldSize, 12);
+        const Bytes fresh = filetest::Pattern(c.newSize, 13);
+        filetest::WriteFile(path, old);
+
+        Holder holder;
+        OpenHandle scanner;
+        DWORD fillCode = 0;
+        std::function<void(const std::string&)> beforeRename;
+        if (c.inPlace) {
+            beforeRename = [&](const std::string& temp) {
+                holder.OpenBeforeRename(path)(temp);
+                scanner.handle =
+                    CreateFileW(WideText(temp).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                fillCode = FillDisk(filler);
+            };
+        } else {
+            fillCode = FillDisk(filler);
+        }
+        int code = 0;
+        EXPECT_EQ(ErrorOf(
+                      [&] {
+                          ReplaceFileContents(path, fresh.data(), fresh.size(),
+                                              FileErrorTexts::BlockWrite, beforeRename);
+                      },
+                      &code),
+                  "Disk full")
+            << "error code " << code;
+        EXPECT_TRUE(fillCode == ERROR_DISK_FULL || fillCode == ERROR_HANDLE_DISK_FULL)
+            << "the disk was not filled: error code " << fillCode;
+        if (c.inPlace) {
+            ASSERT_NE(holder.get(), INVALID_HANDLE_VALUE);
+            ASSERT_NE(scanner.handle, INVALID_HANDLE_VALUE);
+            EXPECT_EQ(ReadThrough(holder.get()), old);
+            CloseHandle(scanner.handle);
+            scanner.handle = INVALID_HANDLE_VALUE;
+        }
+        EXPECT_EQ(filetest::ReadFile(path), old);
+        EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(WideText(path))), c.oldSize);
+        EXPECT_EQ(Names(dir), (std::vector<std::string>{"entry.sec", "filler"}));
     }
 }
 
