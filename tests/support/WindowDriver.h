@@ -6,7 +6,9 @@
 
 #include "platform/PixelBuffer.h"
 
+#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,13 @@ struct SeenDialog {
     std::string selectedFile;       // the file it showed selected, full name; empty for none
 };
 
+// What to do with a file dialog: accept a file (a full name, UTF-8), after
+// picking a filter choice (1-based; 0 leaves it). No answer: cancel.
+struct DialogAnswer {
+    std::string fileName;
+    int filterChoice = 0;
+};
+
 // While it lives, answers every message box with OK and every file dialog
 // with the next queued answer (none queued: cancel), writing down what it saw.
 // Polls from the event loop, so a command that opens a box never blocks a
@@ -60,9 +69,17 @@ public:
     // Asked for SeenBox::callsSoFar when a box appears; may be empty.
     std::string (*callLog)() = nullptr;
 
+    // For the backend, the same on every system: writes down a box as it
+    // was shown, with the main form's caption and the call log's answer
+    // added; writes down a dialog as it opened and returns its answer, the
+    // next queued one (none queued: cancel).
+    void SawBox(SeenBox box);
+    std::optional<DialogAnswer> SawDialog(SeenDialog dialog);
+
     struct Impl;  // the backend's
 
 private:
+    std::deque<std::optional<DialogAnswer>> answers_;
     std::unique_ptr<Impl> impl_;
 };
 

@@ -12,13 +12,6 @@ class QFileDialog;
 class QMessageBox;
 class QWidget;
 
-// What to do with a file dialog: accept a file, after picking a filter choice
-// (1-based; 0 leaves it), or cancel (no answer).
-struct DialogAnswer {
-    std::string fileName;
-    int filterChoice = 0;
-};
-
 // The message box as it is shown; formCaption and callsSoFar are left empty.
 SeenBox SeeBox(const QMessageBox& box);
 // Closes the box with OK.

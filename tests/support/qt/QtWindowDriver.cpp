@@ -1,6 +1,5 @@
 // The window tests' driver over Qt: clicks through QTest, boxes and dialogs
 // answered from a timer that polls the event loop.
-#include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/qt/QtNative.h"
 #include "tests/support/WindowDriver.h"
@@ -14,12 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-
 struct ModalDriver::Impl {
     ModalDriver& owner;
     QTimer timer;
-    std::deque<std::optional<DialogAnswer>> answers;
 
     explicit Impl(ModalDriver& driver) : owner(driver) {
         QObject::connect(&timer, &QTimer::timeout, [this] { Poll(); });
@@ -28,24 +24,12 @@ struct ModalDriver::Impl {
 
     void Poll() {
         if (QMessageBox* box = ModalBox()) {
-            SeenBox seen = SeeBox(*box);
-            if (Application != nullptr && Application->MainForm() != nullptr) {
-                seen.formCaption = Application->MainForm()->Caption();
-            }
-            if (owner.callLog != nullptr) {
-                seen.callsSoFar = owner.callLog();
-            }
-            owner.boxes.push_back(seen);
+            owner.SawBox(SeeBox(*box));
             AnswerBox(*box);
             return;
         }
         if (QFileDialog* dialog = ModalFileDialog()) {
-            owner.dialogs.push_back(SeeDialog(*dialog));
-            std::optional<DialogAnswer> answer;
-            if (!answers.empty()) {
-                answer = answers.front();
-                answers.pop_front();
-            }
+            const std::optional<DialogAnswer> answer = owner.SawDialog(SeeDialog(*dialog));
             const std::string failure = AnswerDialog(*dialog, answer);
             if (!failure.empty()) {
                 ADD_FAILURE() << failure;
@@ -57,14 +41,6 @@ struct ModalDriver::Impl {
 ModalDriver::ModalDriver() : impl_(std::make_unique<Impl>(*this)) {}
 
 ModalDriver::~ModalDriver() = default;
-
-void ModalDriver::Choose(const std::string& fileName, int filterChoice) {
-    impl_->answers.push_back(DialogAnswer{fileName, filterChoice});
-}
-
-void ModalDriver::Cancel() {
-    impl_->answers.push_back(std::nullopt);
-}
 
 void Click(TButton& button) {
     QTest::mouseClick(&QtWidget(button), Qt::LeftButton);

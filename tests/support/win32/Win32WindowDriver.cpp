@@ -3,7 +3,6 @@
 // command it starts), message boxes and file dialogs seen and answered from a
 // thread timer that fires inside their modal loops, and the client area read
 // back from the window.
-#include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/win32/Win32Native.h"
 #include "tests/support/WindowDriver.h"
@@ -12,17 +11,11 @@
 
 #include <algorithm>
 #include <commdlg.h>
-#include <deque>
 #include <dlgs.h>
 #include <optional>
 #include <vector>
 
 namespace {
-
-struct DialogAnswer {
-    std::string fileName;
-    int filterChoice = 0;
-};
 
 // The dialogs of this thread that are up and enabled (the one on top takes
 // input); "#32770" is the dialog class of message boxes and file dialogs.
@@ -152,7 +145,6 @@ void AnswerDialog(HWND dialog, const std::optional<DialogAnswer>& answer) {
 
 struct ModalDriver::Impl {
     ModalDriver& owner;
-    std::deque<std::optional<DialogAnswer>> answers;
     UINT_PTR timer = 0;
     HWND answered = nullptr;  // the last window answered, until it has gone
 
@@ -185,13 +177,7 @@ struct ModalDriver::Impl {
             seen.caption = WindowText(dialog);
             seen.text = WindowText(GetDlgItem(dialog, 0xFFFF));
             seen.icon = IconOf(dialog);
-            if (Application != nullptr && Application->MainForm() != nullptr) {
-                seen.formCaption = Application->MainForm()->Caption();
-            }
-            if (owner.callLog != nullptr) {
-                seen.callsSoFar = owner.callLog();
-            }
-            owner.boxes.push_back(seen);
+            owner.SawBox(seen);
             answered = dialog;
             PostMessageW(dialog, WM_COMMAND, IDOK, 0);
             return;
@@ -201,12 +187,7 @@ struct ModalDriver::Impl {
             if (GetDlgItem(dialog, IDOK) == nullptr) {
                 return;
             }
-            owner.dialogs.push_back(SeeDialog(dialog));
-            std::optional<DialogAnswer> answer;
-            if (!answers.empty()) {
-                answer = answers.front();
-                answers.pop_front();
-            }
+            const std::optional<DialogAnswer> answer = owner.SawDialog(SeeDialog(dialog));
             answered = dialog;
             AnswerDialog(dialog, answer);
         }
@@ -218,14 +199,6 @@ ModalDriver::Impl* ModalDriver::Impl::current = nullptr;
 ModalDriver::ModalDriver() : impl_(std::make_unique<Impl>(*this)) {}
 
 ModalDriver::~ModalDriver() = default;
-
-void ModalDriver::Choose(const std::string& fileName, int filterChoice) {
-    impl_->answers.push_back(DialogAnswer{fileName, filterChoice});
-}
-
-void ModalDriver::Cancel() {
-    impl_->answers.push_back(std::nullopt);
-}
 
 void Click(TButton& button) {
     HWND window = Win32Window(button);

@@ -1,0 +1,36 @@
+// What the window driver does the same over every backend: the queue of
+// answers to file dialogs, and what is written down of a box or dialog seen.
+#include "tests/support/WindowDriver.h"
+
+#include "platform/Application.h"
+#include "platform/Controls.h"
+
+#include <utility>
+
+void ModalDriver::Choose(const std::string& fileName, int filterChoice) {
+    answers_.push_back(DialogAnswer{fileName, filterChoice});
+}
+
+void ModalDriver::Cancel() {
+    answers_.push_back(std::nullopt);
+}
+
+void ModalDriver::SawBox(SeenBox box) {
+    if (Application != nullptr && Application->MainForm() != nullptr) {
+        box.formCaption = Application->MainForm()->Caption();
+    }
+    if (callLog != nullptr) {
+        box.callsSoFar = callLog();
+    }
+    boxes.push_back(std::move(box));
+}
+
+std::optional<DialogAnswer> ModalDriver::SawDialog(SeenDialog dialog) {
+    dialogs.push_back(std::move(dialog));
+    if (answers_.empty()) {
+        return std::nullopt;
+    }
+    std::optional<DialogAnswer> answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+}
