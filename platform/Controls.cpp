@@ -2,6 +2,8 @@
 // the graphic controls, which are plain data, and how the form paints them.
 #include "platform/Controls.h"
 
+#include "platform/Application.h"
+
 TFont DefaultControlFont() {
     return TFont{};
 }
@@ -73,6 +75,16 @@ void TForm::PaintClient(TFormPainter& painter) const {
 
 void TForm::SetColor(TColorValue value) {
     color_ = value;
+    Invalidate();
+}
+
+void TForm::RunCommand(const std::function<void()>& command) {
+    if (Application != nullptr) {
+        Application->Guard(command);
+    } else {
+        command();
+    }
+    // The command may have drawn on the pictures; show what they hold now.
     Invalidate();
 }
 

@@ -187,16 +187,6 @@ bool TForm::Visible() const {
     return impl_->widget->isVisible();
 }
 
-void TForm::RunCommand(const std::function<void()>& command) {
-    if (Application != nullptr) {
-        Application->Guard(command);
-    } else {
-        command();
-    }
-    // The command may have drawn on the pictures; show what they hold now.
-    Invalidate();
-}
-
 void TForm::Invalidate(const TRect& rect) {
     if (!rect.Empty()) {
         impl_->widget->update(QtRect(rect));

@@ -423,16 +423,6 @@ bool TForm::Visible() const {
     return IsWindowVisible(impl_->window) != FALSE;
 }
 
-void TForm::RunCommand(const std::function<void()>& command) {
-    if (Application != nullptr) {
-        Application->Guard(command);
-    } else {
-        command();
-    }
-    // The command may have drawn on the pictures; show what they hold now.
-    Invalidate();
-}
-
 void TForm::Invalidate(const TRect& rect) {
     if (rect.Empty()) {
         return;
