@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The layers include only what the layer map lets them use. The map is the
-# table under "Layers" in README.md: for each folder whose "may use" column
+# table under "The layer map" in docs/architecture.md: for each folder whose "may use" column
 # does not say "everything" or "the layers", its sources may include from its
 # own folder, from every folder the column names as a word (`section`), and
 # from every path the column gives in backticks (`gbp/protocol/`); a column
@@ -12,9 +12,9 @@ set -euo pipefail
 cd "${1:-.}"
 
 # The table's rows: "| `folder/` | targets | what | may use |".
-rows="$(grep -E '^\| `[a-z]+/` *\|' README.md || true)"
+rows="$(grep -E '^\| `[a-z]+/` *\|' docs/architecture.md || true)"
 if [ -z "$rows" ]; then
-  echo "README.md: no layer map found" >&2
+  echo "docs/architecture.md: no layer map found" >&2
   exit 1
 fi
 folders="$(sed -E 's/^\| `([a-z]+)\/`.*/\1/' <<<"$rows")"
