@@ -29,6 +29,11 @@ function(velmoran_windows_resources target description)
     endif()
     set(dir ${CMAKE_BINARY_DIR}/resources/${target})
     if(arg_PROGRAM)
+        if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+            set(VELMORAN_MANIFEST_ARCHITECTURE x86)
+        else()
+            set(VELMORAN_MANIFEST_ARCHITECTURE amd64)
+        endif()
         configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/velmoran.manifest.in
                        ${dir}/${output_name}.manifest @ONLY)
         string(APPEND rc_program_resources
@@ -59,4 +64,18 @@ function(velmoran_windows_program target)
     velmoran_windows_console_program(${target})
     set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
     velmoran_windows_resources(${target} "Velmoran" PROGRAM)
+endfunction()
+
+# velmoran_windows_stdcall_exports(<DLL target> <file.def>): a 32-bit DLL
+# whose __stdcall exports leave it under their plain names (InitGBPMode, not
+# InitGBPMode@4: --kill-at), with an import library made by dlltool from the
+# same .def (names with @n, -k), through which a caller that declares them
+# __stdcall binds them by their plain names.
+function(velmoran_windows_stdcall_exports target def)
+    target_sources(${target} PRIVATE ${def})
+    target_link_options(${target} PRIVATE -Wl,--kill-at)
+    add_custom_command(TARGET ${target} POST_BUILD
+                       COMMAND ${CMAKE_DLLTOOL} -k -d ${def} -D $<TARGET_FILE_NAME:${target}>
+                               -l $<TARGET_LINKER_FILE:${target}>
+                       VERBATIM)
 endfunction()

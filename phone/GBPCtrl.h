@@ -1,28 +1,68 @@
 // Binding of the phone library. TGBPCtrl forwards each call unchanged to the
 // library export of the same name and returns its result unchanged; it holds
 // no state (the library keeps the connection). The five exports are bound
-// when the program is loaded.
+// by name when the program is loaded.
+//
+// On 32-bit Windows nobody can tell whether a phone library pops its own
+// arguments (__stdcall, as ours does) or leaves that to the caller (__cdecl),
+// so every call goes through VelmoranCallKeepingStack, which puts the stack
+// pointer back as it was whichever the library did. Elsewhere there is one
+// convention and the call is a plain one.
 #pragma once
 
 #include "gbp/include/GBP.h"
 
 #include <cstdint>
 
+#if defined(_WIN32) && defined(__i386__)
+#define VELMORAN_GBP_EITHER_CONVENTION 1
+// Pushes `count` 32-bit words (words[0] the first argument) on a 16-byte
+// aligned stack, calls `function`, and restores the stack pointer from its
+// own frame afterwards; returns what the function left in EAX.
+extern "C" std::int32_t VelmoranCallKeepingStack(const void* function,
+                                                 const std::uint32_t* words,
+                                                 std::uint32_t count);
+#endif
+
 class TGBPCtrl {
 public:
-    std::int32_t InitGBPMode(std::uint8_t port) { return ::InitGBPMode(port); }
-    void EndGBPMode() { ::EndGBPMode(); }
+    std::int32_t InitGBPMode(std::uint8_t port) { return Call(&::InitGBPMode, port); }
+    void EndGBPMode() { Call(&::EndGBPMode); }
     std::int32_t ClearNVMFile(std::uint8_t first, std::uint8_t second) {
-        return ::ClearNVMFile(first, second);
+        return Call(&::ClearNVMFile, first, second);
     }
     std::int32_t ReadNVMFile(std::uint8_t first, std::uint8_t second, std::uint8_t* data,
                              std::int32_t fourth) {
-        return ::ReadNVMFile(first, second, data, fourth);
+        return Call(&::ReadNVMFile, first, second, data, fourth);
     }
     std::int32_t WriteNVMFile(std::uint8_t first, std::uint8_t second, std::uint8_t* data,
                               std::int32_t length) {
-        return ::WriteNVMFile(first, second, data, length);
+        return Call(&::WriteNVMFile, first, second, data, length);
     }
+
+private:
+#if defined(VELMORAN_GBP_EITHER_CONVENTION)
+    // Each argument takes one 32-bit stack slot, as both conventions pass it.
+    static std::uint32_t StackWord(std::uint8_t value) { return value; }
+    static std::uint32_t StackWord(std::int32_t value) {
+        return static_cast<std::uint32_t>(value);
+    }
+    static std::uint32_t StackWord(std::uint8_t* value) {
+        return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(value));
+    }
+
+    template <typename Function, typename... Arguments>
+    static std::int32_t Call(Function* function, Arguments... arguments) {
+        const std::uint32_t words[] = {StackWord(arguments)..., 0};
+        return VelmoranCallKeepingStack(reinterpret_cast<const void*>(function), words,
+                                        sizeof...(Arguments));
+    }
+#else
+    template <typename Result, typename... Parameters, typename... Arguments>
+    static Result Call(Result(GBP_CALL* function)(Parameters...), Arguments... arguments) {
+        return function(arguments...);
+    }
+#endif
 };
 
 // The program-wide instance.

@@ -283,7 +283,7 @@ void ReadPalette(BitmapSource& source, const InfoHeader& info, std::uint32_t pix
     const std::uint64_t kept = std::min<std::uint64_t>(entries, layout.palette.size());
     if (kept > 0) {
         const unsigned char* p = source.Read(static_cast<std::size_t>(kept * entrySize));
-        for (std::uint64_t i = 0; i < kept; ++i, p += entrySize) {
+        for (std::size_t i = 0; i < static_cast<std::size_t>(kept); ++i, p += entrySize) {
             layout.palette[i] = Rgb(p[2], p[1], p[0]);
         }
     }

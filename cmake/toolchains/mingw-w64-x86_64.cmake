@@ -1,28 +1,7 @@
-# Cross-builds the Windows programs (64-bit) with Debian's MinGW-w64, POSIX
-# thread model, and runs what the build or ctest runs through Wine:
-#   cmake -S . -B build/windows -G Ninja \
-#         -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake
-# scripts/windows does this. The C and C++ runtimes and winpthread are linked
-# statically, so a program imports only Windows' own DLLs (and GBP.dll).
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
+# Cross-builds the Windows programs as 64-bit x86 with Debian's MinGW-w64
+# (scripts/windows --64). Such a velmoran.exe loads only a 64-bit GBP.dll,
+# ours: the phone maker's library is 32-bit, so the program users get is the
+# 32-bit one (mingw-w64-i686.cmake).
+set(CMAKE_SYSTEM_PROCESSOR AMD64)
 set(VELMORAN_MINGW_TRIPLET x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${VELMORAN_MINGW_TRIPLET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${VELMORAN_MINGW_TRIPLET}-g++-posix)
-set(CMAKE_RC_COMPILER ${VELMORAN_MINGW_TRIPLET}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${VELMORAN_MINGW_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# Nothing but Windows' own DLLs at run time: libgcc, libstdc++ and winpthread
-# go into each program and into GBP.dll.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-
-# ctest (and gtest_discover_tests) run the programs under Wine through this
-# wrapper; it wants a Wine session (tests/windows/wine-session).
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../../tests/windows/wine-run)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

@@ -67,10 +67,16 @@
 
 #include <stdint.h>
 
-/* Calling convention of the five exports: the platform's C convention unless a
- * build defines GBP_CALL to match another library (for example __stdcall). */
+/* Calling convention of the five exports: __stdcall on 32-bit Windows, as
+ * Windows DLLs use (exported under their plain names, InitGBPMode and not
+ * _InitGBPMode@4), the platform's one C convention elsewhere. A build may
+ * define GBP_CALL to match another library (a 32-bit __cdecl one, say). */
 #ifndef GBP_CALL
+#if defined(_WIN32) && defined(__i386__)
+#define GBP_CALL __stdcall
+#else
 #define GBP_CALL
+#endif
 #endif
 
 #if defined(_WIN32)

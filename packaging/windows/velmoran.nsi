@@ -1,21 +1,32 @@
 ; The Windows installer: velmoran.exe, GBP.dll and the licence in
-; "Program Files\Velmoran", a Start-menu entry, and an uninstaller that
-; Windows lists under installed programs. Made by makensis with the files
-; given on its command line (packaging/windows/CMakeLists.txt):
+; "Program Files (x86)\Velmoran" ("Program Files" on a 32-bit Windows), a
+; Start-menu entry, and an uninstaller that Windows lists under installed
+; programs. Made by makensis with the files given on its command line
+; (packaging/windows/CMakeLists.txt):
 ;   -DVERSION=1.0 -DFILES=<folder with velmoran.exe, GBP.dll, LICENSE.txt>
 ;   -DOUTFILE=<installer>
 ; "Setup.exe /S" installs without asking; "uninstall.exe /S" removes it.
+;
+; The phone library: a page (or /GBPDLL="<file>" on the command line, for a
+; silent install) takes the user's own GBP.DLL, the phone maker's, which
+; is installed as GBP.dll in place of ours. The choice is kept for the next
+; install. A file that is not there stops the install with a message (exit
+; status 2 when silent).
 
 Unicode true
-; A 64-bit installer: the default 32-bit stub cannot run on a Windows (or a
-; Wine) without 32-bit support, and the program is 64-bit anyway.
-Target amd64-unicode
+; A 32-bit installer for the 32-bit program, which runs on 32- and 64-bit
+; Windows alike.
+Target x86-unicode
+
+!include FileFunc.nsh
+!include LogicLib.nsh
+!include nsDialogs.nsh
 
 !define APP_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmoran"
 
 Name "Velmoran ${VERSION}"
 OutFile "${OUTFILE}"
-InstallDir "$PROGRAMFILES64\Velmoran"
+InstallDir "$PROGRAMFILES32\Velmoran"
 InstallDirRegKey HKLM "${APP_KEY}" "InstallLocation"
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
@@ -30,18 +41,95 @@ VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) 2026 The Velmoran developers, MIT License"
 
+; The user's GBP.DLL, or empty for ours.
+Var PhoneLibrary
+Var PhoneLibraryField
+
 Page license
 Page directory
+Page custom PhoneLibraryPage PhoneLibraryPageLeave
 Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
+; A phone library named on the command line, else the one chosen last time.
+Function .onInit
+  ReadRegStr $PhoneLibrary HKLM "${APP_KEY}" "PhoneLibrary"
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/GBPDLL=" $R1
+  ${IfNot} ${Errors}
+    StrCpy $PhoneLibrary $R1
+    Call CheckPhoneLibrary
+  ${ElseIf} $PhoneLibrary != ""
+  ${AndIfNot} ${FileExists} "$PhoneLibrary"
+    ; Chosen last time and gone since: offer ours.
+    StrCpy $PhoneLibrary ""
+  ${EndIf}
+FunctionEnd
+
+; Stops the install when $PhoneLibrary names no file.
+Function CheckPhoneLibrary
+  ${If} $PhoneLibrary != ""
+    ${If} ${FileExists} "$PhoneLibrary\*.*"
+    ${OrIfNot} ${FileExists} "$PhoneLibrary"
+      MessageBox MB_ICONSTOP "The phone library $PhoneLibrary is not there." /SD IDOK
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+Function PhoneLibraryPage
+  nsDialogs::Create 1018
+  Pop $0
+  ${NSD_CreateLabel} 0 0 100% 40u "Velmoran reaches the phone through a phone library, GBP.dll. The one that comes with Velmoran talks only to its phone emulator; for a real phone, choose the GBP.DLL of your phone's maker. Leave the box empty to install Velmoran's own."
+  Pop $0
+  ${NSD_CreateFileRequest} 0 46u 78% 12u "$PhoneLibrary"
+  Pop $PhoneLibraryField
+  ${NSD_CreateBrowseButton} 80% 45u 20% 14u "Browse..."
+  Pop $0
+  ${NSD_OnClick} $0 BrowsePhoneLibrary
+  nsDialogs::Show
+FunctionEnd
+
+Function BrowsePhoneLibrary
+  ${NSD_GetText} $PhoneLibraryField $0
+  nsDialogs::SelectFileDialog open "$0" "Phone library (GBP.DLL)|GBP.DLL|Libraries (*.dll)|*.dll"
+  Pop $0
+  ${If} $0 != ""
+    ${NSD_SetText} $PhoneLibraryField $0
+  ${EndIf}
+FunctionEnd
+
+; A name that is not a file keeps the user on the page.
+Function PhoneLibraryPageLeave
+  ${NSD_GetText} $PhoneLibraryField $PhoneLibrary
+  ${If} $PhoneLibrary != ""
+    ${If} ${FileExists} "$PhoneLibrary\*.*"
+    ${OrIfNot} ${FileExists} "$PhoneLibrary"
+      MessageBox MB_ICONEXCLAMATION "The phone library $PhoneLibrary is not there. Choose the file, or leave the box empty to install Velmoran's own."
+      Abort
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
 Section "Velmoran"
   SetShellVarContext all
-  SetRegView 64
   SetOutPath "$INSTDIR"
   File "${FILES}\velmoran.exe"
-  File "${FILES}\GBP.dll"
+  ${If} $PhoneLibrary == ""
+    File "${FILES}\GBP.dll"
+  ${Else}
+    DetailPrint "Phone library: $PhoneLibrary"
+    ClearErrors
+    CopyFiles /SILENT /FILESONLY "$PhoneLibrary" "$INSTDIR\GBP.dll"
+    ${If} ${Errors}
+      MessageBox MB_ICONSTOP "Could not copy the phone library $PhoneLibrary into $INSTDIR." /SD IDOK
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
+  ${EndIf}
   File "${FILES}\LICENSE.txt"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortcut "$SMPROGRAMS\Velmoran.lnk" "$INSTDIR\velmoran.exe"
@@ -53,13 +141,13 @@ Section "Velmoran"
   WriteRegStr HKLM "${APP_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${APP_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr HKLM "${APP_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegStr HKLM "${APP_KEY}" "PhoneLibrary" "$PhoneLibrary"
   WriteRegDWORD HKLM "${APP_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${APP_KEY}" "NoRepair" 1
 SectionEnd
 
 Section "Uninstall"
   SetShellVarContext all
-  SetRegView 64
   Delete "$SMPROGRAMS\Velmoran.lnk"
   Delete "$INSTDIR\velmoran.exe"
   Delete "$INSTDIR\GBP.dll"

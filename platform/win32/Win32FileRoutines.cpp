@@ -108,13 +108,15 @@ bool SeekTo(HANDLE file, std::uint64_t offset) {
 void Overwrite(HANDLE file, const std::uint8_t* bytes, std::size_t size, std::uint64_t oldLength,
                const ReplaceFailure& fail, const InPlaceWriteStep& beforeWrite) {
     if (size > oldLength) {
+        // Here oldLength < size, so it fits a size_t.
+        const auto kept = static_cast<std::size_t>(oldLength);
         if (!SeekTo(file, oldLength)) {
             fail.Write(GetLastError());
         }
         if (beforeWrite) {
-            beforeWrite(oldLength, size - oldLength);
+            beforeWrite(kept, size - kept);
         }
-        WriteAndFlush(file, bytes + oldLength, size - oldLength, fail);
+        WriteAndFlush(file, bytes + kept, size - kept, fail);
     }
     if (!SeekTo(file, 0)) {
         fail.Write(GetLastError());

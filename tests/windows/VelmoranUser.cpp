@@ -82,19 +82,19 @@ struct Log {
     }
 };
 
+// EnumThreadWindows' visitor: keeps the first dialog that takes input.
+BOOL CALLBACK KeepDialog(HWND window, LPARAM data) {
+    if (ClassOf(window) == "#32770" && IsWindowVisible(window) && IsWindowEnabled(window)) {
+        *reinterpret_cast<HWND*>(data) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // The program's dialog on top (a message box or a file dialog), if any.
 HWND ProgramDialog(DWORD thread) {
     HWND found = nullptr;
-    EnumThreadWindows(
-        thread,
-        [](HWND window, LPARAM data) -> BOOL {
-            if (ClassOf(window) == "#32770" && IsWindowVisible(window) && IsWindowEnabled(window)) {
-                *reinterpret_cast<HWND*>(data) = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    EnumThreadWindows(thread, &KeepDialog, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 

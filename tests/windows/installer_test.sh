@@ -1,23 +1,28 @@
 #!/usr/bin/env bash
 # The installer under Wine: a silent install puts velmoran.exe, GBP.dll and
-# the licence in "C:\Program Files\Velmoran", the Start-menu entry and the
-# uninstall entry in place; the installed program starts and shows its window
-# (when velmoran_user.exe is given to look for it); the silent uninstaller
-# takes them all away again.
-#   installer_test.sh <wine-run> <Velmoran-<version>-setup.exe> <version> [<velmoran_user.exe>]
+# the licence in "C:\Program Files (x86)\Velmoran" (a 32-bit program on a
+# 64-bit Windows), the Start-menu entry and the uninstall entry in place; the
+# installed program starts and shows its window (when velmoran_user.exe is
+# given to look for it); the silent uninstaller takes them all away again.
+# Then the phone library: "/GBPDLL=<file>" installs that file as GBP.dll in
+# place of ours, and one that is not there stops the install (status 2) with
+# nothing installed.
+#   installer_test.sh <wine-run> <Velmoran-<version>-setup.exe> <version>
+#                     <another GBP.dll> [<velmoran_user.exe>]
 # Runs inside tests/windows/wine-session.
 set -euo pipefail
 wine_run="$1"
 installer="$2"
 version="$3"
-user="${4:-}"
+other_library="$4"
+user="${5:-}"
 
 if [ -z "${WINEPREFIX:-}" ]; then
   echo "no Wine session: run through tests/windows/wine-session" >&2
   exit 1
 fi
 
-folder="$WINEPREFIX/drive_c/Program Files/Velmoran"
+folder="$WINEPREFIX/drive_c/Program Files (x86)/Velmoran"
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Velmoran.lnk"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmoran'
 failed=0
@@ -41,7 +46,7 @@ check "the uninstall entry names version $version" grep -qE "DisplayVersion\s+RE
 # The installed program starts, shows its window and ends when it is closed.
 if [ -n "$user" ]; then
   work="$(mktemp -d "${TMPDIR:-/tmp}/velmoran-installed-XXXXXX")"
-  "$wine_run" 'C:\Program Files\Velmoran\velmoran.exe' &
+  "$wine_run" 'C:\Program Files (x86)\Velmoran\velmoran.exe' &
   program=$!
   printf 'close\n' >"$work/script.txt"
   VELMORAN_WINE_TIMEOUT=60 "$wine_run" "$user" "Z:${work//\//\\}\\script.txt" \
@@ -58,13 +63,41 @@ fi
 # The uninstaller returns before it has finished unless it runs in place
 # (_?=), which survives Wine's argument quoting only from a batch file. Run
 # in place it cannot remove itself.
-printf '"C:\\Program Files\\Velmoran\\uninstall.exe" /S _?=C:\\Program Files\\Velmoran\r\n' \
-  >"$WINEPREFIX/drive_c/velmoran-uninstall.bat"
-"$wine_run" cmd /c 'C:\velmoran-uninstall.bat' >/dev/null
+uninstall() {
+  printf '"C:\\Program Files (x86)\\Velmoran\\uninstall.exe" /S _?=C:\\Program Files (x86)\\Velmoran\r\n' \
+    >"$WINEPREFIX/drive_c/velmoran-uninstall.bat"
+  "$wine_run" cmd /c 'C:\velmoran-uninstall.bat' >/dev/null
+}
+uninstall
 for file in velmoran.exe GBP.dll LICENSE.txt; do
   check "uninstalled $file" test ! -e "$folder/$file"
 done
 check "the Start-menu entry is gone" test ! -e "$shortcut"
 check "the uninstall entry is gone" bash -c "! '$wine_run' reg query '$key' >/dev/null 2>&1"
-rm -rf "$folder" "$WINEPREFIX/drive_c/velmoran-uninstall.bat"
+rm -rf "$folder"
+
+# The user's own phone library in place of ours.
+library_folder="$WINEPREFIX/drive_c/users/Public/Maker library"
+mkdir -p "$library_folder"
+cp "$other_library" "$library_folder/GBP.DLL"
+# As one types it at a command prompt (Wine would quote the whole argument).
+cp "$installer" "$WINEPREFIX/drive_c/velmoran-setup.exe"
+printf 'C:\\velmoran-setup.exe /S /GBPDLL="C:\\users\\Public\\Maker library\\GBP.DLL"\r\n' \
+  >"$WINEPREFIX/drive_c/velmoran-install.bat"
+"$wine_run" cmd /c 'C:\velmoran-install.bat' >/dev/null
+check "/GBPDLL= installs the given library as GBP.dll" cmp -s "$other_library" "$folder/GBP.dll"
+check "and the program beside it" test -f "$folder/velmoran.exe"
+# Installed again without the switch: the library chosen before stays.
+"$wine_run" "$installer" /S
+check "a later install keeps the library chosen before" cmp -s "$other_library" "$folder/GBP.dll"
+uninstall
+rm -rf "$folder"
+
+status=0
+"$wine_run" "$installer" /S '/GBPDLL=C:\users\Public\none.dll' || status=$?
+check "a /GBPDLL= file that is not there stops the install with status 2 (was $status)" \
+  test "$status" -eq 2
+check "and installs nothing" test ! -e "$folder/velmoran.exe"
+check "nor an uninstall entry" bash -c "! '$wine_run' reg query '$key' >/dev/null 2>&1"
+rm -rf "$folder" "$library_folder" "$WINEPREFIX"/drive_c/velmoran-{uninstall.bat,install.bat,setup.exe}
 exit "$failed"

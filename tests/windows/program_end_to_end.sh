@@ -19,6 +19,13 @@
 #   other-library  another GBP.dll with the same five exports beside it: the
 #                  program starts and calls that one (its refusal to erase
 #                  the entry shows in Upload's "Error" box)
+#   stdcall-library, cdecl-library
+#                  a library of that calling convention in place of ours
+#                  (RecordingGbp.cpp, given as <another GBP.dll>): Download
+#                  shows the entry it keeps, Upload calls the four functions
+#                  in order with the program's arguments, and twenty
+#                  transfers in a row leave the program alive and the entry
+#                  and the program's buffer as they were
 # Runs inside tests/windows/wine-session (VELMORAN_WINE_COM4, WINEPREFIX,
 # DISPLAY).
 set -euo pipefail
@@ -202,6 +209,44 @@ SCRIPT
     grep -qx 'box	Error	none	Cannot clear old NVM entry' "$work/windows.log" ||
       fail "Upload did not go through the other GBP.dll"
     echo "ok: velmoran.exe starts with another GBP.dll and calls it"
+    ;;
+  stdcall-library | cdecl-library)
+    rm -f "$VELMORAN_WINE_COM4"
+    mkdir -p "$work/program"
+    cp "$sample" "$work/program/entry.sec"
+    {
+      echo "click Download"
+      echo "grab $(windows_path "$work/shown.bmp")"
+      echo "choose $(windows_path "$work/first.sec")"
+      echo "click Save section"
+      for _ in $(seq 10); do
+        echo "click Upload"
+        echo "click Download"
+      done
+      echo "choose $(windows_path "$work/last.sec")"
+      echo "click Save section"
+      echo "close"
+    } >"$work/windows.txt"
+    play_windows "$work/windows.txt" "$work/windows.log" "$other_library"
+    if grep -q '^box' "$work/windows.log"; then
+      fail "a message box came up"
+    fi
+    python3 "$here/check_shown_slots.py" "$sample" "$work/shown.bmp" ||
+      fail "the window does not show the library's entry"
+    same_bytes "$work/first.sec" "$sample" "Save section did not write the downloaded entry"
+    same_bytes "$work/last.sec" "$sample" "after twenty transfers the program's buffer changed"
+    same_bytes "$work/program/entry.sec" "$sample" "after ten uploads the library's entry changed"
+    tr -d '\r' <"$work/program/calls.txt" >"$work/calls.txt"
+    {
+      printf 'InitGBPMode 4\nReadNVMFile 16 4 0\nEndGBPMode\n'
+      for _ in $(seq 10); do
+        printf 'InitGBPMode 4\nClearNVMFile 16 4\nWriteNVMFile 16 4 5565\nEndGBPMode\n'
+        printf 'InitGBPMode 4\nReadNVMFile 16 4 0\nEndGBPMode\n'
+      done
+    } >"$work/expected-calls.txt"
+    diff "$work/expected-calls.txt" "$work/calls.txt" >&2 ||
+      fail "the library was not called as expected (expected < > called)"
+    echo "ok: velmoran.exe works with a ${case_name%-library} GBP.dll in place of ours"
     ;;
   *)
     echo "unknown case $case_name" >&2
