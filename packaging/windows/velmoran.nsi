@@ -47,7 +47,10 @@ Var PhoneLibraryField
 
 Page license
 Page directory
-Page custom PhoneLibraryPage PhoneLibraryPageLeave
+PageEx custom
+  PageCallbacks PhoneLibraryPage PhoneLibraryPageLeave
+  Caption ": Phone library"
+PageExEnd
 Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles

@@ -7,7 +7,8 @@
 //   choose <file name>        the answer to the next file dialog
 //   cancel                    the next file dialog is cancelled
 //   click <button text>[ <n>] the n-th button from the top with that text
-//                             (default 1); returns once its command has
+//                             (default 1), a port's radio button too;
+//                             returns once its command has
 //   grab <file.bmp>           the client area as shown, as a 24-bit bitmap
 //   close                     closes the window
 // Log, one line each, fields split by tabs:
@@ -293,10 +294,18 @@ int Run(const std::string& scriptFile, const std::string& logFile) {
             // simulated mouse click (BM_CLICK) needs the mouse capture, which
             // Wine may take back while activation is still moving after a
             // dialog closes, and the click is then lost.
+            // A radio button (a port) checks itself when clicked, and only a
+            // real click does that: it gets one.
+            const bool radio =
+                (GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
             std::thread clicker([&] {
-                SendMessageW(GetParent(button), WM_COMMAND,
-                             MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
-                             reinterpret_cast<LPARAM>(button));
+                if (radio) {
+                    SendMessageW(button, BM_CLICK, 0, 0);
+                } else {
+                    SendMessageW(GetParent(button), WM_COMMAND,
+                                 MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                                 reinterpret_cast<LPARAM>(button));
+                }
                 returned = true;
             });
             // The caption as the window shows it while the command holds the
