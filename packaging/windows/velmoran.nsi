@@ -15,8 +15,15 @@
 
 Unicode true
 ; A 32-bit installer for the 32-bit program, which runs on 32- and 64-bit
-; Windows alike.
+; Windows alike; -DX64 makes a 64-bit one for a 64-bit build
+; (scripts/windows --64), which is not shipped.
+!ifdef X64
+Target amd64-unicode
+!define PROGRAM_FILES "$PROGRAMFILES64"
+!else
 Target x86-unicode
+!define PROGRAM_FILES "$PROGRAMFILES32"
+!endif
 
 !include FileFunc.nsh
 !include LogicLib.nsh
@@ -26,7 +33,7 @@ Target x86-unicode
 
 Name "Velmoran ${VERSION}"
 OutFile "${OUTFILE}"
-InstallDir "$PROGRAMFILES32\Velmoran"
+InstallDir "${PROGRAM_FILES}\Velmoran"
 InstallDirRegKey HKLM "${APP_KEY}" "InstallLocation"
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
@@ -57,6 +64,9 @@ UninstPage instfiles
 
 ; A phone library named on the command line, else the one chosen last time.
 Function .onInit
+!ifdef X64
+  SetRegView 64
+!endif
   ReadRegStr $PhoneLibrary HKLM "${APP_KEY}" "PhoneLibrary"
   ${GetParameters} $R0
   ClearErrors
@@ -119,6 +129,9 @@ FunctionEnd
 
 Section "Velmoran"
   SetShellVarContext all
+!ifdef X64
+  SetRegView 64
+!endif
   SetOutPath "$INSTDIR"
   File "${FILES}\velmoran.exe"
   ${If} $PhoneLibrary == ""
@@ -151,6 +164,9 @@ SectionEnd
 
 Section "Uninstall"
   SetShellVarContext all
+!ifdef X64
+  SetRegView 64
+!endif
   Delete "$SMPROGRAMS\Velmoran.lnk"
   Delete "$INSTDIR\velmoran.exe"
   Delete "$INSTDIR\GBP.dll"

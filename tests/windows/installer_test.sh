@@ -22,7 +22,15 @@ if [ -z "${WINEPREFIX:-}" ]; then
   exit 1
 fi
 
-folder="$WINEPREFIX/drive_c/Program Files (x86)/Velmoran"
+# A 64-bit installer (scripts/windows --64) installs into "Program Files"
+# and writes the registry's 64-bit view.
+programs='Program Files (x86)'
+view=()
+if file -b "$installer" | grep -q '^PE32+'; then
+  programs='Program Files'
+  view=(/reg:64)
+fi
+folder="$WINEPREFIX/drive_c/$programs/Velmoran"
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Velmoran.lnk"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmoran'
 failed=0
@@ -40,13 +48,13 @@ for file in velmoran.exe GBP.dll LICENSE.txt uninstall.exe; do
   check "installed $file" test -f "$folder/$file"
 done
 check "the Start-menu entry is there" test -f "$shortcut"
-entry="$("$wine_run" reg query "$key" 2>/dev/null | tr -d '\r' || true)"
+entry="$("$wine_run" reg query "$key" "${view[@]}" 2>/dev/null | tr -d '\r' || true)"
 check "the uninstall entry names version $version" grep -qE "DisplayVersion\s+REG_SZ\s+$version\$" <<<"$entry"
 
 # The installed program starts, shows its window and ends when it is closed.
 if [ -n "$user" ]; then
   work="$(mktemp -d "${TMPDIR:-/tmp}/velmoran-installed-XXXXXX")"
-  "$wine_run" 'C:\Program Files (x86)\Velmoran\velmoran.exe' &
+  "$wine_run" "C:\\$programs\\Velmoran\\velmoran.exe" &
   program=$!
   printf 'close\n' >"$work/script.txt"
   VELMORAN_WINE_TIMEOUT=60 "$wine_run" "$user" "Z:${work//\//\\}\\script.txt" \
@@ -64,7 +72,7 @@ fi
 # (_?=), which survives Wine's argument quoting only from a batch file. Run
 # in place it cannot remove itself.
 uninstall() {
-  printf '"C:\\Program Files (x86)\\Velmoran\\uninstall.exe" /S _?=C:\\Program Files (x86)\\Velmoran\r\n' \
+  printf '"C:\\%s\\Velmoran\\uninstall.exe" /S _?=C:\\%s\\Velmoran\r\n' "$programs" "$programs" \
     >"$WINEPREFIX/drive_c/velmoran-uninstall.bat"
   "$wine_run" cmd /c 'C:\velmoran-uninstall.bat' >/dev/null
 }
@@ -73,7 +81,7 @@ for file in velmoran.exe GBP.dll LICENSE.txt; do
   check "uninstalled $file" test ! -e "$folder/$file"
 done
 check "the Start-menu entry is gone" test ! -e "$shortcut"
-check "the uninstall entry is gone" bash -c "! '$wine_run' reg query '$key' >/dev/null 2>&1"
+check "the uninstall entry is gone" bash -c "! '$wine_run' reg query '$key' ${view[*]} >/dev/null 2>&1"
 rm -rf "$folder"
 
 # The user's own phone library in place of ours.
@@ -98,6 +106,6 @@ status=0
 check "a /GBPDLL= file that is not there stops the install with status 2 (was $status)" \
   test "$status" -eq 2
 check "and installs nothing" test ! -e "$folder/velmoran.exe"
-check "nor an uninstall entry" bash -c "! '$wine_run' reg query '$key' >/dev/null 2>&1"
+check "nor an uninstall entry" bash -c "! '$wine_run' reg query '$key' ${view[*]} >/dev/null 2>&1"
 rm -rf "$folder" "$library_folder" "$WINEPREFIX"/drive_c/velmoran-{uninstall.bat,install.bat,setup.exe}
 exit "$failed"
