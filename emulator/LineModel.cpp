@@ -11,8 +11,10 @@ LineModel::LineModel(const LineSettings& settings, PhoneModel phone)
       rxNoise_(settings.seed),
       txNoise_(settings.seed ^ 0x9E3779B97F4A7C15ULL) {
     if (settings.baud > 0) {
-        byteTime_ = std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(10.0 / static_cast<double>(settings.baud)));
+        // Ten bits a byte (8N1), in whole clock ticks: integer arithmetic, so
+        // every build (x87's extended precision included) gets the same time.
+        byteTime_ = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(10)) /
+                    settings.baud;
     }
 }
 

@@ -4,29 +4,19 @@
 // read on every call.
 #include "gbp/include/GBP.h"
 
-#include "gbp/src/PortMap.h"
-#include "gbp/src/SerialLink.h"
 #include "gbp/src/Session.h"
-#include "gbp/src/TraceOutput.h"
+#include "gbp/src/System.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
-// Windows: where the trace goes and its words for a port that failed live in
-// TraceWin32.cpp; the rest of this file is the same on every system.
-#ifdef _WIN32
-#include "gbp/src/TraceWin32.h"
-#else
-#include <grp.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+// Everything that differs between systems is behind System.h; this file is the
+// same on all of them.
 
 namespace {
 
@@ -40,13 +30,18 @@ std::unique_ptr<gbp::SerialLink> line;
 std::unique_ptr<gbp::Session> session;
 std::uint8_t nextSeq = 0;
 
+// An environment variable's value; empty when unset.
+std::string Env(const char* name) {
+    return gbp::EnvironmentValue(name).value_or("");
+}
+
 int EnvInt(const char* name, int fallback, int low, int high) {
-    const char* text = std::getenv(name);
-    if (text == nullptr || *text == '\0') {
+    const std::string text = Env(name);
+    if (text.empty()) {
         return fallback;
     }
     char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
+    const long value = std::strtol(text.c_str(), &end, 10);
     if (*end != '\0' || value < low || value > high) {
         return fallback;
     }
@@ -59,7 +54,7 @@ gbp::Timing TimingFromEnvironment() {
     t.retries = EnvInt("GBP_RETRIES", t.retries, 0, 20);
     // GBP_BAUD is not swapped for another rate when the line cannot be set to
     // it: any text but one of the rates leaves 0, which InitGBPMode refuses.
-    if (const char* baud = std::getenv("GBP_BAUD"); baud != nullptr && *baud != '\0') {
+    if (!Env("GBP_BAUD").empty()) {
         const int rate = EnvInt("GBP_BAUD", 0, 1, 0x7FFFFFFF);
         t.baud = gbp::SerialLink::Supports(rate) ? rate : 0;
     }
@@ -70,14 +65,14 @@ gbp::Timing TimingFromEnvironment() {
 
 // GBP_TRACE set to anything but "" or "0" turns the trace on.
 bool Tracing() {
-    const char* value = std::getenv("GBP_TRACE");
-    return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
+    const std::string value = Env("GBP_TRACE");
+    return !value.empty() && value != "0";
 }
 
 // Set for the rest of the run once standard error has refused a line.
 bool traceEnded = false;
 
-// One line of the trace, written at once to its place (TraceOutput.h). The
+// One line of the trace, written at once to its place (System.h). The
 // first line the place refuses, or could take only by making the program
 // wait, ends the trace for the run, silently: the trace never harms its host.
 void Trace(const std::string& text) {
@@ -132,51 +127,12 @@ std::int32_t Finish(bool trace, const std::string& call, std::int32_t result,
     return result;
 }
 
-#ifdef _WIN32
+// Why the device could not be used, in the system's words.
 void TraceOpenFailure(const std::string& path, int baud, const gbp::OpenFailure& failure) {
     for (const std::string& text : gbp::OpenFailureLines(path, baud, failure)) {
         Trace(text);
     }
 }
-#else
-// The name of the group that owns `path`; empty when unknown.
-std::string GroupOf(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) {
-        return {};
-    }
-    const long size = sysconf(_SC_GETGR_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    group entry{};
-    group* found = nullptr;
-    if (getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) != 0 ||
-        found == nullptr) {
-        return {};
-    }
-    return found->gr_name;
-}
-
-// Why the device could not be used, in the trace's words.
-void TraceOpenFailure(const std::string& path, int baud, const gbp::OpenFailure& failure) {
-    const std::string reason = std::strerror(failure.error);
-    const std::string step = failure.step;
-    if (step == "open") {
-        Trace("cannot open " + path + ": " + reason);
-    } else if (step == "tcgetattr") {
-        Trace(path + " is not a serial line (tcgetattr: " + reason + ")");
-    } else {
-        Trace("cannot set " + path + " to " + std::to_string(baud) + " baud, 8N1 (" + step + ": " +
-              reason + ")");
-    }
-    if (failure.error == EACCES) {
-        const std::string group = GroupOf(path);
-        Trace("hint: serial ports are open to the group dialout" +
-              (group.empty() || group == "dialout" ? std::string()
-                                                   : " (" + path + ": group " + group + ")") +
-              "; add this user to it (sudo adduser $USER dialout), then log out and in again");
-    }
-}
-#endif  // _WIN32
 
 // Lets the open session's exchanges into the trace, or keeps them out, as
 // GBP_TRACE says for the call at hand.
@@ -211,7 +167,7 @@ GBP_API std::int32_t GBP_CALL InitGBPMode(std::uint8_t port) {
     const gbp::Timing timing = TimingFromEnvironment();
     if (timing.baud == 0) {
         return Finish(trace, call, GBP_PORT_ERROR,
-                      "GBP_BAUD \"" + std::string(std::getenv("GBP_BAUD")) +
+                      "GBP_BAUD \"" + Env("GBP_BAUD") +
                           "\" is not a line rate the library sets (" + gbp::SerialLink::Rates() +
                           ")");
     }

@@ -1,5 +1,5 @@
 // The line rates the library sets: the same on every system.
-#include "gbp/src/SerialLink.h"
+#include "gbp/src/System.h"
 
 #include <string>
 

@@ -1,7 +1,8 @@
-#include "gbp/src/SerialLink.h"
+#include "gbp/src/System.h"
 
 #include <cerrno>
 #include <ctime>
+#include <memory>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -9,6 +10,14 @@
 #include <unistd.h>
 
 namespace gbp {
+
+struct SerialLink::Device {
+    int fd;
+    // The device's settings before Open changed them.
+    termios saved;
+};
+
+SerialLink::SerialLink(std::unique_ptr<Device> device) : device_(std::move(device)) {}
 
 namespace {
 
@@ -97,22 +106,22 @@ std::unique_ptr<SerialLink> SerialLink::Open(const std::string& path, int baud,
     }
     // Whatever the line held from before this session is not for it.
     tcflush(fd, TCIOFLUSH);
-    return std::unique_ptr<SerialLink>(new SerialLink(fd, saved));
+    return std::unique_ptr<SerialLink>(new SerialLink(std::make_unique<Device>(Device{fd, saved})));
 }
 
 SerialLink::~SerialLink() {
     // Drop unsent output so neither the settings nor close() wait for a stuck
     // line, then put the device's own settings back (a line that has gone
     // refuses them, and there is nothing left to keep).
-    tcflush(fd_, TCIOFLUSH);
-    tcsetattr(fd_, TCSANOW, &saved_);
-    close(fd_);
+    tcflush(device_->fd, TCIOFLUSH);
+    tcsetattr(device_->fd, TCSANOW, &device_->saved);
+    close(device_->fd);
 }
 
 Link::Status SerialLink::Send(std::span<const std::uint8_t> bytes, Clock::time_point deadline) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = write(device_->fd, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
             continue;
@@ -123,7 +132,7 @@ Link::Status SerialLink::Send(std::span<const std::uint8_t> bytes, Clock::time_p
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
             return Status::Dropped;
         }
-        pollfd p{fd_, POLLOUT, 0};
+        pollfd p{device_->fd, POLLOUT, 0};
         const int timeout = MsUntil(deadline);
         if (timeout == 0) {
             return Status::Timeout;
@@ -142,7 +151,7 @@ Link::Status SerialLink::Send(std::span<const std::uint8_t> bytes, Clock::time_p
 Link::Status SerialLink::Receive(std::vector<std::uint8_t>& out, Clock::time_point deadline) {
     for (;;) {
         std::uint8_t buffer[4096];
-        const ssize_t n = read(fd_, buffer, sizeof buffer);
+        const ssize_t n = read(device_->fd, buffer, sizeof buffer);
         if (n > 0) {
             out.insert(out.end(), buffer, buffer + n);
             return Status::Ok;
@@ -161,7 +170,7 @@ Link::Status SerialLink::Receive(std::vector<std::uint8_t>& out, Clock::time_poi
         if (timeout == 0) {
             return Status::Timeout;
         }
-        pollfd p{fd_, POLLIN, 0};
+        pollfd p{device_->fd, POLLIN, 0};
         const int r = poll(&p, 1, timeout);
         if (r < 0 && errno != EINTR) {
             return Status::Dropped;

@@ -1,5 +1,5 @@
 // Text at the library's Windows edge: the library works in UTF-8, Windows in
-// UTF-16. Windows only.
+// UTF-16.
 #pragma once
 
 #include <optional>
@@ -10,10 +10,6 @@ namespace gbp {
 // UTF-8 to UTF-16 and back; invalid sequences become U+FFFD.
 std::wstring Widen(const std::string& text);
 std::string Narrow(const std::wstring& text);
-
-// The process environment's value of `name` (GetEnvironmentVariableW), in
-// UTF-8; none when unset.
-std::optional<std::string> EnvironmentValue(const char* name);
 
 // The system's text for a GetLastError() code, without the closing full stop
 // and line break, followed by the code: "Access is denied (error 5)".

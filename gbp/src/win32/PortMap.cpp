@@ -2,8 +2,7 @@
 // GBP_COM<n> when set and not empty (a device path such as \\.\COM12 or
 // \\.\USBSER000), else the port itself, \\.\COM<n>. The \\.\ form opens every
 // port, also those above COM9.
-#include "gbp/src/PortMap.h"
-#include "gbp/src/Win32Text.h"
+#include "gbp/src/System.h"
 
 namespace gbp {
 

@@ -1,7 +1,11 @@
-#include "gbp/src/TraceOutput.h"
+// Where the trace goes on POSIX systems, and its words for a port that could
+// not be used (System.h).
+#include "gbp/src/System.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -109,6 +113,51 @@ private:
 bool WriteTraceLine(std::string_view line) {
     Output output;
     return output.Write(line);
+}
+
+namespace {
+
+// The name of the group that owns `path`; empty when unknown.
+std::string GroupOf(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        return {};
+    }
+    const long size = sysconf(_SC_GETGR_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    group entry{};
+    group* found = nullptr;
+    if (getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) != 0 ||
+        found == nullptr) {
+        return {};
+    }
+    return found->gr_name;
+}
+
+}  // namespace
+
+std::vector<std::string> OpenFailureLines(const std::string& path, int baud,
+                                          const OpenFailure& failure) {
+    const std::string reason = std::strerror(failure.error);
+    const std::string step = failure.step;
+    std::vector<std::string> lines;
+    if (step == "open") {
+        lines.push_back("cannot open " + path + ": " + reason);
+    } else if (step == "tcgetattr") {
+        lines.push_back(path + " is not a serial line (tcgetattr: " + reason + ")");
+    } else {
+        lines.push_back("cannot set " + path + " to " + std::to_string(baud) + " baud, 8N1 (" +
+                        step + ": " + reason + ")");
+    }
+    if (failure.error == EACCES) {
+        const std::string group = GroupOf(path);
+        lines.push_back(
+            "hint: serial ports are open to the group dialout" +
+            (group.empty() || group == "dialout" ? std::string()
+                                                 : " (" + path + ": group " + group + ")") +
+            "; add this user to it (sudo adduser $USER dialout), then log out and in again");
+    }
+    return lines;
 }
 
 }  // namespace gbp

@@ -1,7 +1,7 @@
-#include "gbp/src/TraceWin32.h"
-
-#include "gbp/src/TraceOutput.h"
-#include "gbp/src/Win32Text.h"
+// Where the trace goes on Windows, and its words for a port that could not be
+// used (System.h).
+#include "gbp/src/System.h"
+#include "gbp/src/win32/Text.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "gbp/src/PortMap.h"
+#include "gbp/src/System.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -14,8 +14,7 @@ namespace {
 
 // An environment variable's value; empty when unset.
 std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
+    return EnvironmentValue(name).value_or("");
 }
 
 bool Absolute(const std::string& path) {

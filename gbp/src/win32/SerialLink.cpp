@@ -4,19 +4,22 @@
 // on WaitCommEvent, and the modem lines are left as SetCommState puts them
 // (DTR and RTS on), so a port without modem lines (a USB adapter, a
 // pseudo-terminal under Wine) works as well.
-#include "gbp/src/SerialLink.h"
-#include "gbp/src/Win32Text.h"
+#include "gbp/src/System.h"
+#include "gbp/src/win32/Text.h"
 
 #include <algorithm>
+#include <memory>
 #include <windows.h>
 
 namespace gbp {
 
-namespace {
+struct SerialLink::Device {
+    HANDLE handle;
+};
 
-HANDLE Handle(void* handle) {
-    return static_cast<HANDLE>(handle);
-}
+SerialLink::SerialLink(std::unique_ptr<Device> device) : device_(std::move(device)) {}
+
+namespace {
 
 // Milliseconds left until the deadline, rounded up so a wait never ends just
 // before it; 0 once it has passed.
@@ -103,17 +106,17 @@ std::unique_ptr<SerialLink> SerialLink::Open(const std::string& path, int baud,
     }
     // Whatever the line held from before this session is not for it.
     Purge(port);
-    return std::unique_ptr<SerialLink>(new SerialLink(port));
+    return std::unique_ptr<SerialLink>(new SerialLink(std::make_unique<Device>(Device{port})));
 }
 
 SerialLink::~SerialLink() {
     // Drop unsent output so closing never waits for a stuck line.
-    Purge(Handle(handle_));
-    CloseHandle(Handle(handle_));
+    Purge(device_->handle);
+    CloseHandle(device_->handle);
 }
 
 Link::Status SerialLink::Send(std::span<const std::uint8_t> bytes, Clock::time_point deadline) {
-    const HANDLE port = Handle(handle_);
+    const HANDLE port = device_->handle;
     std::size_t done = 0;
     while (done < bytes.size()) {
         const DWORD left = MsUntil(deadline);
@@ -134,7 +137,7 @@ Link::Status SerialLink::Send(std::span<const std::uint8_t> bytes, Clock::time_p
 }
 
 Link::Status SerialLink::Receive(std::vector<std::uint8_t>& out, Clock::time_point deadline) {
-    const HANDLE port = Handle(handle_);
+    const HANDLE port = device_->handle;
     for (;;) {
         // With no time left, one read that takes only what is already there.
         const DWORD left = MsUntil(deadline);

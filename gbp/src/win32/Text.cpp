@@ -1,4 +1,8 @@
-#include "gbp/src/Win32Text.h"
+// The library's text at its Windows edge, and the environment read through
+// GetEnvironmentVariableW (System.h), so that values in any language arrive
+// intact.
+#include "gbp/src/win32/Text.h"
+#include "gbp/src/System.h"
 
 #include <string>
 #include <vector>
