@@ -13,8 +13,8 @@ LineModel::LineModel(const LineSettings& settings, PhoneModel phone)
     if (settings.baud > 0) {
         // Ten bits a byte (8N1), in whole clock ticks: integer arithmetic, so
         // every build (x87's extended precision included) gets the same time.
-        byteTime_ = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(10)) /
-                    settings.baud;
+        byteTime_ =
+            std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(10)) / settings.baud;
     }
 }
 

@@ -19,8 +19,7 @@
 // Pushes `count` 32-bit words (words[0] the first argument) on a 16-byte
 // aligned stack, calls `function`, and restores the stack pointer from its
 // own frame afterwards; returns what the function left in EAX.
-extern "C" std::int32_t VelmoranCallKeepingStack(const void* function,
-                                                 const std::uint32_t* words,
+extern "C" std::int32_t VelmoranCallKeepingStack(const void* function, const std::uint32_t* words,
                                                  std::uint32_t count);
 #endif
 
@@ -43,7 +42,9 @@ public:
 private:
 #if defined(VELMORAN_GBP_EITHER_CONVENTION)
     // Each argument takes one 32-bit stack slot, as both conventions pass it.
-    static std::uint32_t StackWord(std::uint8_t value) { return value; }
+    static std::uint32_t StackWord(std::uint8_t value) {
+        return value;
+    }
     static std::uint32_t StackWord(std::int32_t value) {
         return static_cast<std::uint32_t>(value);
     }

@@ -167,9 +167,8 @@ GBP_API std::int32_t GBP_CALL InitGBPMode(std::uint8_t port) {
     const gbp::Timing timing = TimingFromEnvironment();
     if (timing.baud == 0) {
         return Finish(trace, call, GBP_PORT_ERROR,
-                      "GBP_BAUD \"" + Env("GBP_BAUD") +
-                          "\" is not a line rate the library sets (" + gbp::SerialLink::Rates() +
-                          ")");
+                      "GBP_BAUD \"" + Env("GBP_BAUD") + "\" is not a line rate the library sets (" +
+                          gbp::SerialLink::Rates() + ")");
     }
     const gbp::PortDevice device = gbp::MapPort(port);
     if (device.error != 0) {

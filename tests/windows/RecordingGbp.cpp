@@ -15,7 +15,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
 #include <windows.h>
 
 namespace {
@@ -57,8 +56,7 @@ GBP_API int32_t GBP_CALL ClearNVMFile(uint8_t first, uint8_t second) {
     return entry ? GBP_OK : GBP_REFUSED;
 }
 
-GBP_API int32_t GBP_CALL ReadNVMFile(uint8_t first, uint8_t second, uint8_t* data,
-                                     int32_t fourth) {
+GBP_API int32_t GBP_CALL ReadNVMFile(uint8_t first, uint8_t second, uint8_t* data, int32_t fourth) {
     Note("ReadNVMFile " + std::to_string(first) + " " + std::to_string(second) + " " +
          std::to_string(fourth));
     std::ifstream entry(Beside(L"entry.sec"), std::ios::binary);

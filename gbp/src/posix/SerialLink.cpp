@@ -1,9 +1,11 @@
+// The serial line on POSIX systems (System.h): a real port or a pseudo-terminal
+// in raw mode, non-blocking, every wait bounded by poll() and the deadline.
 #include "gbp/src/System.h"
 
 #include <cerrno>
 #include <ctime>
-#include <memory>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <string>
 #include <termios.h>

@@ -2,6 +2,7 @@
 // GetEnvironmentVariableW (System.h), so that values in any language arrive
 // intact.
 #include "gbp/src/win32/Text.h"
+
 #include "gbp/src/System.h"
 
 #include <string>
