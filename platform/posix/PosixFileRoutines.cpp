@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -31,6 +32,36 @@ int NotRegularFile(const struct stat& st) {
     return S_ISDIR(st.st_mode) ? EISDIR : EACCES;
 }
 
+// What OpenRegular opened: the descriptor and the file's status, or the errno
+// of the step that failed (the descriptor is closed then).
+struct OpenedFile {
+    FdGuard file;
+    struct stat status {};
+    int error = 0;
+};
+
+// Opens path with flags and refuses anything but a regular file: the open,
+// fstat of what it opened, then the check. Where create, a missing file is
+// made by a second open with O_CREAT (0666 less the umask): an existing file
+// is opened without it, which a shared folder with the sticky bit may refuse
+// for another user's file that is writable.
+OpenedFile OpenRegular(const std::string& path, int flags, bool create = false) {
+    OpenedFile opened;
+    opened.file = FdGuard(::open(path.c_str(), flags));
+    if (opened.file.get() < 0 && create && errno == ENOENT) {
+        opened.file = FdGuard(::open(path.c_str(), flags | O_CREAT, 0666));
+    }
+    if (opened.file.get() < 0 || ::fstat(opened.file.get(), &opened.status) != 0) {
+        opened.error = errno;
+    } else {
+        opened.error = NotRegularFile(opened.status);
+    }
+    if (opened.error != 0) {
+        opened.file.Close();
+    }
+    return opened;
+}
+
 // Opens path for reading only, refusing anything but a regular file before it
 // is opened: a named pipe would make a plain open wait for a writer, and a
 // device may do something on being opened. The open cannot block in case path
@@ -42,17 +73,11 @@ FdGuard OpenRegularForReading(const std::string& path) {
             RaiseInOutError(refused, path);
         }
     }
-    FdGuard file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (file.get() < 0) {
-        RaiseInOutError(errno, path);
+    OpenedFile opened = OpenRegular(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (opened.error != 0) {
+        RaiseInOutError(opened.error, path);
     }
-    if (::fstat(file.get(), &st) != 0) {
-        RaiseInOutError(errno, path);
-    }
-    if (const int refused = NotRegularFile(st); refused != 0) {
-        RaiseInOutError(refused, path);
-    }
-    return file;
+    return std::move(opened.file);
 }
 
 // The temporary file of one replacement: closed and removed on every path
@@ -366,24 +391,12 @@ void OverwriteInPlace(int fd, const void* data, std::size_t size, const std::str
 // Creates target, or opens it as it is, for writing in place; the kernel
 // follows a link, where it will.
 FdGuard OpenForWritingInPlace(const std::string& target, const ReplaceFailure& fail) {
-    // An existing file is opened without O_CREAT, which a shared folder with
-    // the sticky bit may refuse for another user's file that is writable.
-    constexpr int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    FdGuard file(::open(target.c_str(), flags));
-    if (file.get() < 0 && errno == ENOENT) {
-        file = FdGuard(::open(target.c_str(), flags | O_CREAT, 0666));
+    OpenedFile opened =
+        OpenRegular(target, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, /*create=*/true);
+    if (opened.error != 0) {
+        fail.Create(opened.error, target);
     }
-    if (file.get() < 0) {
-        fail.Create(errno, target);
-    }
-    struct stat st {};
-    if (::fstat(file.get(), &st) != 0) {
-        fail.Create(errno, target);
-    }
-    if (const int refused = NotRegularFile(st); refused != 0) {
-        fail.Create(refused, target);
-    }
-    return file;
+    return std::move(opened.file);
 }
 
 // Writes the block over the file open in fd, then closes it and checks that.
@@ -483,17 +496,12 @@ void ReplaceExisting(const std::string& path, const struct stat& named, const vo
         fail.Create(EACCES, path);
     }
     // The kernel opens the file, following links as it does for this user.
-    FdGuard file(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.get() < 0) {
-        fail.Create(errno, path);
+    OpenedFile opened = OpenRegular(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (opened.error != 0) {
+        fail.Create(opened.error, path);
     }
-    struct stat old {};
-    if (::fstat(file.get(), &old) != 0) {
-        fail.Create(errno, path);
-    }
-    if (const int refused = NotRegularFile(old); refused != 0) {
-        fail.Create(refused, path);
-    }
+    FdGuard& file = opened.file;
+    const struct stat& old = opened.status;
     if ((old.st_mode & 0222) == 0) {
         fail.Create(EACCES, path);
     }
