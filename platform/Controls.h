@@ -11,7 +11,7 @@
 #pragma once
 
 #include "platform/ColorValue.h"
-#include "platform/Geometry.h"
+#include "platform/Rect.h"
 #include "platform/Picture.h"
 #include "platform/PixelBuffer.h"
 

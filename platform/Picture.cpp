@@ -3,7 +3,7 @@
 #include "platform/BitmapFile.h"
 #include "platform/FileRoutines.h"
 #include "platform/PictureFormats.h"
-#include "platform/Rectangle.h"
+#include "platform/PaintRectangle.h"
 
 #include <stdexcept>
 #include <utility>

@@ -7,7 +7,7 @@
 #include "platform/Application.h"
 #include "platform/ColorValue.h"
 #include "platform/Controls.h"
-#include "platform/Geometry.h"
+#include "platform/Rect.h"
 #include "platform/PixelBuffer.h"
 
 #include <QApplication>
