@@ -11,9 +11,9 @@
 #pragma once
 
 #include "platform/ColorValue.h"
-#include "platform/Rect.h"
 #include "platform/Picture.h"
 #include "platform/PixelBuffer.h"
+#include "platform/Rect.h"
 
 #include <functional>
 #include <memory>

@@ -8,6 +8,10 @@
 
 #include <string>
 
+// Internal to the file routines; each system defines what it gives in this
+// namespace too.
+namespace file_routines {
+
 // Why a file step failed, as far as the user's text tells it apart.
 enum class FileFailureCause {
     NotFound,          // "File not found", or "Invalid filename" without the folder
@@ -56,3 +60,5 @@ private:
     std::string given_;
     FileErrorTexts texts_;
 };
+
+}  // namespace file_routines

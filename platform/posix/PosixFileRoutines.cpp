@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <utility>
 
+using namespace file_routines;
+
 namespace {
 
 std::string NameOf(const std::string& path) {
@@ -523,15 +525,15 @@ int CloseDescriptor(int fd) {
     return ::close(fd) == 0 ? 0 : errno;
 }
 
-const char* const FolderSeparators = "/";
-const bool PathsHaveDrives = false;
+const char* const file_routines::FolderSeparators = "/";
+const bool file_routines::PathsHaveDrives = false;
 
-bool IsFolder(const std::string& path) {
+bool file_routines::IsFolder(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-FileFailureCause CauseOfError(int errorNumber) {
+FileFailureCause file_routines::CauseOfError(int errorNumber) {
     switch (errorNumber) {
         case ENOENT:
             return FileFailureCause::NotFound;

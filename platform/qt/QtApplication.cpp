@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QSettings>
 
+using namespace qt;
+
 namespace {
 
 // Qt's file dialogs read the last folder, a history of folders and their

@@ -11,6 +11,8 @@
 
 #include <map>
 
+using namespace qt;
+
 namespace {
 
 // Wine's free replacement for "MS Sans Serif", from Debian's fonts-wine.
@@ -47,7 +49,7 @@ const QString& FamilyFor(const std::string& name) {
 
 }  // namespace
 
-QFont QtFont(const TFont& face) {
+QFont qt::QtFont(const TFont& face) {
     const QString& family = FamilyFor(face.Name);
     QFont font;
     // Wine's MS Sans Serif holds bitmaps at 13, 16 and 20 pixels only: on a
@@ -127,7 +129,7 @@ void TButton::SetFocus() {
 
 // --- radio group -------------------------------------------------------------
 
-void QtRadioGroupWidget::paintEvent(QPaintEvent*) {
+void qt::QtRadioGroupWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect frame = rect().adjusted(0, 2, -1, -1);
     painter.setPen(QColor(0x80, 0x80, 0x80));

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
+using namespace qt;
+
 namespace {
 
 // Shows the picture file selected in a dialog, scaled to fit, with its size.

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+using namespace qt;
+
 namespace {
 
 class QtPainter final : public TFormPainter {
@@ -47,7 +49,7 @@ private:
 
 }  // namespace
 
-QImage QtImageView(const TPixelBuffer& pixels, QImage::Format format) {
+QImage qt::QtImageView(const TPixelBuffer& pixels, QImage::Format format) {
     if (pixels.Empty()) {
         return QImage();
     }
@@ -55,7 +57,7 @@ QImage QtImageView(const TPixelBuffer& pixels, QImage::Format format) {
                   static_cast<qsizetype>(pixels.Width()) * 4, format);
 }
 
-TPixelBuffer PixelsFromQtImage(const QImage& image) {
+TPixelBuffer qt::PixelsFromQtImage(const QImage& image) {
     if (image.isNull()) {
         return TPixelBuffer();
     }
@@ -68,7 +70,7 @@ TPixelBuffer PixelsFromQtImage(const QImage& image) {
     return pixels;
 }
 
-QtFormWidget::QtFormWidget(TForm& form) : QWidget(nullptr), form_(form) {
+qt::QtFormWidget::QtFormWidget(TForm& form) : QWidget(nullptr), form_(form) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -76,7 +78,7 @@ QtFormWidget::QtFormWidget(TForm& form) : QWidget(nullptr), form_(form) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void QtFormWidget::paintEvent(QPaintEvent* event) {
+void qt::QtFormWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setClipRegion(event->region());
     QtPainter facePainter(painter);
@@ -97,7 +99,7 @@ TForm::~TForm() {
     }
 }
 
-void AddWinControl(TForm& form, TWinControl& control, QWidget& widget) {
+void qt::AddWinControl(TForm& form, TWinControl& control, QWidget& widget) {
     TForm::Impl& impl = form.Native();
     // Tab order is creation order: each new control follows the last one.
     if (!impl.widgets.empty()) {
@@ -107,7 +109,7 @@ void AddWinControl(TForm& form, TWinControl& control, QWidget& widget) {
     impl.widgets.push_back(&widget);
 }
 
-void RemoveWinControl(TForm& form, const TWinControl& control) {
+void qt::RemoveWinControl(TForm& form, const TWinControl& control) {
     TForm::Impl& impl = form.Native();
     const auto it = std::find(impl.controls.begin(), impl.controls.end(), &control);
     if (it == impl.controls.end()) {

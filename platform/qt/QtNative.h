@@ -7,8 +7,8 @@
 #include "platform/Application.h"
 #include "platform/ColorValue.h"
 #include "platform/Controls.h"
-#include "platform/Rect.h"
 #include "platform/PixelBuffer.h"
+#include "platform/Rect.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -26,6 +26,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// The backend's own helpers are in namespace qt; the face's classes and what
+// each holds (its Impl) keep the face's names.
+namespace qt {
 
 inline QString QtText(const std::string& text) {
     return QString::fromStdString(text);
@@ -59,6 +63,15 @@ TPixelBuffer PixelsFromQtImage(const QImage& image);
 // on a scaled screen always a smoothly scalable one; the pixel size as given.
 QFont QtFont(const TFont& font);
 
+// The radio group's own widget: an etched frame around its items.
+class QtRadioGroupWidget final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // The window of a form: it paints the client area through TForm::PaintClient.
 class QtFormWidget final : public QWidget {
 public:
@@ -71,8 +84,10 @@ private:
     TForm& form_;
 };
 
+}  // namespace qt
+
 struct TForm::Impl {
-    std::unique_ptr<QtFormWidget> widget;
+    std::unique_ptr<qt::QtFormWidget> widget;
     // Windowed controls in creation order; the form deletes them.
     std::vector<TWinControl*> controls;
     // The Qt widget of each, in the same order.
@@ -86,18 +101,9 @@ struct TButton::Impl {
     std::function<void()> onClick;
 };
 
-// The radio group's own widget: an etched frame around its items.
-class QtRadioGroupWidget final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
-
 struct TRadioGroup::Impl {
     TForm& owner;
-    QPointer<QtRadioGroupWidget> widget;
+    QPointer<qt::QtRadioGroupWidget> widget;
     QButtonGroup* group = nullptr;  // a child of widget
     std::vector<QRadioButton*> buttons;
     std::vector<std::string> items;
@@ -107,6 +113,8 @@ struct TRadioGroup::Impl {
 struct TApplication::Impl {
     std::unique_ptr<QApplication> application;
 };
+
+namespace qt {
 
 // The form registers a windowed control it then owns.
 void AddWinControl(TForm& form, TWinControl& control, QWidget& widget);
@@ -123,3 +131,5 @@ inline QPushButton& QtWidget(const TButton& button) {
 inline QWidget& QtWidget(const TRadioGroup& group) {
     return *group.Native().widget;
 }
+
+}  // namespace qt

@@ -5,9 +5,11 @@
 #include <map>
 #include <tuple>
 
+using namespace win32;
+
 // --- fonts ------------------------------------------------------------------------
 
-HFONT Win32Font(const TFont& font, int dpi) {
+HFONT win32::Win32Font(const TFont& font, int dpi) {
     static std::map<std::tuple<std::string, int, int>, HFONT> fonts;
     const auto key = std::make_tuple(font.Name, font.PixelSize, dpi);
     const auto it = fonts.find(key);

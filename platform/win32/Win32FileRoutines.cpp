@@ -16,6 +16,9 @@
 #include <string>
 #include <utility>
 
+using namespace file_routines;
+using namespace win32;
+
 namespace {
 
 // Closes a handle exactly once, on every path.
@@ -300,15 +303,15 @@ bool ReplaceWhole(const std::string& path, bool exists, DWORD attributes, const 
 
 }  // namespace
 
-const char* const FolderSeparators = "\\/";
-const bool PathsHaveDrives = true;
+const char* const file_routines::FolderSeparators = "\\/";
+const bool file_routines::PathsHaveDrives = true;
 
-bool IsFolder(const std::string& path) {
+bool file_routines::IsFolder(const std::string& path) {
     const DWORD attributes = GetFileAttributesW(WideText(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-FileFailureCause CauseOfError(int errorNumber) {
+FileFailureCause file_routines::CauseOfError(int errorNumber) {
     switch (static_cast<DWORD>(errorNumber)) {
         case ERROR_FILE_NOT_FOUND:
             return FileFailureCause::NotFound;

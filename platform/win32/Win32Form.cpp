@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+using namespace win32;
+
 namespace {
 
 constexpr const wchar_t* FormWindowClass = L"VelmoranForm";
@@ -258,8 +260,8 @@ const TPixelBuffer* NearestSize(const std::vector<TPixelBuffer>& sizes, int want
 
 }  // namespace
 
-HWND CreateChildButton(TForm& form, const std::string& text, DWORD style, const TRect& bounds,
-                       const std::function<void()>* onClicked) {
+HWND win32::CreateChildButton(TForm& form, const std::string& text, DWORD style,
+                              const TRect& bounds, const std::function<void()>* onClicked) {
     TForm::Impl& impl = form.Native();
     const RECT r = ScaledRect(bounds);
     HWND child = CreateWindowExW(
@@ -275,13 +277,13 @@ HWND CreateChildButton(TForm& form, const std::string& text, DWORD style, const 
     return child;
 }
 
-void AddWinControl(TForm& form, TWinControl& control, const std::vector<HWND>& windows) {
+void win32::AddWinControl(TForm& form, TWinControl& control, const std::vector<HWND>& windows) {
     TForm::Impl& impl = form.Native();
     impl.controls.push_back(&control);
     impl.windows.push_back(windows);
 }
 
-void RemoveWinControl(TForm& form, const TWinControl& control) {
+void win32::RemoveWinControl(TForm& form, const TWinControl& control) {
     TForm::Impl& impl = form.Native();
     const auto it = std::find(impl.controls.begin(), impl.controls.end(), &control);
     if (it == impl.controls.end()) {
@@ -291,7 +293,7 @@ void RemoveWinControl(TForm& form, const TWinControl& control) {
     impl.controls.erase(it);
 }
 
-bool HandleDialogKeys(MSG& message) {
+bool win32::HandleDialogKeys(MSG& message) {
     if (message.hwnd == nullptr || message.message < WM_KEYFIRST || message.message > WM_KEYLAST) {
         return false;
     }

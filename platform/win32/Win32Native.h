@@ -19,6 +19,10 @@
 #undef MessageBox
 #undef DrawText
 
+// The backend's own helpers are in namespace win32; the face's classes and
+// what each holds (its Impl) keep the face's names.
+namespace win32 {
+
 // --- text: UTF-8 in the face, UTF-16 at the Windows API ------------------------
 
 std::wstring WideText(const std::string& text);
@@ -72,6 +76,8 @@ BITMAPINFO TopDownBitmapInfo(int width, int height);
 // IDCANCEL, which the dialog manager sends for Return and Escape.
 constexpr int FirstControlId = 100;
 
+}  // namespace win32
+
 struct TForm::Impl {
     HWND window = nullptr;
     int clientWidth = 0;  // at scale 1
@@ -82,7 +88,7 @@ struct TForm::Impl {
     // (a radio group: its frame first, then its items).
     std::vector<TWinControl*> controls;
     std::vector<std::vector<HWND>> windows;
-    int nextId = FirstControlId;
+    int nextId = win32::FirstControlId;
 };
 
 struct TButton::Impl {
@@ -110,6 +116,8 @@ struct TApplication::Impl {
     // is its own and shows the application title.
     HWND window = nullptr;
 };
+
+namespace win32 {
 
 // Creates a child window of the form (a BUTTON of the given style) at the
 // bounds given at scale 1, with the form's font and a control identifier of
@@ -156,3 +164,5 @@ LRESULT GuardedMessage(Work&& work) noexcept {
     }
     return 0;
 }
+
+}  // namespace win32
