@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TForm;
@@ -129,50 +130,62 @@ private:
 };
 
 // A control of the window system on the form: a tab stop, in the tab order of
-// creation. Backend.
+// creation, over one native window of the backend (a radio group's frame).
+// From its construction to its destruction it is in its form's list of
+// windowed controls; the form destroys the ones left with itself.
 class TWinControl {
 public:
-    virtual ~TWinControl() = default;
+    virtual ~TWinControl();
     TWinControl(const TWinControl&) = delete;
     TWinControl& operator=(const TWinControl&) = delete;
 
+    TForm& Owner() const { return owner_; }
+
+    // Backend, over the native window:
+    //
     // In client coordinates at scale 1, as created.
-    virtual TRect BoundsRect() const = 0;
-    virtual bool Enabled() const = 0;
+    TRect BoundsRect() const;
+    bool Enabled() const;
     // A disabled control takes no clicks and no focus, and looks disabled.
-    virtual void SetEnabled(bool enabled) = 0;
-    virtual bool Visible() const = 0;
+    virtual void SetEnabled(bool enabled);
+    bool Visible() const;
     // Whether it (or, for a group, one of its items) has the keyboard focus.
-    virtual bool Focused() const = 0;
-    virtual void SetFocus() = 0;
+    virtual bool Focused() const;
+    virtual void SetFocus();
+
+    struct Window;  // the backend's
+    Window& NativeWindow() const { return *window_; }
 
 protected:
-    TWinControl() = default;
+    explicit TWinControl(TForm& owner);
+    // Takes the native window the control's constructor made.
+    void SetNativeWindow(Window* window) { window_.reset(window); }
+
+private:
+    // Destroys the native window. Backend.
+    struct WindowDeleter {
+        void operator()(Window* window) const;
+    };
+    TForm& owner_;
+    std::unique_ptr<Window, WindowDeleter> window_;
 };
 
 // A push button with the form's font; never a default or cancel button, no
 // hint, no shortcut. A click runs its command through TForm::RunCommand.
 class TButton final : public TWinControl {
 public:
+    // Backend.
     TButton(TForm& owner, const std::string& caption, int left, int top, int width, int height);
-    ~TButton() override;
 
     // The command a click runs, inside the application's error handler.
-    void SetOnClick(std::function<void()> handler);
-    const std::string& Caption() const;
-
-    TRect BoundsRect() const override;
-    bool Enabled() const override;
-    void SetEnabled(bool enabled) override;
-    bool Visible() const override;
-    bool Focused() const override;
-    void SetFocus() override;
-
-    struct Impl;  // the backend's
-    Impl& Native() const { return *impl_; }
+    void SetOnClick(std::function<void()> handler) { onClick_ = std::move(handler); }
+    const std::string& Caption() const { return caption_; }
 
 private:
-    std::unique_ptr<Impl> impl_;
+    // The backend's click: runs the command.
+    void Clicked();
+    std::string caption_;
+    std::function<void()> onClick_;
 };
 
 // A column of radio buttons without a caption inside an etched frame, with
@@ -180,23 +193,22 @@ private:
 // goes to the checked item, the arrow keys move the check.
 class TRadioGroup final : public TWinControl {
 public:
+    // Backend.
     TRadioGroup(TForm& owner, const std::vector<std::string>& items, int left, int top, int width,
                 int height);
     ~TRadioGroup() override;
 
-    int ItemIndex() const;  // -1 when none is checked
+    int ItemIndex() const;  // -1 when none is checked; backend
     // Checks the item; an index outside the items changes nothing.
     void SetItemIndex(int index);
-    int Count() const;
-    const std::string& Item(int index) const;
+    int Count() const { return static_cast<int>(items_.size()); }
+    const std::string& Item(int index) const { return items_.at(static_cast<std::size_t>(index)); }
     // The background of the group and its items.
     void SetColor(TColorValue value);
-    TColorValue Color() const;
+    TColorValue Color() const { return color_; }
 
-    TRect BoundsRect() const override;
-    bool Enabled() const override;
+    // Backend: where the items differ from one native window.
     void SetEnabled(bool enabled) override;
-    bool Visible() const override;
     bool Focused() const override;
     void SetFocus() override;
 
@@ -204,6 +216,11 @@ public:
     Impl& Native() const { return *impl_; }
 
 private:
+    // Backend: checks the item (a valid index) and shows the colour.
+    void CheckItem(int index);
+    void ShowColor();
+    std::vector<std::string> items_;
+    TColorValue color_ = 0xC0C0C0;
     std::unique_ptr<Impl> impl_;
 };
 
@@ -247,8 +264,10 @@ public:
         return graphics_;
     }
 
+    // The windowed controls in creation order.
+    const std::vector<TWinControl*>& WinControls() const { return winControls_; }
     // The windowed controls in the order the window system moves the focus
-    // through them with the Tab key: their creation order.
+    // through them with the Tab key: their creation order. Backend.
     std::vector<TWinControl*> TabOrder() const;
     // The control with the keyboard focus, or none.
     TWinControl* FocusedControl() const;
@@ -279,8 +298,15 @@ public:
     Impl& Native() const { return *impl_; }
 
 private:
+    friend class TWinControl;
+    // What every backend's destructor does first: the application forgets
+    // the form, then its windowed controls go, newest first as the window
+    // system would, then its graphic controls.
+    void DestroyControls();
+
     std::unique_ptr<Impl> impl_;
     TColorValue color_ = 0xC0C0C0;
     std::string caption_;
     std::vector<std::unique_ptr<TGraphicControl>> graphics_;
+    std::vector<TWinControl*> winControls_;
 };

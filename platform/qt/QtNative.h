@@ -88,26 +88,17 @@ private:
 
 struct TForm::Impl {
     std::unique_ptr<qt::QtFormWidget> widget;
-    // Windowed controls in creation order; the form deletes them.
-    std::vector<TWinControl*> controls;
-    // The Qt widget of each, in the same order.
-    std::vector<QWidget*> widgets;
 };
 
-struct TButton::Impl {
-    TForm& owner;
-    QPointer<QPushButton> button;
-    std::string caption;
-    std::function<void()> onClick;
+// A windowed control's widget, a child of the form's; deleted with the
+// control (a group's items are its children and go with it).
+struct TWinControl::Window {
+    QPointer<QWidget> widget;
 };
 
 struct TRadioGroup::Impl {
-    TForm& owner;
-    QPointer<qt::QtRadioGroupWidget> widget;
-    QButtonGroup* group = nullptr;  // a child of widget
+    QButtonGroup* group = nullptr;  // a child of the group's widget
     std::vector<QRadioButton*> buttons;
-    std::vector<std::string> items;
-    TColorValue color = 0xC0C0C0;
 };
 
 struct TApplication::Impl {
@@ -116,20 +107,19 @@ struct TApplication::Impl {
 
 namespace qt {
 
-// The form registers a windowed control it then owns.
-void AddWinControl(TForm& form, TWinControl& control, QWidget& widget);
-// A windowed control being destroyed leaves its form's list.
-void RemoveWinControl(TForm& form, const TWinControl& control);
+// Puts the widget of a new windowed control after the one made before it in
+// the tab order, which is creation order.
+void FollowInTabOrder(const TWinControl& control);
 
 // The Qt widget of a form or a windowed control.
 inline QWidget& QtWidget(const TForm& form) {
     return *form.Native().widget;
 }
-inline QPushButton& QtWidget(const TButton& button) {
-    return *button.Native().button;
+inline QWidget& QtWidget(const TWinControl& control) {
+    return *control.NativeWindow().widget;
 }
-inline QWidget& QtWidget(const TRadioGroup& group) {
-    return *group.Native().widget;
+inline QPushButton& QtWidget(const TButton& button) {
+    return static_cast<QPushButton&>(*button.NativeWindow().widget);
 }
 
 }  // namespace qt
