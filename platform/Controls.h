@@ -1,6 +1,9 @@
 // The form and its controls: the window framework's face, the same on every
-// platform; a backend (platform/qt/, ...) carries out the members this file
-// does not define.
+// platform.
+//
+// A declaration whose comment ends "Backend." is carried out by each backend
+// (platform/qt/, platform/win32/); the rest is shared (Controls.cpp or
+// inline here).
 //
 // Rectangles, pictures and labels are graphic controls: plain data here, drawn
 // by the form itself (TForm::PaintClient) in the order they were created, each
@@ -42,7 +45,7 @@ int TextWidth(const TFont& font, const std::string& text);
 
 // What a graphic control paints with; the backend's form hands one to
 // TForm::PaintClient. Coordinates are client coordinates; everything is
-// clipped to the client area.
+// clipped to the client area. Backend.
 class TFormPainter {
 public:
     // Fills the rectangle with a colour.
@@ -141,19 +144,23 @@ public:
 
     TForm& Owner() const { return owner_; }
 
-    // Backend, over the native window:
-    //
-    // In client coordinates at scale 1, as created.
+    // In client coordinates at scale 1, as created. Backend.
     TRect BoundsRect() const;
+    // Backend.
     bool Enabled() const;
     // A disabled control takes no clicks and no focus, and looks disabled.
+    // Backend.
     virtual void SetEnabled(bool enabled);
+    // Backend.
     bool Visible() const;
     // Whether it (or, for a group, one of its items) has the keyboard focus.
+    // Backend.
     virtual bool Focused() const;
+    // Backend.
     virtual void SetFocus();
 
-    struct Window;  // the backend's
+    // The control's native window. Backend.
+    struct Window;
     Window& NativeWindow() const { return *window_; }
 
 protected:
@@ -162,8 +169,8 @@ protected:
     void SetNativeWindow(Window* window) { window_.reset(window); }
 
 private:
-    // Destroys the native window. Backend.
     struct WindowDeleter {
+        // Destroys the native window. Backend.
         void operator()(Window* window) const;
     };
     TForm& owner_;
@@ -182,7 +189,7 @@ public:
     const std::string& Caption() const { return caption_; }
 
 private:
-    // The backend's click: runs the command.
+    // What the backend calls on a click: runs the command.
     void Clicked();
     std::string caption_;
     std::function<void()> onClick_;
@@ -196,9 +203,11 @@ public:
     // Backend.
     TRadioGroup(TForm& owner, const std::vector<std::string>& items, int left, int top, int width,
                 int height);
+    // Backend.
     ~TRadioGroup() override;
 
-    int ItemIndex() const;  // -1 when none is checked; backend
+    // -1 when none is checked. Backend.
+    int ItemIndex() const;
     // Checks the item; an index outside the items changes nothing.
     void SetItemIndex(int index);
     int Count() const { return static_cast<int>(items_.size()); }
@@ -207,17 +216,22 @@ public:
     void SetColor(TColorValue value);
     TColorValue Color() const { return color_; }
 
-    // Backend: where the items differ from one native window.
+    // Where the items differ from the one native window: their enabling and
+    // the focus. Backend.
     void SetEnabled(bool enabled) override;
+    // Backend.
     bool Focused() const override;
+    // Backend.
     void SetFocus() override;
 
-    struct Impl;  // the backend's
+    // What the group holds besides its native window: its items. Backend.
+    struct Impl;
     Impl& Native() const { return *impl_; }
 
 private:
-    // Backend: checks the item (a valid index) and shows the colour.
+    // Checks the item, a valid index. Backend.
     void CheckItem(int index);
+    // Shows Color(). Backend.
     void ShowColor();
     std::vector<std::string> items_;
     TColorValue color_ = 0xC0C0C0;
@@ -231,24 +245,31 @@ private:
 // (PaintClient). The form owns its controls and destroys them with it.
 class TForm {
 public:
+    // Backend.
     TForm();
+    // Backend.
     virtual ~TForm();
     TForm(const TForm&) = delete;
     TForm& operator=(const TForm&) = delete;
 
+    // Backend.
     void SetClientSize(int width, int height);
+    // Backend.
     int ClientWidth() const;
+    // Backend.
     int ClientHeight() const;
     void SetColor(TColorValue value);
     TColorValue Color() const { return color_; }
 
     const std::string& Caption() const { return caption_; }
     // Shows at once on the title bar, also while a command keeps the one
-    // thread busy; user input waits until the command returns.
+    // thread busy; user input waits until the command returns. Backend.
     void SetCaption(const std::string& caption);
 
     // The window's icon, the same picture at several sizes (alpha used).
+    // Backend.
     void SetIcon(const std::vector<TPixelBuffer>& sizes);
+    // Backend.
     bool HasIcon() const;
 
     // A graphic control of the form, painted after those created before it.
@@ -277,8 +298,9 @@ public:
     virtual void DoCreate() {}
 
     // Centres the window on the work area of its screen and shows it, the
-    // focus on the first control in tab order.
+    // focus on the first control in tab order. Backend.
     void ShowFirstTime();
+    // Backend.
     bool Visible() const;
 
     // Runs a command started by one of the form's controls inside the
@@ -287,14 +309,17 @@ public:
     void RunCommand(const std::function<void()>& command);
 
     // Asks for the part of the client area, or all of it, to be painted again.
+    // Backend.
     void Invalidate(const TRect& rect);
+    // Backend.
     void Invalidate();
 
     // Paints the client area: the background colour, then every graphic
     // control in creation order. The backend calls it from its paint event.
     void PaintClient(TFormPainter& painter) const;
 
-    struct Impl;  // the backend's
+    // The form's native window. Backend.
+    struct Impl;
     Impl& Native() const { return *impl_; }
 
 private:

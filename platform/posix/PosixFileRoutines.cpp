@@ -1,7 +1,45 @@
 // The file routines' own steps over POSIX: the reader that refuses what is no
 // regular file, the whole replace through a temporary file that keeps owner,
 // mode and attributes, and the in-place write that never gives up old bytes
-// it cannot replace. What every system shares is in ../FileRoutines.cpp.
+// it cannot replace. What every system shares is in ../FileRoutines.cpp; what
+// holds for the caller is said in ../FileRoutines.h.
+//
+// Reading: a target that is no regular file is refused before it is opened
+// (stat), with EISDIR for a folder and EACCES for the rest; the open itself
+// is O_NONBLOCK, so a name changed meanwhile to a named pipe cannot make it
+// wait, and what was opened is checked again (fstat).
+//
+// Replacing: an existing target is opened for writing through its path, so
+// the kernel resolves the name and a symbolic link is followed only where the
+// kernel follows it for this user (with fs.protected_symlinks it refuses a
+// link planted in a shared sticky folder); what the kernel refuses is refused
+// as a target that may not be written. A target without any write permission
+// bit is refused before that, also for a process that could override it.
+//
+// Whole: the bytes go to a hidden temporary file made beside the target
+// (mkostemp), so the rename stays on one file system and is atomic. Before the
+// rename the temporary file is given the old file's owner and group, every
+// extended attribute the old file shows (its POSIX ACL among them) and drops
+// those it got from its folder (a default ACL), then the old permission bits
+// (a change of owner clears the set-ID bits); a new file gets 0666 less the
+// umask. The content is flushed before the rename, the folder after it.
+//
+// In place, when the file has more than one name (a hard link), when its
+// owner, group, permission bits, an ACL or an attribute cannot be given to a
+// new file (a file of another user, an attribute only a privileged process
+// may set), when no temporary file can be made beside the target (a folder the
+// user may not create files in, a read-only folder over a writable file, a
+// name too long there), when the folder does not let the temporary file take
+// the target's place (a sticky folder over another user's file, a file
+// mounted on its own), and when the name no longer names the file that was
+// opened. The new length is reserved first (fallocate with
+// FALLOC_FL_KEEP_SIZE; where the file system cannot, the bytes beyond the old
+// end are written and flushed first), and a length beyond RLIMIT_FSIZE is
+// refused before anything is written, so ENOSPC, EDQUOT or EFBIG come while
+// the old content and length are whole. Only then is the old content
+// overwritten; a shorter file is cut (ftruncate) last.
+//
+// Error codes are errno values; CauseOfError says which stands for what.
 #include "platform/FileFailures.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileRoutinesTesting.h"
@@ -533,6 +571,9 @@ bool file_routines::IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// ENOENT: not found; ENOTDIR: an invalid name (a file where a folder should
+// be); EMFILE, ENFILE: too many open files; EACCES, EPERM, EROFS, EISDIR:
+// access denied; ENOSPC, EDQUOT, EFBIG: disk full.
 FileFailureCause file_routines::CauseOfError(int errorNumber) {
     switch (errorNumber) {
         case ENOENT:

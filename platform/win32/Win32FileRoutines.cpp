@@ -2,7 +2,8 @@
 // UTF-16 here. Error codes are Windows' own (GetLastError). A file is replaced
 // whole through a temporary file beside it and ReplaceFileW, which keeps the
 // old file's attributes and access rights; where that is impossible it is
-// written in place.
+// written in place. What every system shares is in ../FileRoutines.cpp; what
+// holds for the caller is said in ../FileRoutines.h.
 #include "platform/FileFailures.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileRoutinesTesting.h"
@@ -311,6 +312,9 @@ bool file_routines::IsFolder(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// ERROR_FILE_NOT_FOUND: not found; ERROR_PATH_NOT_FOUND, ERROR_INVALID_NAME: an
+// invalid name; ERROR_TOO_MANY_OPEN_FILES; ERROR_ACCESS_DENIED (a folder too);
+// ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL: disk full.
 FileFailureCause file_routines::CauseOfError(int errorNumber) {
     switch (static_cast<DWORD>(errorNumber)) {
         case ERROR_FILE_NOT_FOUND:
