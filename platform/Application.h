@@ -1,7 +1,10 @@
 // The application object: the title shown on the taskbar entry and as the
 // caption of the error box, the event loop, the two kinds of message box, and
 // the one handler through which every error of a command is shown. Texts are
-// UTF-8. The members are carried out by the backend.
+// UTF-8.
+//
+// A declaration whose comment ends "Backend." is carried out by each backend
+// (platform/qt/, platform/win32/); the rest is shared (Application.cpp).
 #pragma once
 
 #include <exception>
@@ -13,27 +16,28 @@ class TForm;
 
 // The text the error box shows for an error message: a full stop is appended
 // when the message is not empty and its last character's code is above 0x2E.
-// Shared by every backend.
 std::string ErrorBoxText(const std::string& message);
 
 class TApplication {
 public:
     // Connects to the window system (with the program's arguments, which the
     // backend may read as its own options) and sets the program-wide
-    // Application to this object. One per program.
+    // Application to this object. One per program. Backend.
     TApplication(int& argc, char** argv);
-    // Deletes the main form, if it still exists.
+    // Deletes the main form, if it still exists. Backend.
     ~TApplication();
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 
+    // Backend.
     void Initialize();
 
+    // Backend.
     void SetTitle(const std::string& title);
     const std::string& Title() const { return title_; }
     // The name of the installed desktop entry that the window system matches
     // the window and its icon with (the entry's file name without ".desktop");
-    // where a system has no such entries, nothing.
+    // where a system has no such entries, nothing. Backend.
     void SetDesktopEntry(const std::string& name);
 
     // Creates a form, sets the caller's reference to it, then runs its
@@ -50,7 +54,7 @@ public:
     TForm* MainForm() const { return mainForm_; }
 
     // Shows the main form (TForm::ShowFirstTime) and handles events until it
-    // is closed; returns the program's exit code.
+    // is closed; returns the program's exit code. Backend.
     int Run();
 
     // Runs one command. An exception it raises stops it and is shown in the
@@ -60,16 +64,18 @@ public:
 
     // The error box: the message by ErrorBoxText, caption Title(), OK and the
     // error icon, modal over all of the program's windows; afterwards the
-    // window that was active before is active again.
-    void ShowException(const std::exception& error);
+    // window that was active before is active again. Backend.
     void ShowErrorBox(const std::string& message);
+    // The error box with the error's message.
+    void ShowException(const std::exception& error);
 
     // A plain message box: the text as it stands, the given caption, OK and
     // no icon, modal over all of the program's windows; afterwards the window
-    // that was active before is active again.
+    // that was active before is active again. Backend.
     void MessageBox(const std::string& text, const std::string& caption);
 
-    struct Impl;  // the backend's
+    // What the application holds of the window system. Backend.
+    struct Impl;
     Impl& Native() const { return *impl_; }
 
 private:

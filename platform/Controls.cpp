@@ -1,8 +1,12 @@
 // The parts of the form and its controls that are the same on every backend:
-// the graphic controls, which are plain data, and how the form paints them.
+// the graphic controls, which are plain data, and how the form paints them;
+// what the windowed controls hold that no backend needs (a button's caption
+// and command, a radio group's items and colour) and the form's list of them.
 #include "platform/Controls.h"
 
 #include "platform/Application.h"
+
+#include <algorithm>
 
 TFont DefaultControlFont() {
     return TFont{};
@@ -86,6 +90,43 @@ void TForm::RunCommand(const std::function<void()>& command) {
     }
     // The command may have drawn on the pictures; show what they hold now.
     Invalidate();
+}
+
+TWinControl::TWinControl(TForm& owner) : owner_(owner) {
+    owner_.winControls_.push_back(this);
+}
+
+TWinControl::~TWinControl() {
+    auto& list = owner_.winControls_;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+void TButton::Clicked() {
+    if (onClick_) {
+        Owner().RunCommand(onClick_);
+    }
+}
+
+void TRadioGroup::SetItemIndex(int index) {
+    if (index >= 0 && index < Count()) {
+        CheckItem(index);
+    }
+}
+
+void TRadioGroup::SetColor(TColorValue value) {
+    color_ = value;
+    ShowColor();
+}
+
+void TForm::DestroyControls() {
+    if (Application != nullptr) {
+        Application->Forget(this);
+    }
+    // Each leaves the list itself.
+    while (!winControls_.empty()) {
+        delete winControls_.back();
+    }
+    graphics_.clear();
 }
 
 TWinControl* TForm::FocusedControl() const {

@@ -1,6 +1,9 @@
 // The form and its controls: the window framework's face, the same on every
-// platform; a backend (platform/qt/, ...) carries out the members this file
-// does not define.
+// platform.
+//
+// A declaration whose comment ends "Backend." is carried out by each backend
+// (platform/qt/, platform/win32/); the rest is shared (Controls.cpp or
+// inline here).
 //
 // Rectangles, pictures and labels are graphic controls: plain data here, drawn
 // by the form itself (TForm::PaintClient) in the order they were created, each
@@ -11,13 +14,14 @@
 #pragma once
 
 #include "platform/ColorValue.h"
-#include "platform/Geometry.h"
 #include "platform/Picture.h"
 #include "platform/PixelBuffer.h"
+#include "platform/Rect.h"
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TForm;
@@ -41,7 +45,7 @@ int TextWidth(const TFont& font, const std::string& text);
 
 // What a graphic control paints with; the backend's form hands one to
 // TForm::PaintClient. Coordinates are client coordinates; everything is
-// clipped to the client area.
+// clipped to the client area. Backend.
 class TFormPainter {
 public:
     // Fills the rectangle with a colour.
@@ -129,50 +133,66 @@ private:
 };
 
 // A control of the window system on the form: a tab stop, in the tab order of
-// creation. Backend.
+// creation, over one native window of the backend (a radio group's frame).
+// From its construction to its destruction it is in its form's list of
+// windowed controls; the form destroys the ones left with itself.
 class TWinControl {
 public:
-    virtual ~TWinControl() = default;
+    virtual ~TWinControl();
     TWinControl(const TWinControl&) = delete;
     TWinControl& operator=(const TWinControl&) = delete;
 
-    // In client coordinates at scale 1, as created.
-    virtual TRect BoundsRect() const = 0;
-    virtual bool Enabled() const = 0;
+    TForm& Owner() const { return owner_; }
+
+    // In client coordinates at scale 1, as created. Backend.
+    TRect BoundsRect() const;
+    // Backend.
+    bool Enabled() const;
     // A disabled control takes no clicks and no focus, and looks disabled.
-    virtual void SetEnabled(bool enabled) = 0;
-    virtual bool Visible() const = 0;
+    // Backend.
+    virtual void SetEnabled(bool enabled);
+    // Backend.
+    bool Visible() const;
     // Whether it (or, for a group, one of its items) has the keyboard focus.
-    virtual bool Focused() const = 0;
-    virtual void SetFocus() = 0;
+    // Backend.
+    virtual bool Focused() const;
+    // Backend.
+    virtual void SetFocus();
+
+    // The control's native window. Backend.
+    struct Window;
+    Window& NativeWindow() const { return *window_; }
 
 protected:
-    TWinControl() = default;
+    explicit TWinControl(TForm& owner);
+    // Takes the native window the control's constructor made.
+    void SetNativeWindow(Window* window) { window_.reset(window); }
+
+private:
+    struct WindowDeleter {
+        // Destroys the native window. Backend.
+        void operator()(Window* window) const;
+    };
+    TForm& owner_;
+    std::unique_ptr<Window, WindowDeleter> window_;
 };
 
 // A push button with the form's font; never a default or cancel button, no
 // hint, no shortcut. A click runs its command through TForm::RunCommand.
 class TButton final : public TWinControl {
 public:
+    // Backend.
     TButton(TForm& owner, const std::string& caption, int left, int top, int width, int height);
-    ~TButton() override;
 
     // The command a click runs, inside the application's error handler.
-    void SetOnClick(std::function<void()> handler);
-    const std::string& Caption() const;
-
-    TRect BoundsRect() const override;
-    bool Enabled() const override;
-    void SetEnabled(bool enabled) override;
-    bool Visible() const override;
-    bool Focused() const override;
-    void SetFocus() override;
-
-    struct Impl;  // the backend's
-    Impl& Native() const { return *impl_; }
+    void SetOnClick(std::function<void()> handler) { onClick_ = std::move(handler); }
+    const std::string& Caption() const { return caption_; }
 
 private:
-    std::unique_ptr<Impl> impl_;
+    // What the backend calls on a click: runs the command.
+    void Clicked();
+    std::string caption_;
+    std::function<void()> onClick_;
 };
 
 // A column of radio buttons without a caption inside an etched frame, with
@@ -180,30 +200,41 @@ private:
 // goes to the checked item, the arrow keys move the check.
 class TRadioGroup final : public TWinControl {
 public:
+    // Backend.
     TRadioGroup(TForm& owner, const std::vector<std::string>& items, int left, int top, int width,
                 int height);
+    // Backend.
     ~TRadioGroup() override;
 
-    int ItemIndex() const;  // -1 when none is checked
+    // -1 when none is checked. Backend.
+    int ItemIndex() const;
     // Checks the item; an index outside the items changes nothing.
     void SetItemIndex(int index);
-    int Count() const;
-    const std::string& Item(int index) const;
+    int Count() const { return static_cast<int>(items_.size()); }
+    const std::string& Item(int index) const { return items_.at(static_cast<std::size_t>(index)); }
     // The background of the group and its items.
     void SetColor(TColorValue value);
-    TColorValue Color() const;
+    TColorValue Color() const { return color_; }
 
-    TRect BoundsRect() const override;
-    bool Enabled() const override;
+    // Where the items differ from the one native window: their enabling and
+    // the focus. Backend.
     void SetEnabled(bool enabled) override;
-    bool Visible() const override;
+    // Backend.
     bool Focused() const override;
+    // Backend.
     void SetFocus() override;
 
-    struct Impl;  // the backend's
+    // What the group holds besides its native window: its items. Backend.
+    struct Impl;
     Impl& Native() const { return *impl_; }
 
 private:
+    // Checks the item, a valid index. Backend.
+    void CheckItem(int index);
+    // Shows Color(). Backend.
+    void ShowColor();
+    std::vector<std::string> items_;
+    TColorValue color_ = 0xC0C0C0;
     std::unique_ptr<Impl> impl_;
 };
 
@@ -214,24 +245,31 @@ private:
 // (PaintClient). The form owns its controls and destroys them with it.
 class TForm {
 public:
+    // Backend.
     TForm();
+    // Backend.
     virtual ~TForm();
     TForm(const TForm&) = delete;
     TForm& operator=(const TForm&) = delete;
 
+    // Backend.
     void SetClientSize(int width, int height);
+    // Backend.
     int ClientWidth() const;
+    // Backend.
     int ClientHeight() const;
     void SetColor(TColorValue value);
     TColorValue Color() const { return color_; }
 
     const std::string& Caption() const { return caption_; }
     // Shows at once on the title bar, also while a command keeps the one
-    // thread busy; user input waits until the command returns.
+    // thread busy; user input waits until the command returns. Backend.
     void SetCaption(const std::string& caption);
 
     // The window's icon, the same picture at several sizes (alpha used).
+    // Backend.
     void SetIcon(const std::vector<TPixelBuffer>& sizes);
+    // Backend.
     bool HasIcon() const;
 
     // A graphic control of the form, painted after those created before it.
@@ -247,8 +285,10 @@ public:
         return graphics_;
     }
 
+    // The windowed controls in creation order.
+    const std::vector<TWinControl*>& WinControls() const { return winControls_; }
     // The windowed controls in the order the window system moves the focus
-    // through them with the Tab key: their creation order.
+    // through them with the Tab key: their creation order. Backend.
     std::vector<TWinControl*> TabOrder() const;
     // The control with the keyboard focus, or none.
     TWinControl* FocusedControl() const;
@@ -258,8 +298,9 @@ public:
     virtual void DoCreate() {}
 
     // Centres the window on the work area of its screen and shows it, the
-    // focus on the first control in tab order.
+    // focus on the first control in tab order. Backend.
     void ShowFirstTime();
+    // Backend.
     bool Visible() const;
 
     // Runs a command started by one of the form's controls inside the
@@ -268,19 +309,29 @@ public:
     void RunCommand(const std::function<void()>& command);
 
     // Asks for the part of the client area, or all of it, to be painted again.
+    // Backend.
     void Invalidate(const TRect& rect);
+    // Backend.
     void Invalidate();
 
     // Paints the client area: the background colour, then every graphic
     // control in creation order. The backend calls it from its paint event.
     void PaintClient(TFormPainter& painter) const;
 
-    struct Impl;  // the backend's
+    // The form's native window. Backend.
+    struct Impl;
     Impl& Native() const { return *impl_; }
 
 private:
+    friend class TWinControl;
+    // What every backend's destructor does first: the application forgets
+    // the form, then its windowed controls go, newest first as the window
+    // system would, then its graphic controls.
+    void DestroyControls();
+
     std::unique_ptr<Impl> impl_;
     TColorValue color_ = 0xC0C0C0;
     std::string caption_;
     std::vector<std::unique_ptr<TGraphicControl>> graphics_;
+    std::vector<TWinControl*> winControls_;
 };

@@ -2,8 +2,10 @@
 // Each remembers the file name and the filter choice of its last successful
 // use and shows them when it next opens; none sets an initial folder. Nothing
 // is kept between runs: the first dialog of a run opens in the current
-// folder. Texts and file names are UTF-8. Execute is carried out by the
-// backend; the rest is shared.
+// folder. Texts and file names are UTF-8.
+//
+// A declaration whose comment ends "Backend." is carried out by each backend
+// (platform/qt/, platform/win32/); the rest is shared (Dialogs.cpp).
 #pragma once
 
 #include <string>

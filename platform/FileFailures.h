@@ -2,11 +2,19 @@
 // steps (posix/, win32/): how a failed step is worded. The texts and the
 // choice of text live in FileRoutines.cpp; a system only says which cause its
 // own error code stands for, and how to tell a folder in its paths.
+//
+// A declaration whose comment ends "Backend." is carried out by each system's
+// steps (platform/posix/, platform/win32/); the rest is shared
+// (FileRoutines.cpp).
 #pragma once
 
 #include "platform/FileRoutines.h"
 
 #include <string>
+
+// Internal to the file routines; each system defines what it gives in this
+// namespace too.
+namespace file_routines {
 
 // Why a file step failed, as far as the user's text tells it apart.
 enum class FileFailureCause {
@@ -18,16 +26,14 @@ enum class FileFailureCause {
     Other,             // "I/O error <code>"
 };
 
-// Given by the system's steps:
-//
 // The cause the system's error code (errno; GetLastError on Windows) stands
-// for.
+// for. Backend.
 FileFailureCause CauseOfError(int errorNumber);
-// Whether path names an existing folder.
+// Whether path names an existing folder. Backend.
 bool IsFolder(const std::string& path);
-// The characters that end a folder's name in a path.
+// The characters that end a folder's name in a path. Backend.
 extern const char* const FolderSeparators;
-// Whether a path may begin with a drive ("C:").
+// Whether a path may begin with a drive ("C:"). Backend.
 extern const bool PathsHaveDrives;
 
 // The folder part of a path: "." for a bare name; a root keeps its separator
@@ -56,3 +62,5 @@ private:
     std::string given_;
     FileErrorTexts texts_;
 };
+
+}  // namespace file_routines

@@ -12,7 +12,9 @@
 #include <utility>
 #include <vector>
 
-std::string FolderOf(const std::string& path) {
+using namespace file_routines;
+
+std::string file_routines::FolderOf(const std::string& path) {
     const std::size_t slash = path.find_last_of(FolderSeparators);
     if (slash == std::string::npos) {
         return ".";
@@ -45,17 +47,17 @@ void RaiseInOutError(int errorNumber, const std::string& path) {
     throw EInOutError(InOutErrorText(errorNumber, path), errorNumber);
 }
 
-ReplaceFailure::ReplaceFailure(std::string given, FileErrorTexts texts)
+file_routines::ReplaceFailure::ReplaceFailure(std::string given, FileErrorTexts texts)
     : given_(std::move(given)), texts_(texts) {}
 
-void ReplaceFailure::Create(int errorNumber, const std::string& named) const {
+void file_routines::ReplaceFailure::Create(int errorNumber, const std::string& named) const {
     if (texts_ == FileErrorTexts::FileStream) {
         throw EInOutError("Cannot create file " + given_, errorNumber);
     }
     RaiseInOutError(errorNumber, named);
 }
 
-void ReplaceFailure::Write(int errorNumber, const std::string& named) const {
+void file_routines::ReplaceFailure::Write(int errorNumber, const std::string& named) const {
     if (texts_ == FileErrorTexts::FileStream) {
         throw EInOutError("Stream write error", errorNumber);
     }

@@ -1,6 +1,11 @@
 // File input and output for the commands. Every step is checked as soon as it
 // returns, and a failure raises EInOutError carrying the text the user sees in
 // the error box. Files are closed on every path, failures included.
+//
+// What holds is said here; how each system does it is said in its own steps
+// (platform/posix/PosixFileRoutines.cpp, platform/win32/Win32FileRoutines.cpp).
+// A declaration whose comment ends "Backend." is carried out by each system's
+// steps; the rest is shared (FileRoutines.cpp).
 #pragma once
 
 #include <cstddef>
@@ -10,8 +15,9 @@
 #include <string>
 #include <vector>
 
-// A failed file step. ErrorCode is the system error code (errno) of the step
-// that failed, 0 where there is none (a short read or write).
+// A failed file step. ErrorCode is the system's error code of the step that
+// failed (errno, or GetLastError on Windows), 0 where there is none (a short
+// read or write).
 class EInOutError : public std::runtime_error {
 public:
     EInOutError(const std::string& message, int code)
@@ -19,13 +25,16 @@ public:
     int ErrorCode;
 };
 
-// The text for a step on path that failed with system error errorNumber:
-//   ENOENT with the file's folder present      "File not found"
-//   ENOENT with the folder missing, ENOTDIR    "Invalid filename"
-//   EMFILE, ENFILE                             "Too many open files"
-//   EACCES, EPERM, EROFS, EISDIR               "File access denied"
-//   ENOSPC, EDQUOT, EFBIG                      "Disk full"
-//   anything else                              "I/O error <errno>"
+// The text for a step on path that failed with the system's error code, by
+// what the code stands for (each system's steps say which of its codes stand
+// for what):
+//   the file is not there, its folder is               "File not found"
+//   the folder is not there, or the name is not one    "Invalid filename"
+//   no more files may be open                          "Too many open files"
+//   the file or its folder may not be used so, or it
+//   is a folder                                        "File access denied"
+//   no space left, a quota or size limit reached       "Disk full"
+//   anything else                                      "I/O error <code>"
 std::string InOutErrorText(int errorNumber, const std::string& path);
 
 // Texts of the two short-transfer failures, which have no system error code.
@@ -36,6 +45,7 @@ inline constexpr const char* DiskFullText = "Disk full";
 [[noreturn]] void RaiseInOutError(int errorNumber, const std::string& path);
 
 // Closes a descriptor the system's way; 0, or the system's error code.
+// Backend.
 int CloseDescriptor(int fd);
 
 // Closes a descriptor exactly once, on every path.
@@ -60,21 +70,20 @@ private:
 // on every path. Each member throws EInOutError when its step fails.
 //
 // Anything but a regular file (a named pipe, a device, a socket, a folder, a
-// link to one of them) is refused before it is opened, with the text a save
-// gives such a target ("File access denied"; ErrorCode EISDIR for a folder,
-// EACCES otherwise), so a load never waits for a writer and never reads an
-// endless or empty stream as a file. The open itself cannot block either, in
-// case the name is changed to name such a thing in between; what was opened is
-// checked again.
+// link to one of them) is refused with the text a save gives such a target
+// ("File access denied"), so a load never waits for a writer and never reads
+// an endless or empty stream as a file; nor does the name changing meanwhile
+// to name such a thing make the open wait.
 class TFileReader {
 public:
+    // Backend.
     explicit TFileReader(const std::string& path);
     TFileReader(const TFileReader&) = delete;
     TFileReader& operator=(const TFileReader&) = delete;
 
-    // The file's size in bytes.
+    // The file's size in bytes. Backend.
     std::uint64_t Size() const;
-    // Reads exactly count bytes; fewer is "Read beyond end of file".
+    // Reads exactly count bytes; fewer is "Read beyond end of file". Backend.
     void ReadBlock(void* data, std::size_t count);
     // Closes the file and checks the result; the destructor then does nothing.
     void Close();
@@ -103,49 +112,36 @@ enum class FileErrorTexts {
     FileStream,
 };
 
-// Replaces the file path by size bytes from data, or creates it.
+// Replaces the file path by size bytes from data, or creates it. Backend.
 //
-// The name is resolved by the kernel, never by hand: an existing target is
-// opened for writing through path, so a symbolic link is followed only where
-// the kernel follows it for this user (with fs.protected_symlinks it refuses a
-// link planted in a shared sticky folder), and what the kernel refuses is
-// refused as a target that may not be written. A symbolic link stays a link:
-// the file it finally names gets the new content. A dangling link creates the
-// file it names, where the kernel lets it.
+// The name means what the system makes of it for this user, never what is
+// worked out by hand: a link is followed only where the system follows it,
+// and a target it will not open for writing is refused. A link stays a link:
+// the file it finally names gets the new content; a dangling link creates
+// the file it names, where the system lets it.
 //
-// Replaced whole: where it can be done without losing anything the old file
-// had, the bytes go to a temporary file in the target's folder, are flushed to
-// the disk, and only a complete file is renamed over the target; on every
-// failure the temporary file is removed and the old file is as it was. Before
-// the rename the temporary file is given the old file's owner and group, every
-// extended attribute the old file shows (its POSIX ACL among them) and its
-// permission bits; a new file gets 0666 less the umask.
+// Replaced whole where nothing the old file had is lost by it: the new bytes
+// go to a temporary file beside the target, are flushed to the disk, and only
+// a complete file takes the target's place, with the old file's owner,
+// permissions and other attributes; a new file gets the system's default
+// permissions. On every failure the temporary file is removed and the old
+// file is as it was.
 //
-// Written in place: the file that was opened is overwritten, so every name
-// and attribute it has stays as it is. This happens when the file has more
-// than one name (a hard link), when its owner, group, permission bits, an ACL
-// or an attribute cannot be given to a new file (a file of another user, an
-// attribute only a privileged process may set), when no temporary file can be
-// made beside the target (a folder the user may not create files in, a
-// read-only folder over a writable file, a name too long there), when the
-// folder does not let the temporary file take the target's place (a shared
-// folder with the sticky bit over another user's file, a file mounted on its
-// own), and when the name no longer names the file that was opened. The new
-// length is reserved first (fallocate; where the file system cannot, the
-// bytes beyond the old end are written and flushed first), and a file-size
-// limit the new length would pass is refused before anything is written, so
-// a full disk, a quota or a size limit fails while the old content and length
-// are whole. Only then is the old content overwritten; a shorter file is cut
-// to its new length last. A program stopped during that overwrite can still
-// leave a mix of the two.
+// Written in place where replacing it whole would lose something (a second
+// name, an owner or attribute a new file cannot be given) or cannot be done
+// (no file can be made beside it, its folder will not let another file take
+// its place, the name no longer means the file that was opened): the file is
+// overwritten, so every name and attribute it has stays. The new length is
+// made sure of first, so a full disk, a quota or a size limit fails while
+// the old content and length are whole; a shorter file is cut last. A program
+// stopped during the overwrite can still leave a mix of the two.
 //
-// Refused, with nothing changed: an existing target without any write
-// permission bit ("File access denied" / "Cannot create file"), also for a
-// process that could override it; a directory or any other target that is not
-// a regular file; a target the kernel will not open for writing.
+// Refused, with nothing changed: an existing target that is read-only, also
+// for a process that could override that ("File access denied" / "Cannot
+// create file"); a folder or anything else that is not a regular file.
 //
 // Flushing the file and its folder is best effort, as is keeping owner and
-// permission bits on a file system that has none of its own (FAT, many FUSE
-// file systems): where every file shows the same, there is nothing to lose.
+// permissions on a file system that has none of its own: where every file
+// shows the same, there is nothing to lose.
 void ReplaceFileContents(const std::string& path, const void* data, std::size_t size,
                          FileErrorTexts texts);

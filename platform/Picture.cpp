@@ -2,8 +2,8 @@
 
 #include "platform/BitmapFile.h"
 #include "platform/FileRoutines.h"
+#include "platform/PaintRectangle.h"
 #include "platform/PictureFormats.h"
-#include "platform/Rectangle.h"
 
 #include <stdexcept>
 #include <utility>

@@ -145,7 +145,7 @@ int main(int argc, char* argv[]) {
     bool allSame = true;
     std::printf("codec, 96 x 77 picture, median of %d batches of %d calls:\n", Batches, calls);
     for (const auto& c : cases) {
-        Form1->Image1->Picture().Assign(PixelsFromQtImage(c.picture));
+        Form1->Image1->Picture().Assign(qt::PixelsFromQtImage(c.picture));
         const std::uint8_t* slot = SectionBuffer + SlotOffset(1);
         // Both sides start from the same picture and then keep re-encoding
         // what they drew, as repeated Load BMP commands would.
@@ -163,7 +163,7 @@ int main(int argc, char* argv[]) {
         const double draw = drawPair.own, refDraw = drawPair.ref;
         // The two must have done the same work.
         allSame = allSame && std::memcmp(refSlot, slot, SlotSize) == 0 &&
-                  image == QtImageView(Form1->Image1->Picture().Image());
+                  image == qt::QtImageView(Form1->Image1->Picture().Image());
         std::printf(" %s:\n", c.name);
         std::printf("  StoreSlot (encode + draw) through the surface  %8.1f us/call\n",
                     store / 1e3);

@@ -20,7 +20,7 @@ void Profile() {
         step();
         std::printf("%s_us=%lld\n", key, static_cast<long long>((bench::NowNs() - start) / 1000));
     };
-    time("font", [] { (void)QtFont(DefaultControlFont()); });
+    time("font", [] { (void)qt::QtFont(DefaultControlFont()); });
     time("icon", [] { (void)AppIconImages(); });
     time("icon_again", [] { (void)AppIconImages(); });
 }
@@ -45,6 +45,6 @@ int main(int argc, char* argv[]) {
     }
     FirstFrame::Mark("t_form");
     FirstFrame first;
-    QtWidget(*Form1).installEventFilter(&first);
+    qt::QtWidget(*Form1).installEventFilter(&first);
     return Application->Run();
 }

@@ -1,7 +1,45 @@
 // The file routines' own steps over POSIX: the reader that refuses what is no
 // regular file, the whole replace through a temporary file that keeps owner,
 // mode and attributes, and the in-place write that never gives up old bytes
-// it cannot replace. What every system shares is in ../FileRoutines.cpp.
+// it cannot replace. What every system shares is in ../FileRoutines.cpp; what
+// holds for the caller is said in ../FileRoutines.h.
+//
+// Reading: a target that is no regular file is refused before it is opened
+// (stat), with EISDIR for a folder and EACCES for the rest; the open itself
+// is O_NONBLOCK, so a name changed meanwhile to a named pipe cannot make it
+// wait, and what was opened is checked again (fstat).
+//
+// Replacing: an existing target is opened for writing through its path, so
+// the kernel resolves the name and a symbolic link is followed only where the
+// kernel follows it for this user (with fs.protected_symlinks it refuses a
+// link planted in a shared sticky folder); what the kernel refuses is refused
+// as a target that may not be written. A target without any write permission
+// bit is refused before that, also for a process that could override it.
+//
+// Whole: the bytes go to a hidden temporary file made beside the target
+// (mkostemp), so the rename stays on one file system and is atomic. Before the
+// rename the temporary file is given the old file's owner and group, every
+// extended attribute the old file shows (its POSIX ACL among them) and drops
+// those it got from its folder (a default ACL), then the old permission bits
+// (a change of owner clears the set-ID bits); a new file gets 0666 less the
+// umask. The content is flushed before the rename, the folder after it.
+//
+// In place, when the file has more than one name (a hard link), when its
+// owner, group, permission bits, an ACL or an attribute cannot be given to a
+// new file (a file of another user, an attribute only a privileged process
+// may set), when no temporary file can be made beside the target (a folder the
+// user may not create files in, a read-only folder over a writable file, a
+// name too long there), when the folder does not let the temporary file take
+// the target's place (a sticky folder over another user's file, a file
+// mounted on its own), and when the name no longer names the file that was
+// opened. The new length is reserved first (fallocate with
+// FALLOC_FL_KEEP_SIZE; where the file system cannot, the bytes beyond the old
+// end are written and flushed first), and a length beyond RLIMIT_FSIZE is
+// refused before anything is written, so ENOSPC, EDQUOT or EFBIG come while
+// the old content and length are whole. Only then is the old content
+// overwritten; a shorter file is cut (ftruncate) last.
+//
+// Error codes are errno values; CauseOfError says which stands for what.
 #include "platform/FileFailures.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileRoutinesTesting.h"
@@ -14,6 +52,9 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
+
+using namespace file_routines;
 
 namespace {
 
@@ -31,6 +72,36 @@ int NotRegularFile(const struct stat& st) {
     return S_ISDIR(st.st_mode) ? EISDIR : EACCES;
 }
 
+// What OpenRegular opened: the descriptor and the file's status, or the errno
+// of the step that failed (the descriptor is closed then).
+struct OpenedFile {
+    FdGuard file;
+    struct stat status {};
+    int error = 0;
+};
+
+// Opens path with flags and refuses anything but a regular file: the open,
+// fstat of what it opened, then the check. Where create, a missing file is
+// made by a second open with O_CREAT (0666 less the umask): an existing file
+// is opened without it, which a shared folder with the sticky bit may refuse
+// for another user's file that is writable.
+OpenedFile OpenRegular(const std::string& path, int flags, bool create = false) {
+    OpenedFile opened;
+    opened.file = FdGuard(::open(path.c_str(), flags));
+    if (opened.file.get() < 0 && create && errno == ENOENT) {
+        opened.file = FdGuard(::open(path.c_str(), flags | O_CREAT, 0666));
+    }
+    if (opened.file.get() < 0 || ::fstat(opened.file.get(), &opened.status) != 0) {
+        opened.error = errno;
+    } else {
+        opened.error = NotRegularFile(opened.status);
+    }
+    if (opened.error != 0) {
+        opened.file.Close();
+    }
+    return opened;
+}
+
 // Opens path for reading only, refusing anything but a regular file before it
 // is opened: a named pipe would make a plain open wait for a writer, and a
 // device may do something on being opened. The open cannot block in case path
@@ -42,17 +113,11 @@ FdGuard OpenRegularForReading(const std::string& path) {
             RaiseInOutError(refused, path);
         }
     }
-    FdGuard file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (file.get() < 0) {
-        RaiseInOutError(errno, path);
+    OpenedFile opened = OpenRegular(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (opened.error != 0) {
+        RaiseInOutError(opened.error, path);
     }
-    if (::fstat(file.get(), &st) != 0) {
-        RaiseInOutError(errno, path);
-    }
-    if (const int refused = NotRegularFile(st); refused != 0) {
-        RaiseInOutError(refused, path);
-    }
-    return file;
+    return std::move(opened.file);
 }
 
 // The temporary file of one replacement: closed and removed on every path
@@ -366,24 +431,12 @@ void OverwriteInPlace(int fd, const void* data, std::size_t size, const std::str
 // Creates target, or opens it as it is, for writing in place; the kernel
 // follows a link, where it will.
 FdGuard OpenForWritingInPlace(const std::string& target, const ReplaceFailure& fail) {
-    // An existing file is opened without O_CREAT, which a shared folder with
-    // the sticky bit may refuse for another user's file that is writable.
-    constexpr int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    FdGuard file(::open(target.c_str(), flags));
-    if (file.get() < 0 && errno == ENOENT) {
-        file = FdGuard(::open(target.c_str(), flags | O_CREAT, 0666));
+    OpenedFile opened =
+        OpenRegular(target, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, /*create=*/true);
+    if (opened.error != 0) {
+        fail.Create(opened.error, target);
     }
-    if (file.get() < 0) {
-        fail.Create(errno, target);
-    }
-    struct stat st {};
-    if (::fstat(file.get(), &st) != 0) {
-        fail.Create(errno, target);
-    }
-    if (const int refused = NotRegularFile(st); refused != 0) {
-        fail.Create(refused, target);
-    }
-    return file;
+    return std::move(opened.file);
 }
 
 // Writes the block over the file open in fd, then closes it and checks that.
@@ -483,17 +536,12 @@ void ReplaceExisting(const std::string& path, const struct stat& named, const vo
         fail.Create(EACCES, path);
     }
     // The kernel opens the file, following links as it does for this user.
-    FdGuard file(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.get() < 0) {
-        fail.Create(errno, path);
+    OpenedFile opened = OpenRegular(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (opened.error != 0) {
+        fail.Create(opened.error, path);
     }
-    struct stat old {};
-    if (::fstat(file.get(), &old) != 0) {
-        fail.Create(errno, path);
-    }
-    if (const int refused = NotRegularFile(old); refused != 0) {
-        fail.Create(refused, path);
-    }
+    FdGuard& file = opened.file;
+    const struct stat& old = opened.status;
     if ((old.st_mode & 0222) == 0) {
         fail.Create(EACCES, path);
     }
@@ -515,15 +563,18 @@ int CloseDescriptor(int fd) {
     return ::close(fd) == 0 ? 0 : errno;
 }
 
-const char* const FolderSeparators = "/";
-const bool PathsHaveDrives = false;
+const char* const file_routines::FolderSeparators = "/";
+const bool file_routines::PathsHaveDrives = false;
 
-bool IsFolder(const std::string& path) {
+bool file_routines::IsFolder(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-FileFailureCause CauseOfError(int errorNumber) {
+// ENOENT: not found; ENOTDIR: an invalid name (a file where a folder should
+// be); EMFILE, ENFILE: too many open files; EACCES, EPERM, EROFS, EISDIR:
+// access denied; ENOSPC, EDQUOT, EFBIG: disk full.
+FileFailureCause file_routines::CauseOfError(int errorNumber) {
     switch (errorNumber) {
         case ENOENT:
             return FileFailureCause::NotFound;

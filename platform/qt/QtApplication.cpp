@@ -2,10 +2,32 @@
 #include "platform/qt/QtNative.h"
 
 #include <QMessageBox>
+#include <QSettings>
+
+using namespace qt;
+
+namespace {
+
+// Qt's file dialogs read the last folder, a history of folders and their
+// layout from the QtProject settings when they are made, and write them back
+// when they close. This program keeps no state between runs, so those settings
+// are pointed at a place where no file can ever be: nothing is read, and the
+// writing fails without a word. Within a run Qt still remembers the last
+// folder visited, and each dialog its last file name and filter choice.
+void KeepNoDialogSettings() {
+    for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+            QSettings::setPath(format, scope, QStringLiteral("/dev/null"));
+        }
+    }
+}
+
+}  // namespace
 
 TApplication::TApplication(int& argc, char** argv)
     : impl_(std::make_unique<Impl>(Impl{std::make_unique<QApplication>(argc, argv)})) {
     Application = this;
+    KeepNoDialogSettings();
 }
 
 TApplication::~TApplication() {

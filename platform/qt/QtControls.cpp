@@ -11,6 +11,8 @@
 
 #include <map>
 
+using namespace qt;
+
 namespace {
 
 // Wine's free replacement for "MS Sans Serif", from Debian's fonts-wine.
@@ -47,7 +49,7 @@ const QString& FamilyFor(const std::string& name) {
 
 }  // namespace
 
-QFont QtFont(const TFont& face) {
+QFont qt::QtFont(const TFont& face) {
     const QString& family = FamilyFor(face.Name);
     QFont font;
     // Wine's MS Sans Serif holds bitmaps at 13, 16 and 20 pixels only: on a
@@ -69,65 +71,57 @@ int TextWidth(const TFont& font, const std::string& text) {
     return QFontMetrics(QtFont(font)).horizontalAdvance(QtText(text));
 }
 
+// --- every windowed control ------------------------------------------------------
+
+void TWinControl::WindowDeleter::operator()(Window* window) const {
+    if (window != nullptr) {
+        delete window->widget.data();
+    }
+    delete window;
+}
+
+TRect TWinControl::BoundsRect() const {
+    return FaceRect(QtWidget(*this).geometry());
+}
+
+bool TWinControl::Enabled() const {
+    return QtWidget(*this).isEnabled();
+}
+
+void TWinControl::SetEnabled(bool enabled) {
+    QtWidget(*this).setEnabled(enabled);
+}
+
+bool TWinControl::Visible() const {
+    return QtWidget(*this).isVisible();
+}
+
+bool TWinControl::Focused() const {
+    return QtWidget(*this).hasFocus();
+}
+
+void TWinControl::SetFocus() {
+    QtWidget(*this).setFocus(Qt::OtherFocusReason);
+}
+
 // --- button ----------------------------------------------------------------
 
 TButton::TButton(TForm& owner, const std::string& caption, int left, int top, int width, int height)
-    : impl_(new Impl{owner, nullptr, caption, {}}) {
+    : TWinControl(owner), caption_(caption) {
     auto* button = new QPushButton(QtText(caption), &QtWidget(owner));
-    impl_->button = button;
+    SetNativeWindow(new Window{button});
     button->setFont(QtFont(DefaultControlFont()));
     button->setGeometry(left, top, width, height);
     button->setAutoDefault(false);
     button->setDefault(false);
     button->setFocusPolicy(Qt::StrongFocus);
-    QObject::connect(button, &QPushButton::clicked, button, [this] {
-        if (impl_->onClick) {
-            impl_->owner.RunCommand(impl_->onClick);
-        }
-    });
-    AddWinControl(owner, *this, *button);
-}
-
-TButton::~TButton() {
-    RemoveWinControl(impl_->owner, *this);
-    delete impl_->button.data();
-}
-
-void TButton::SetOnClick(std::function<void()> handler) {
-    impl_->onClick = std::move(handler);
-}
-
-const std::string& TButton::Caption() const {
-    return impl_->caption;
-}
-
-TRect TButton::BoundsRect() const {
-    return FaceRect(impl_->button->geometry());
-}
-
-bool TButton::Enabled() const {
-    return impl_->button->isEnabled();
-}
-
-void TButton::SetEnabled(bool enabled) {
-    impl_->button->setEnabled(enabled);
-}
-
-bool TButton::Visible() const {
-    return impl_->button->isVisible();
-}
-
-bool TButton::Focused() const {
-    return impl_->button->hasFocus();
-}
-
-void TButton::SetFocus() {
-    impl_->button->setFocus(Qt::OtherFocusReason);
+    QObject::connect(button, &QPushButton::clicked, button, [this] { Clicked(); });
+    FollowInTabOrder(*this);
 }
 
 // --- radio group -------------------------------------------------------------
 
-void QtRadioGroupWidget::paintEvent(QPaintEvent*) {
+void qt::QtRadioGroupWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect frame = rect().adjusted(0, 2, -1, -1);
     painter.setPen(QColor(0x80, 0x80, 0x80));
@@ -138,9 +132,9 @@ void QtRadioGroupWidget::paintEvent(QPaintEvent*) {
 
 TRadioGroup::TRadioGroup(TForm& owner, const std::vector<std::string>& items, int left, int top,
                          int width, int height)
-    : impl_(new Impl{owner, nullptr, nullptr, {}, items, 0xC0C0C0}) {
+    : TWinControl(owner), items_(items), impl_(std::make_unique<Impl>()) {
     auto* widget = new QtRadioGroupWidget(&QtWidget(owner));
-    impl_->widget = widget;
+    SetNativeWindow(new Window{widget});
     impl_->group = new QButtonGroup(widget);
     widget->setGeometry(left, top, width, height);
     widget->setFont(QtFont(DefaultControlFont()));
@@ -159,63 +153,41 @@ TRadioGroup::TRadioGroup(TForm& owner, const std::vector<std::string>& items, in
     if (!impl_->buttons.empty()) {
         widget->setFocusProxy(impl_->buttons.front());
     }
-    AddWinControl(owner, *this, *widget);
+    FollowInTabOrder(*this);
 }
 
-TRadioGroup::~TRadioGroup() {
-    RemoveWinControl(impl_->owner, *this);
-    delete impl_->widget.data();
-}
+// The items are children of the group's widget: they go with it.
+TRadioGroup::~TRadioGroup() = default;
 
 int TRadioGroup::ItemIndex() const {
     return impl_->group->checkedId();
 }
 
-void TRadioGroup::SetItemIndex(int index) {
-    if (index >= 0 && index < Count()) {
-        QRadioButton* button = impl_->buttons[static_cast<std::size_t>(index)];
-        button->setChecked(true);
-        impl_->widget->setFocusProxy(button);
-    }
+void TRadioGroup::CheckItem(int index) {
+    QRadioButton* button = impl_->buttons[static_cast<std::size_t>(index)];
+    button->setChecked(true);
+    QtWidget(*this).setFocusProxy(button);
 }
 
-int TRadioGroup::Count() const {
-    return static_cast<int>(impl_->items.size());
-}
-
-const std::string& TRadioGroup::Item(int index) const {
-    return impl_->items.at(static_cast<std::size_t>(index));
-}
-
-void TRadioGroup::SetColor(TColorValue value) {
-    impl_->color = value;
-    QPalette p = impl_->widget->palette();
-    p.setColor(QPalette::Window, QtColor(value));
-    p.setColor(QPalette::Button, QtColor(value));
-    impl_->widget->setPalette(p);
+void TRadioGroup::ShowColor() {
+    QWidget& widget = QtWidget(*this);
+    QPalette p = widget.palette();
+    p.setColor(QPalette::Window, QtColor(color_));
+    p.setColor(QPalette::Button, QtColor(color_));
+    widget.setPalette(p);
     for (QRadioButton* item : impl_->buttons) {
         item->setPalette(p);
     }
 }
 
-TColorValue TRadioGroup::Color() const {
-    return impl_->color;
-}
-
-TRect TRadioGroup::BoundsRect() const {
-    return FaceRect(impl_->widget->geometry());
-}
-
-bool TRadioGroup::Enabled() const {
-    return impl_->widget->isEnabled();
-}
-
+// The items are children of the group's widget: they follow its enabling, and
+// the focus goes to the checked one through the widget's focus proxy.
 void TRadioGroup::SetEnabled(bool enabled) {
-    impl_->widget->setEnabled(enabled);
+    TWinControl::SetEnabled(enabled);
 }
 
-bool TRadioGroup::Visible() const {
-    return impl_->widget->isVisible();
+void TRadioGroup::SetFocus() {
+    TWinControl::SetFocus();
 }
 
 bool TRadioGroup::Focused() const {
@@ -224,9 +196,5 @@ bool TRadioGroup::Focused() const {
             return true;
         }
     }
-    return impl_->widget->hasFocus();
-}
-
-void TRadioGroup::SetFocus() {
-    impl_->widget->setFocus(Qt::OtherFocusReason);
+    return TWinControl::Focused();
 }

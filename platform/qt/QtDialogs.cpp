@@ -9,9 +9,10 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPixmap>
-#include <QSettings>
 #include <QStringList>
 #include <QVBoxLayout>
+
+using namespace qt;
 
 namespace {
 
@@ -56,25 +57,6 @@ private:
     QLabel* size_;
 };
 
-// Qt's file dialogs read the last folder, a history of folders and their
-// layout from the QtProject settings when they are made, and write them back
-// when they close. This program keeps no state between runs, so those settings
-// are pointed at a place where no file can ever be: nothing is read, and the
-// writing fails without a word. Within a run Qt still remembers the last
-// folder visited, and each dialog its last file name and filter choice.
-void KeepNoDialogSettings() {
-    static bool done = false;
-    if (done) {
-        return;
-    }
-    for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
-        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
-            QSettings::setPath(format, scope, QStringLiteral("/dev/null"));
-        }
-    }
-    done = true;
-}
-
 // The filter as Qt's name filters, one per choice. Qt reads a choice's
 // patterns from the last parentheses of its text, so each pattern goes there;
 // the dialog hides that part again. "*.*" means every file, as it does where
@@ -96,7 +78,6 @@ QStringList NameFilters(const TFileDialog& dialog) {
 }  // namespace
 
 bool TFileDialog::Execute() {
-    KeepNoDialogSettings();
     QFileDialog dialog(&QtWidget(owner_), QtText(title_));
     dialog.setObjectName(kind_ == Kind::Open ? QStringLiteral("openDialog")
                                              : QStringLiteral("saveDialog"));

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+using namespace qt;
+
 namespace {
 
 class QtPainter final : public TFormPainter {
@@ -47,7 +49,7 @@ private:
 
 }  // namespace
 
-QImage QtImageView(const TPixelBuffer& pixels, QImage::Format format) {
+QImage qt::QtImageView(const TPixelBuffer& pixels, QImage::Format format) {
     if (pixels.Empty()) {
         return QImage();
     }
@@ -55,7 +57,7 @@ QImage QtImageView(const TPixelBuffer& pixels, QImage::Format format) {
                   static_cast<qsizetype>(pixels.Width()) * 4, format);
 }
 
-TPixelBuffer PixelsFromQtImage(const QImage& image) {
+TPixelBuffer qt::PixelsFromQtImage(const QImage& image) {
     if (image.isNull()) {
         return TPixelBuffer();
     }
@@ -68,7 +70,7 @@ TPixelBuffer PixelsFromQtImage(const QImage& image) {
     return pixels;
 }
 
-QtFormWidget::QtFormWidget(TForm& form) : QWidget(nullptr), form_(form) {
+qt::QtFormWidget::QtFormWidget(TForm& form) : QWidget(nullptr), form_(form) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -76,7 +78,7 @@ QtFormWidget::QtFormWidget(TForm& form) : QWidget(nullptr), form_(form) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void QtFormWidget::paintEvent(QPaintEvent* event) {
+void qt::QtFormWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setClipRegion(event->region());
     QtPainter facePainter(painter);
@@ -88,33 +90,15 @@ TForm::TForm() : impl_(std::make_unique<Impl>()) {
 }
 
 TForm::~TForm() {
-    if (Application != nullptr) {
-        Application->Forget(this);
-    }
-    // Newest first, as the window system would; each leaves the list itself.
-    while (!impl_->controls.empty()) {
-        delete impl_->controls.back();
-    }
+    DestroyControls();
 }
 
-void AddWinControl(TForm& form, TWinControl& control, QWidget& widget) {
-    TForm::Impl& impl = form.Native();
-    // Tab order is creation order: each new control follows the last one.
-    if (!impl.widgets.empty()) {
-        QWidget::setTabOrder(impl.widgets.back(), &widget);
+void qt::FollowInTabOrder(const TWinControl& control) {
+    const std::vector<TWinControl*>& controls = control.Owner().WinControls();
+    const auto it = std::find(controls.begin(), controls.end(), &control);
+    if (it != controls.end() && it != controls.begin()) {
+        QWidget::setTabOrder(&QtWidget(**(it - 1)), &QtWidget(control));
     }
-    impl.controls.push_back(&control);
-    impl.widgets.push_back(&widget);
-}
-
-void RemoveWinControl(TForm& form, const TWinControl& control) {
-    TForm::Impl& impl = form.Native();
-    const auto it = std::find(impl.controls.begin(), impl.controls.end(), &control);
-    if (it == impl.controls.end()) {
-        return;
-    }
-    impl.widgets.erase(impl.widgets.begin() + (it - impl.controls.begin()));
-    impl.controls.erase(it);
 }
 
 void TForm::SetClientSize(int width, int height) {
@@ -158,12 +142,11 @@ std::vector<TWinControl*> TForm::TabOrder() const {
     int steps = 0;
     for (QWidget* w = form->nextInFocusChain(); w != nullptr && w != form && ++steps < 10000;
          w = w->nextInFocusChain()) {
-        for (std::size_t i = 0; i < impl_->widgets.size(); ++i) {
-            QWidget* control = impl_->widgets[i];
-            if ((w == control || control->isAncestorOf(w)) &&
-                (order.empty() || order.back() != impl_->controls[i]) &&
-                (w->focusPolicy() & Qt::TabFocus)) {
-                order.push_back(impl_->controls[i]);
+        for (TWinControl* control : WinControls()) {
+            QWidget* widget = &QtWidget(*control);
+            if ((w == widget || widget->isAncestorOf(w)) &&
+                (order.empty() || order.back() != control) && (w->focusPolicy() & Qt::TabFocus)) {
+                order.push_back(control);
             }
         }
     }

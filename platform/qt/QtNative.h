@@ -7,8 +7,8 @@
 #include "platform/Application.h"
 #include "platform/ColorValue.h"
 #include "platform/Controls.h"
-#include "platform/Geometry.h"
 #include "platform/PixelBuffer.h"
+#include "platform/Rect.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -26,6 +26,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// The backend's own helpers are in namespace qt; the face's classes and what
+// each holds (its Impl) keep the face's names.
+namespace qt {
 
 inline QString QtText(const std::string& text) {
     return QString::fromStdString(text);
@@ -59,6 +63,15 @@ TPixelBuffer PixelsFromQtImage(const QImage& image);
 // on a scaled screen always a smoothly scalable one; the pixel size as given.
 QFont QtFont(const TFont& font);
 
+// The radio group's own widget: an etched frame around its items.
+class QtRadioGroupWidget final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // The window of a form: it paints the client area through TForm::PaintClient.
 class QtFormWidget final : public QWidget {
 public:
@@ -71,55 +84,42 @@ private:
     TForm& form_;
 };
 
+}  // namespace qt
+
 struct TForm::Impl {
-    std::unique_ptr<QtFormWidget> widget;
-    // Windowed controls in creation order; the form deletes them.
-    std::vector<TWinControl*> controls;
-    // The Qt widget of each, in the same order.
-    std::vector<QWidget*> widgets;
+    std::unique_ptr<qt::QtFormWidget> widget;
 };
 
-struct TButton::Impl {
-    TForm& owner;
-    QPointer<QPushButton> button;
-    std::string caption;
-    std::function<void()> onClick;
-};
-
-// The radio group's own widget: an etched frame around its items.
-class QtRadioGroupWidget final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+// A windowed control's widget, a child of the form's; deleted with the
+// control (a group's items are its children and go with it).
+struct TWinControl::Window {
+    QPointer<QWidget> widget;
 };
 
 struct TRadioGroup::Impl {
-    TForm& owner;
-    QPointer<QtRadioGroupWidget> widget;
-    QButtonGroup* group = nullptr;  // a child of widget
+    QButtonGroup* group = nullptr;  // a child of the group's widget
     std::vector<QRadioButton*> buttons;
-    std::vector<std::string> items;
-    TColorValue color = 0xC0C0C0;
 };
 
 struct TApplication::Impl {
     std::unique_ptr<QApplication> application;
 };
 
-// The form registers a windowed control it then owns.
-void AddWinControl(TForm& form, TWinControl& control, QWidget& widget);
-// A windowed control being destroyed leaves its form's list.
-void RemoveWinControl(TForm& form, const TWinControl& control);
+namespace qt {
+
+// Puts the widget of a new windowed control after the one made before it in
+// the tab order, which is creation order.
+void FollowInTabOrder(const TWinControl& control);
 
 // The Qt widget of a form or a windowed control.
 inline QWidget& QtWidget(const TForm& form) {
     return *form.Native().widget;
 }
+inline QWidget& QtWidget(const TWinControl& control) {
+    return *control.NativeWindow().widget;
+}
 inline QPushButton& QtWidget(const TButton& button) {
-    return *button.Native().button;
+    return static_cast<QPushButton&>(*button.NativeWindow().widget);
 }
-inline QWidget& QtWidget(const TRadioGroup& group) {
-    return *group.Native().widget;
-}
+
+}  // namespace qt

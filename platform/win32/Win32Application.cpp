@@ -7,6 +7,8 @@
 #include <new>
 #include <vector>
 
+using namespace win32;
+
 namespace {
 
 constexpr const wchar_t* ApplicationWindowClass = L"VelmoranApplication";
@@ -96,11 +98,12 @@ void ShowBox(const std::string& text, const std::string& caption, UINT icon) {
 
 }  // namespace
 
-HINSTANCE Win32Instance() {
+HINSTANCE win32::Win32Instance() {
     return GetModuleHandleW(nullptr);
 }
 
-void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, bool withIcon, int extraBytes) {
+void win32::RegisterWindowClass(const wchar_t* name, WNDPROC procedure, bool withIcon,
+                                int extraBytes) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     if (GetClassInfoExW(Win32Instance(), name, &windowClass)) {
@@ -119,7 +122,7 @@ void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, bool withIcon, 
     RegisterClassExW(&windowClass);
 }
 
-BITMAPINFO TopDownBitmapInfo(int width, int height) {
+BITMAPINFO win32::TopDownBitmapInfo(int width, int height) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = width;
@@ -130,7 +133,7 @@ BITMAPINFO TopDownBitmapInfo(int width, int height) {
     return info;
 }
 
-int ScreenDpi() {
+int win32::ScreenDpi() {
     static const int dpi = [] {
         HDC screen = GetDC(nullptr);
         const int value = GetDeviceCaps(screen, LOGPIXELSY);
@@ -140,11 +143,11 @@ int ScreenDpi() {
     return dpi;
 }
 
-HWND Win32ApplicationWindow() {
+HWND win32::Win32ApplicationWindow() {
     return Application != nullptr ? Application->Native().window : nullptr;
 }
 
-void ShowMessageError() noexcept {
+void win32::ShowMessageError() noexcept {
     // Shown by the application's handler; nothing leaves the procedure, not
     // even an error of showing it.
     try {

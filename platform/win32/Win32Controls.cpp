@@ -2,12 +2,15 @@
 // measuring over GDI.
 #include "platform/win32/Win32Native.h"
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 
+using namespace win32;
+
 // --- fonts ------------------------------------------------------------------------
 
-HFONT Win32Font(const TFont& font, int dpi) {
+HFONT win32::Win32Font(const TFont& font, int dpi) {
     static std::map<std::tuple<std::string, int, int>, HFONT> fonts;
     const auto key = std::make_tuple(font.Name, font.PixelSize, dpi);
     const auto it = fonts.find(key);
@@ -40,57 +43,61 @@ int TextWidth(const TFont& font, const std::string& text) {
     return size.cx;
 }
 
+// --- every windowed control --------------------------------------------------------
+
+void TWinControl::WindowDeleter::operator()(Window* window) const {
+    if (window != nullptr && window->window != nullptr) {
+        DestroyWindow(window->window);
+    }
+    delete window;
+}
+
+TRect TWinControl::BoundsRect() const {
+    return window_->bounds;
+}
+
+bool TWinControl::Enabled() const {
+    return IsWindowEnabled(window_->window) != FALSE;
+}
+
+void TWinControl::SetEnabled(bool enabled) {
+    EnableWindow(window_->window, enabled ? TRUE : FALSE);
+}
+
+bool TWinControl::Visible() const {
+    return IsWindowVisible(window_->window) != FALSE;
+}
+
+bool TWinControl::Focused() const {
+    return GetFocus() == window_->window;
+}
+
+void TWinControl::SetFocus() {
+    ::SetFocus(window_->window);
+}
+
+bool win32::HoldsWindow(const TWinControl& control, HWND window) {
+    if (window == Win32Window(control)) {
+        return true;
+    }
+    const auto* group = dynamic_cast<const TRadioGroup*>(&control);
+    if (group == nullptr) {
+        return false;
+    }
+    const std::vector<HWND>& items = group->Native().buttons;
+    return std::find(items.begin(), items.end(), window) != items.end();
+}
+
 // --- button -------------------------------------------------------------------------
 
 TButton::TButton(TForm& owner, const std::string& caption, int left, int top, int width, int height)
-    : impl_(new Impl{owner, nullptr, caption, TRect{left, top, width, height}, {}}) {
+    : TWinControl(owner), caption_(caption) {
+    auto* native = new Window{nullptr, TRect{left, top, width, height}, [this] { Clicked(); }};
+    SetNativeWindow(native);
     // Each button is a group of its own, so the arrow keys stay within the
     // radio group's items.
-    impl_->window = CreateChildButton(owner, caption, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP,
-                                      impl_->bounds, &impl_->onClick);
-    AddWinControl(owner, *this, {impl_->window});
-}
-
-TButton::~TButton() {
-    RemoveWinControl(impl_->owner, *this);
-    DestroyWindow(impl_->window);
-}
-
-void TButton::SetOnClick(std::function<void()> handler) {
-    TForm& form = impl_->owner;
-    impl_->onClick = [&form, command = std::move(handler)] {
-        if (command) {
-            form.RunCommand(command);
-        }
-    };
-}
-
-const std::string& TButton::Caption() const {
-    return impl_->caption;
-}
-
-TRect TButton::BoundsRect() const {
-    return impl_->bounds;
-}
-
-bool TButton::Enabled() const {
-    return IsWindowEnabled(impl_->window) != FALSE;
-}
-
-void TButton::SetEnabled(bool enabled) {
-    EnableWindow(impl_->window, enabled ? TRUE : FALSE);
-}
-
-bool TButton::Visible() const {
-    return IsWindowVisible(impl_->window) != FALSE;
-}
-
-bool TButton::Focused() const {
-    return GetFocus() == impl_->window;
-}
-
-void TButton::SetFocus() {
-    ::SetFocus(impl_->window);
+    native->window = CreateChildButton(owner, caption, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP,
+                                       native->bounds, &native->onClicked);
 }
 
 // --- radio group --------------------------------------------------------------------
@@ -137,56 +144,49 @@ LRESULT CALLBACK RadioFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 TRadioGroup::TRadioGroup(TForm& owner, const std::vector<std::string>& items, int left, int top,
                          int width, int height)
-    : impl_(new Impl{owner,
-                     nullptr,
-                     {},
-                     items,
-                     TRect{left, top, width, height},
-                     0xC0C0C0,
-                     CreateSolidBrush(Win32Color(0xC0C0C0)),
-                     {}}) {
-    impl_->onItemClicked = [this] { SetItemIndex(ItemIndex()); };
+    : TWinControl(owner), items_(items), impl_(std::make_unique<Impl>()) {
+    impl_->brush = CreateSolidBrush(Win32Color(color_));
+    // An item clicked: the checked item becomes the group's tab stop.
+    auto* native =
+        new Window{nullptr, TRect{left, top, width, height}, [this] { SetItemIndex(ItemIndex()); }};
+    SetNativeWindow(native);
     // The items: one column sharing the height evenly below a thin frame;
     // the first starts the group and is its tab stop until another is
     // checked.
     const int margin = 6;
     const int count = static_cast<int>(items.size());
     const int itemHeight = count > 0 ? (height - 2 * margin) / count : 0;
-    std::vector<HWND> windows;
     for (int i = 0; i < count; ++i) {
         const DWORD style = BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0);
         HWND item = CreateChildButton(
             owner, items[static_cast<std::size_t>(i)], style,
             TRect{left + 8, top + margin + i * itemHeight, width - 12, itemHeight},
-            &impl_->onItemClicked);
+            &native->onClicked);
         impl_->buttons.push_back(item);
     }
     // The frame comes after its items among the form's children, so it lies
     // below them and is no stop of the dialog keys; it ends the items' group.
-    impl_->frame = CreateChildButton(owner, "", BS_GROUPBOX | WS_GROUP, impl_->bounds, nullptr);
-    SetPropW(impl_->frame, L"VelmoranRadioGroup", this);
-    SetPropW(impl_->frame, L"VelmoranRadioFrameProc",
-             reinterpret_cast<HANDLE>(GetWindowLongPtrW(impl_->frame, GWLP_WNDPROC)));
-    SetWindowLongPtrW(impl_->frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RadioFrameProc));
-    SetWindowPos(impl_->frame, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    SetWindowLongW(impl_->frame, GWL_STYLE,
-                   GetWindowLongW(impl_->frame, GWL_STYLE) | WS_CLIPSIBLINGS);
-    windows.push_back(impl_->frame);
-    windows.insert(windows.end(), impl_->buttons.begin(), impl_->buttons.end());
-    AddWinControl(owner, *this, windows);
+    HWND frame = CreateChildButton(owner, "", BS_GROUPBOX | WS_GROUP, native->bounds, nullptr);
+    native->window = frame;
+    SetPropW(frame, L"VelmoranRadioGroup", this);
+    SetPropW(frame, L"VelmoranRadioFrameProc",
+             reinterpret_cast<HANDLE>(GetWindowLongPtrW(frame, GWLP_WNDPROC)));
+    SetWindowLongPtrW(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RadioFrameProc));
+    SetWindowPos(frame, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowLongW(frame, GWL_STYLE, GetWindowLongW(frame, GWL_STYLE) | WS_CLIPSIBLINGS);
 }
 
+// The items go first; the frame, the control's own window, goes after them.
 TRadioGroup::~TRadioGroup() {
-    RemoveWinControl(impl_->owner, *this);
     for (HWND item : impl_->buttons) {
         DestroyWindow(item);
     }
-    SetWindowLongPtrW(
-        impl_->frame, GWLP_WNDPROC,
-        reinterpret_cast<LONG_PTR>(GetPropW(impl_->frame, L"VelmoranRadioFrameProc")));
-    RemovePropW(impl_->frame, L"VelmoranRadioGroup");
-    RemovePropW(impl_->frame, L"VelmoranRadioFrameProc");
-    DestroyWindow(impl_->frame);
+    if (HWND frame = Win32Window(*this); frame != nullptr) {
+        SetWindowLongPtrW(frame, GWLP_WNDPROC,
+                          reinterpret_cast<LONG_PTR>(GetPropW(frame, L"VelmoranRadioFrameProc")));
+        RemovePropW(frame, L"VelmoranRadioGroup");
+        RemovePropW(frame, L"VelmoranRadioFrameProc");
+    }
     DeleteObject(impl_->brush);
 }
 
@@ -199,10 +199,7 @@ int TRadioGroup::ItemIndex() const {
     return -1;
 }
 
-void TRadioGroup::SetItemIndex(int index) {
-    if (index < 0 || index >= Count()) {
-        return;
-    }
+void TRadioGroup::CheckItem(int index) {
     for (std::size_t i = 0; i < impl_->buttons.size(); ++i) {
         HWND item = impl_->buttons[i];
         const bool checked = static_cast<int>(i) == index;
@@ -214,46 +211,23 @@ void TRadioGroup::SetItemIndex(int index) {
     }
 }
 
-int TRadioGroup::Count() const {
-    return static_cast<int>(impl_->items.size());
-}
-
-const std::string& TRadioGroup::Item(int index) const {
-    return impl_->items.at(static_cast<std::size_t>(index));
-}
-
-void TRadioGroup::SetColor(TColorValue value) {
-    impl_->color = value;
+void TRadioGroup::ShowColor() {
     HBRUSH old = impl_->brush;
-    impl_->brush = CreateSolidBrush(Win32Color(value));
+    impl_->brush = CreateSolidBrush(Win32Color(color_));
     DeleteObject(old);
-    InvalidateRect(impl_->frame, nullptr, TRUE);
+    InvalidateRect(Win32Window(*this), nullptr, TRUE);
     for (HWND item : impl_->buttons) {
         InvalidateRect(item, nullptr, TRUE);
     }
 }
 
-TColorValue TRadioGroup::Color() const {
-    return impl_->color;
-}
-
-TRect TRadioGroup::BoundsRect() const {
-    return impl_->bounds;
-}
-
-bool TRadioGroup::Enabled() const {
-    return IsWindowEnabled(impl_->frame) != FALSE;
-}
-
+// The items are windows of their own beside the frame: they are enabled with
+// it, and the focus goes to the checked one.
 void TRadioGroup::SetEnabled(bool enabled) {
-    EnableWindow(impl_->frame, enabled ? TRUE : FALSE);
+    TWinControl::SetEnabled(enabled);
     for (HWND item : impl_->buttons) {
         EnableWindow(item, enabled ? TRUE : FALSE);
     }
-}
-
-bool TRadioGroup::Visible() const {
-    return IsWindowVisible(impl_->frame) != FALSE;
 }
 
 bool TRadioGroup::Focused() const {
@@ -263,7 +237,7 @@ bool TRadioGroup::Focused() const {
             return true;
         }
     }
-    return focus == impl_->frame;
+    return TWinControl::Focused();
 }
 
 void TRadioGroup::SetFocus() {

@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+using namespace win32;
+
 namespace {
 
 // --- the preview pane ---------------------------------------------------------------

@@ -2,7 +2,8 @@
 // UTF-16 here. Error codes are Windows' own (GetLastError). A file is replaced
 // whole through a temporary file beside it and ReplaceFileW, which keeps the
 // old file's attributes and access rights; where that is impossible it is
-// written in place.
+// written in place. What every system shares is in ../FileRoutines.cpp; what
+// holds for the caller is said in ../FileRoutines.h.
 #include "platform/FileFailures.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileRoutinesTesting.h"
@@ -15,6 +16,9 @@
 #include <io.h>
 #include <string>
 #include <utility>
+
+using namespace file_routines;
+using namespace win32;
 
 namespace {
 
@@ -302,15 +306,18 @@ bool ReplaceWhole(const std::string& path, bool exists, DWORD attributes, const 
 
 }  // namespace
 
-const char* const FolderSeparators = "\\/";
-const bool PathsHaveDrives = true;
+const char* const file_routines::FolderSeparators = "\\/";
+const bool file_routines::PathsHaveDrives = true;
 
-bool IsFolder(const std::string& path) {
+bool file_routines::IsFolder(const std::string& path) {
     const DWORD attributes = GetFileAttributesW(WideText(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-FileFailureCause CauseOfError(int errorNumber) {
+// ERROR_FILE_NOT_FOUND: not found; ERROR_PATH_NOT_FOUND, ERROR_INVALID_NAME: an
+// invalid name; ERROR_TOO_MANY_OPEN_FILES; ERROR_ACCESS_DENIED (a folder too);
+// ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL: disk full.
+FileFailureCause file_routines::CauseOfError(int errorNumber) {
     switch (static_cast<DWORD>(errorNumber)) {
         case ERROR_FILE_NOT_FOUND:
             return FileFailureCause::NotFound;

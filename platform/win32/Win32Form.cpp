@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+using namespace win32;
+
 namespace {
 
 constexpr const wchar_t* FormWindowClass = L"VelmoranForm";
@@ -101,11 +103,9 @@ const std::function<void()>* ClickHandlerOf(HWND child) {
 
 // The radio group an item window belongs to, for its colour.
 const TRadioGroup* RadioGroupOf(const TForm& form, HWND child) {
-    const TForm::Impl& impl = form.Native();
-    for (std::size_t i = 0; i < impl.controls.size(); ++i) {
-        const auto& windows = impl.windows[i];
-        if (std::find(windows.begin(), windows.end(), child) != windows.end()) {
-            return dynamic_cast<const TRadioGroup*>(impl.controls[i]);
+    for (const TWinControl* control : form.WinControls()) {
+        if (HoldsWindow(*control, child)) {
+            return dynamic_cast<const TRadioGroup*>(control);
         }
     }
     return nullptr;
@@ -258,8 +258,8 @@ const TPixelBuffer* NearestSize(const std::vector<TPixelBuffer>& sizes, int want
 
 }  // namespace
 
-HWND CreateChildButton(TForm& form, const std::string& text, DWORD style, const TRect& bounds,
-                       const std::function<void()>* onClicked) {
+HWND win32::CreateChildButton(TForm& form, const std::string& text, DWORD style,
+                              const TRect& bounds, const std::function<void()>* onClicked) {
     TForm::Impl& impl = form.Native();
     const RECT r = ScaledRect(bounds);
     HWND child = CreateWindowExW(
@@ -275,23 +275,7 @@ HWND CreateChildButton(TForm& form, const std::string& text, DWORD style, const 
     return child;
 }
 
-void AddWinControl(TForm& form, TWinControl& control, const std::vector<HWND>& windows) {
-    TForm::Impl& impl = form.Native();
-    impl.controls.push_back(&control);
-    impl.windows.push_back(windows);
-}
-
-void RemoveWinControl(TForm& form, const TWinControl& control) {
-    TForm::Impl& impl = form.Native();
-    const auto it = std::find(impl.controls.begin(), impl.controls.end(), &control);
-    if (it == impl.controls.end()) {
-        return;
-    }
-    impl.windows.erase(impl.windows.begin() + (it - impl.controls.begin()));
-    impl.controls.erase(it);
-}
-
-bool HandleDialogKeys(MSG& message) {
+bool win32::HandleDialogKeys(MSG& message) {
     if (message.hwnd == nullptr || message.message < WM_KEYFIRST || message.message > WM_KEYLAST) {
         return false;
     }
@@ -319,14 +303,7 @@ TForm::TForm() : impl_(std::make_unique<Impl>()) {
 }
 
 TForm::~TForm() {
-    if (Application != nullptr) {
-        Application->Forget(this);
-    }
-    // Newest first, as the window system would; each leaves the list itself.
-    while (!impl_->controls.empty()) {
-        delete impl_->controls.back();
-    }
-    graphics_.clear();
+    DestroyControls();
     SetWindowLongPtrW(impl_->window, GWLP_USERDATA, 0);
     DestroyWindow(impl_->window);
 }
@@ -383,11 +360,10 @@ std::vector<TWinControl*> TForm::TabOrder() const {
         if ((GetWindowLongW(child, GWL_STYLE) & WS_TABSTOP) == 0) {
             continue;
         }
-        for (std::size_t i = 0; i < impl_->controls.size(); ++i) {
-            const auto& windows = impl_->windows[i];
-            if (std::find(windows.begin(), windows.end(), child) != windows.end() &&
-                std::find(order.begin(), order.end(), impl_->controls[i]) == order.end()) {
-                order.push_back(impl_->controls[i]);
+        for (TWinControl* control : WinControls()) {
+            if (HoldsWindow(*control, child) &&
+                std::find(order.begin(), order.end(), control) == order.end()) {
+                order.push_back(control);
             }
         }
     }

@@ -7,7 +7,7 @@
 #include "platform/Application.h"
 #include "platform/ColorValue.h"
 #include "platform/Controls.h"
-#include "platform/Geometry.h"
+#include "platform/Rect.h"
 
 #include <functional>
 #include <string>
@@ -18,6 +18,10 @@
 // same names (TApplication::MessageBox, TFormPainter::DrawText).
 #undef MessageBox
 #undef DrawText
+
+// The backend's own helpers are in namespace win32; the face's classes and
+// what each holds (its Impl) keep the face's names.
+namespace win32 {
 
 // --- text: UTF-8 in the face, UTF-16 at the Windows API ------------------------
 
@@ -72,37 +76,30 @@ BITMAPINFO TopDownBitmapInfo(int width, int height);
 // IDCANCEL, which the dialog manager sends for Return and Escape.
 constexpr int FirstControlId = 100;
 
+}  // namespace win32
+
 struct TForm::Impl {
     HWND window = nullptr;
     int clientWidth = 0;  // at scale 1
     int clientHeight = 0;
     bool shownOnce = false;
     HWND lastFocus = nullptr;  // restored when the form is activated again
-    // Windowed controls in creation order (the tab order), with their windows
-    // (a radio group: its frame first, then its items).
-    std::vector<TWinControl*> controls;
-    std::vector<std::vector<HWND>> windows;
-    int nextId = FirstControlId;
+    int nextId = win32::FirstControlId;
 };
 
-struct TButton::Impl {
-    TForm& owner;
+// A windowed control's child window of the form (a radio group's frame),
+// destroyed with the control.
+struct TWinControl::Window {
     HWND window = nullptr;
-    std::string caption;
-    TRect bounds;
-    std::function<void()> onClick;
+    TRect bounds;  // at scale 1, as created
+    // What BN_CLICKED of the window (or of a group's item) runs; the window
+    // points to it.
+    std::function<void()> onClicked;
 };
 
 struct TRadioGroup::Impl {
-    TForm& owner;
-    HWND frame = nullptr;  // a group box without a caption
-    std::vector<HWND> buttons;
-    std::vector<std::string> items;
-    TRect bounds;
-    TColorValue color = 0xC0C0C0;
-    HBRUSH brush = nullptr;
-    // An item clicked: the checked item becomes the group's tab stop.
-    std::function<void()> onItemClicked;
+    std::vector<HWND> buttons;  // the items, above the frame
+    HBRUSH brush = nullptr;     // the group's colour
 };
 
 struct TApplication::Impl {
@@ -111,26 +108,24 @@ struct TApplication::Impl {
     HWND window = nullptr;
 };
 
+namespace win32 {
+
 // Creates a child window of the form (a BUTTON of the given style) at the
 // bounds given at scale 1, with the form's font and a control identifier of
 // its own. onClicked, when given, runs when the window reports BN_CLICKED; it
 // must outlive the window.
 HWND CreateChildButton(TForm& form, const std::string& text, DWORD style, const TRect& bounds,
                        const std::function<void()>* onClicked);
-// The form registers a windowed control and its windows, in the tab order.
-void AddWinControl(TForm& form, TWinControl& control, const std::vector<HWND>& windows);
-// A windowed control being destroyed leaves its form's list.
-void RemoveWinControl(TForm& form, const TWinControl& control);
+// Whether the window is the control's own or, for a radio group, one of its
+// items.
+bool HoldsWindow(const TWinControl& control, HWND window);
 
 // The window of a form, and the window a control is reached by.
 inline HWND Win32Window(const TForm& form) {
     return form.Native().window;
 }
-inline HWND Win32Window(const TButton& button) {
-    return button.Native().window;
-}
-inline HWND Win32Window(const TRadioGroup& group) {
-    return group.Native().frame;
+inline HWND Win32Window(const TWinControl& control) {
+    return control.NativeWindow().window;
 }
 // The hidden application window, or none before the application exists.
 HWND Win32ApplicationWindow();
@@ -156,3 +151,5 @@ LRESULT GuardedMessage(Work&& work) noexcept {
     }
     return 0;
 }
+
+}  // namespace win32

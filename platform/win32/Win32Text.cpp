@@ -2,7 +2,9 @@
 // back, at the edge.
 #include "platform/win32/Win32Native.h"
 
-std::wstring WideText(const std::string& text) {
+using namespace win32;
+
+std::wstring win32::WideText(const std::string& text) {
     if (text.empty()) {
         return std::wstring();
     }
@@ -13,7 +15,7 @@ std::wstring WideText(const std::string& text) {
     return wide;
 }
 
-std::string Utf8Text(const std::wstring& text) {
+std::string win32::Utf8Text(const std::wstring& text) {
     if (text.empty()) {
         return std::string();
     }
@@ -25,11 +27,11 @@ std::string Utf8Text(const std::wstring& text) {
     return narrow;
 }
 
-std::string Utf8Text(const wchar_t* text) {
+std::string win32::Utf8Text(const wchar_t* text) {
     return text == nullptr ? std::string() : Utf8Text(std::wstring(text));
 }
 
-std::string WindowText(HWND window) {
+std::string win32::WindowText(HWND window) {
     const int length = GetWindowTextLengthW(window);
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
     const int copied = GetWindowTextW(window, text.data(), length + 1);

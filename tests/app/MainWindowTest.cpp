@@ -1,4 +1,5 @@
 #include "platform/Application.h"
+#include "platform/Controls.h"
 #include "section/SectionBuffer.h"
 #include "tests/support/Entries.h"
 #include "tests/support/GuiTestSupport.h"
@@ -6,7 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -247,6 +250,42 @@ TEST_F(MainWindow, SlotNumbersOutsideOneToThreeAreRefused) {
     }
     // Nothing of slot 3 was touched on the way.
     EXPECT_FALSE(Form1->Button3->Enabled());
+}
+
+// The form's list of windowed controls and what a control keeps of its own
+// are the face's, the same over every backend: a control destroyed early
+// leaves the list and the tab order, the form destroys the rest with itself.
+TEST_F(MainWindow, AFormListsItsWindowedControlsUntilTheyGo) {
+    auto form = std::make_unique<TForm>();
+    form->SetClientSize(200, 200);
+    auto* first = new TButton(*form, "First", 10, 10, 80, 25);
+    auto* group = new TRadioGroup(*form, {"one", "two"}, 10, 40, 120, 60);
+    auto* last = new TButton(*form, "Last", 10, 110, 80, 25);
+    using Controls = std::vector<TWinControl*>;
+    EXPECT_EQ(form->WinControls(), (Controls{first, group, last}));
+    EXPECT_EQ(form->TabOrder(), (Controls{first, group, last}));
+    EXPECT_EQ(first->Caption(), "First");
+    EXPECT_EQ(first->BoundsRect(), (TRect{10, 10, 80, 25}));
+    EXPECT_EQ(group->BoundsRect(), (TRect{10, 40, 120, 60}));
+    EXPECT_EQ(group->Count(), 2);
+    EXPECT_EQ(group->Item(1), "two");
+    EXPECT_THROW(group->Item(2), std::out_of_range);
+    EXPECT_EQ(group->Color(), 0xC0C0C0u);
+    group->SetColor(0x00FF00);
+    EXPECT_EQ(group->Color(), 0x00FF00u);
+    for (int index : {1, 2, -1}) {
+        group->SetItemIndex(index);
+        EXPECT_EQ(group->ItemIndex(), 1) << "after SetItemIndex(" << index << ")";
+    }
+    group->SetEnabled(false);
+    EXPECT_FALSE(group->Enabled());
+    EXPECT_TRUE(first->Enabled());
+
+    delete group;
+    EXPECT_EQ(form->WinControls(), (Controls{first, last}));
+    EXPECT_EQ(form->TabOrder(), (Controls{first, last}));
+    // The form destroys the two left; a sanitizer run sees any of them twice.
+    form.reset();
 }
 
 TEST_F(MainWindow, ErrorBoxAppendsAFullStopAfterCharactersAboveIt) {

@@ -185,9 +185,7 @@ protected:
         const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         const pid_t pid = ::fork();
         if (pid == 0) {
-            if (drop && (::setgroups(0, nullptr) != 0 ||
-                         ::setresgid(account->gid, account->gid, account->gid) != 0 ||
-                         ::setresuid(account->uid, account->uid, account->uid) != 0)) {
+            if (drop && !BecomeUnprivileged(*account)) {
                 ::_exit(125);
             }
             if (::chdir(launch.folder.c_str()) != 0) {

@@ -14,6 +14,7 @@ namespace {
 
 using emulator_harness::EmulatorOptions;
 using emulator_harness::EmulatorProcess;
+using emulator_harness::Patient;
 using Clock = std::chrono::steady_clock;
 using entries::Repaired;
 using entries::ValidEntry;
@@ -34,16 +35,6 @@ protected:
         }
         EXPECT_EQ(Form1->Caption(), "Velmoran 1.0");
         return texts;
-    }
-    // Timeouts far beyond what a loaded machine adds: the transfers here are
-    // expected to succeed, or to end on a refusal or a dropped line, which
-    // waits for no timeout.
-    static EmulatorOptions Patient(std::vector<std::string> args = {}) {
-        EmulatorOptions o;
-        o.args = std::move(args);
-        o.timeoutMs = 2000;
-        o.retries = 3;
-        return o;
     }
 };
 

@@ -21,6 +21,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using emulator_harness::EmulatorOptions;
 using emulator_harness::EmulatorProcess;
+using emulator_harness::Patient;
 
 // Runs the emulator binary with `args` to its end; returns exit status and
 // standard output.
@@ -34,17 +35,6 @@ std::pair<int, std::string> RunToEnd(const std::string& args) {
     }
     const int status = p ? pclose(p) : -1;
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
-// Every exchange here is expected to succeed: timeouts far beyond what a
-// loaded machine or a sanitizer run adds, which cost nothing while the phone
-// answers.
-EmulatorOptions Patient(std::vector<std::string> args = {}) {
-    EmulatorOptions o;
-    o.args = std::move(args);
-    o.timeoutMs = 2000;
-    o.retries = 3;
-    return o;
 }
 
 TEST(EmulatorProgram, HelpAndBadOptions) {

@@ -314,15 +314,14 @@ TEST_F(SectionFiles, ALoadOfWhatIsNoRegularFileIsRefusedAndChangesNothing) {
 }
 
 TEST_F(SectionFiles, AReadOnlyFileLoads) {
+    SKIP_UNLESS_AVAILABLE(UnprivilegedUserLack());
     const Bytes file = SectionImage(SectionSize, {1, 3});
     WriteFile(dir / "ro.sec", file);
     ::chmod((dir / "ro.sec").c_str(), 0444);
     ::chmod(dir.path().c_str(), 0755);
     const ChildResult r = RunInChild([&] {
         // Without the power to override permissions, as a plain user has it.
-        if (::geteuid() == 0 && ::setresuid(65534, 65534, 65534) != 0) {
-            return std::string("setuid");
-        }
+        BecomeUnprivileged();
         LoadSectionFile(window, dir / "ro.sec");
         return std::string(SlotIsValid(1) && !SlotIsValid(2) && SlotIsValid(3) &&
                                    std::equal(file.begin(), file.begin() + 1863, SectionBuffer)

@@ -65,6 +65,7 @@ TEST(ReadWholeFile, ReadsTheWholeFileAndHandsItsSizeToTheCheck) {
 }
 
 TEST(ReadWholeFile, OpensForReadingOnly) {
+    SKIP_UNLESS_AVAILABLE(UnprivilegedUserLack());
     TempFolder dir;
     const Bytes content = Pattern(100);
     WriteFile(dir / "ro", content);
@@ -73,9 +74,7 @@ TEST(ReadWholeFile, OpensForReadingOnly) {
     // A process that cannot override permissions, so that asking for write
     // access would fail.
     const ChildResult r = RunInChild([&] {
-        if (::geteuid() == 0 && ::setresuid(65534, 65534, 65534) != 0) {
-            return std::string("setuid");
-        }
+        BecomeUnprivileged();
         return ReadWholeFile(dir / "ro") == content ? std::string("read") : std::string("differs");
     });
     EXPECT_EQ(r.output, "read");

@@ -14,19 +14,19 @@
 #include <vector>
 
 inline QImage ToQImage(const TPixelBuffer& pixels) {
-    return QtImageView(pixels).copy();
+    return qt::QtImageView(pixels).copy();
 }
 
 // The bytes of the image written by the shared bitmap writer.
 inline QByteArray EncodeBitmap24(const QImage& image) {
-    const std::vector<std::uint8_t> bytes = EncodeBitmap24(PixelsFromQtImage(image));
+    const std::vector<std::uint8_t> bytes = EncodeBitmap24(qt::PixelsFromQtImage(image));
     return QByteArray(reinterpret_cast<const char*>(bytes.data()),
                       static_cast<qsizetype>(bytes.size()));
 }
 
 // Pixels of an image, top row first, as 0xRRGGBB.
 inline std::vector<std::uint32_t> Pixels(const QImage& image) {
-    return Pixels(PixelsFromQtImage(image.convertToFormat(QImage::Format_RGB32)));
+    return Pixels(qt::PixelsFromQtImage(image.convertToFormat(QImage::Format_RGB32)));
 }
 
 // The shared reader's results as QImages, for the cases that compare with Qt.

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace emulator_harness {
@@ -42,6 +43,17 @@ struct EmulatorOptions {
     int timeoutMs = 0;
     int retries = -1;
 };
+
+// Options for exchanges expected to succeed, or to end on a refusal or a
+// dropped line, which waits for no timeout: timeouts far beyond what a loaded
+// machine or a sanitizer run adds, which cost nothing while the phone answers.
+inline EmulatorOptions Patient(std::vector<std::string> args = {}) {
+    EmulatorOptions o;
+    o.args = std::move(args);
+    o.timeoutMs = 2000;
+    o.retries = 3;
+    return o;
+}
 
 struct WireCounts {
     unsigned long long sent = 0;       // bytes the emulator sent

@@ -251,6 +251,15 @@ inline Lack UnprivilegedUserLack() {
         }                                                    \
     } while (false)
 
+// In a child process only: becomes the account for good (no supplementary
+// groups, its group, its user). System calls only, so a child may call it
+// between fork and exec; false when a step failed.
+inline bool BecomeUnprivileged(const Account& account) noexcept {
+    return ::setgroups(0, nullptr) == 0 &&
+           ::setresgid(account.gid, account.gid, account.gid) == 0 &&
+           ::setresuid(account.uid, account.uid, account.uid) == 0 && ::geteuid() != 0;
+}
+
 // In a child process only: becomes the unprivileged account for good.
 inline void BecomeUnprivileged() {
     if (::geteuid() != 0) {
@@ -260,9 +269,7 @@ inline void BecomeUnprivileged() {
     if (!account) {
         throw std::runtime_error(NoUnprivilegedUserReason());
     }
-    if (::setgroups(0, nullptr) != 0 ||
-        ::setresgid(account->gid, account->gid, account->gid) != 0 ||
-        ::setresuid(account->uid, account->uid, account->uid) != 0 || ::geteuid() == 0) {
+    if (!BecomeUnprivileged(*account)) {
         throw std::runtime_error("cannot become the unprivileged user");
     }
 }

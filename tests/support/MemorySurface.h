@@ -2,7 +2,7 @@
 // so the codec can be tested without any window system.
 #pragma once
 
-#include "platform/Rectangle.h"
+#include "platform/PaintRectangle.h"
 #include "section/SlotCodec.h"
 
 #include <array>

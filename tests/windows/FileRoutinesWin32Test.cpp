@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+using namespace win32;
+
 namespace {
 
 using filetest::Bytes;

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+using namespace win32;
+
 namespace {
 
 SIZE TextSize(HFONT font, const std::string& text) {

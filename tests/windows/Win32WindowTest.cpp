@@ -6,6 +6,8 @@
 
 #include <string>
 
+using namespace win32;
+
 namespace {
 
 HWND FormWindow() {

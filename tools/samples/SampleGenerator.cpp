@@ -5,7 +5,7 @@
 //
 //   sample-generator OUT.sec [--pgm PREFIX [--scale N]]
 //     PREFIX1.pgm .. PREFIX3.pgm, each 96 x 77 (times N) in four greys.
-#include "platform/Rectangle.h"
+#include "platform/PaintRectangle.h"
 #include "section/SectionBuffer.h"
 #include "section/SlotCodec.h"
 

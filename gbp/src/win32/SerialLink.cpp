@@ -71,8 +71,8 @@ std::unique_ptr<SerialLink> SerialLink::Open(const std::string& path, int baud,
         SetLastError(ERROR_INVALID_PARAMETER);
         return fail(INVALID_HANDLE_VALUE, "baud");
     }
-    const HANDLE port = CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE port = CreateFileW(WideText(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (port == INVALID_HANDLE_VALUE) {
         return fail(port, "open");
     }

@@ -11,7 +11,7 @@
 
 namespace gbp {
 
-std::wstring Widen(const std::string& text) {
+std::wstring WideText(const std::string& text) {
     if (text.empty()) {
         return {};
     }
@@ -22,7 +22,7 @@ std::wstring Widen(const std::string& text) {
     return wide;
 }
 
-std::string Narrow(const std::wstring& text) {
+std::string Utf8Text(const std::wstring& text) {
     if (text.empty()) {
         return {};
     }
@@ -34,7 +34,7 @@ std::string Narrow(const std::wstring& text) {
 }
 
 std::optional<std::string> EnvironmentValue(const char* name) {
-    const std::wstring wideName = Widen(name);
+    const std::wstring wideName = WideText(name);
     std::vector<wchar_t> value(256);
     for (;;) {
         SetLastError(ERROR_SUCCESS);
@@ -47,7 +47,7 @@ std::optional<std::string> EnvironmentValue(const char* name) {
             return std::string();
         }
         if (n < value.size()) {
-            return Narrow(std::wstring(value.data(), n));
+            return Utf8Text(std::wstring(value.data(), n));
         }
         value.resize(n);  // n counts the terminating null here
     }
@@ -67,7 +67,7 @@ std::string SystemErrorText(unsigned long error) {
         text.pop_back();
     }
     const std::string code = "error " + std::to_string(error);
-    return text.empty() ? code : Narrow(text) + " (" + code + ")";
+    return text.empty() ? code : Utf8Text(text) + " (" + code + ")";
 }
 
 }  // namespace gbp

@@ -7,9 +7,10 @@
 
 namespace gbp {
 
-// UTF-8 to UTF-16 and back; invalid sequences become U+FFFD.
-std::wstring Widen(const std::string& text);
-std::string Narrow(const std::wstring& text);
+// UTF-8 to UTF-16 and back (the names the window backend gives the same
+// conversions); invalid sequences become U+FFFD.
+std::wstring WideText(const std::string& text);
+std::string Utf8Text(const std::wstring& text);
 
 // The system's text for a GetLastError() code, without the closing full stop
 // and line break, followed by the code: "Access is denied (error 5)".

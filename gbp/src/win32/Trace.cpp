@@ -29,7 +29,7 @@ bool ToStandardError(const std::string& line) {
 // editor, a second process) may read or write it meanwhile.
 bool ToFile(const std::string& path, const std::string& line) {
     const HANDLE file =
-        CreateFileW(Widen(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        CreateFileW(WideText(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
@@ -46,7 +46,7 @@ bool WriteTraceLine(std::string_view text) {
     const std::string value = EnvironmentValue("GBP_TRACE").value_or("");
     const bool written = value == "1" ? ToStandardError(line) : ToFile(value, line);
     if (!written) {
-        OutputDebugStringW(Widen(line).c_str());
+        OutputDebugStringW(WideText(line).c_str());
     }
     return true;
 }

@@ -24,7 +24,7 @@ class QtWindow : public ScriptedWindowTest {};
 TEST_F(QtWindow, FixedSizeWithoutMaximiseOrScrollBars) {
     Form1->ShowFirstTime();
     ProcessEvents();
-    QWidget& window = QtWidget(*Form1);
+    QWidget& window = qt::QtWidget(*Form1);
     EXPECT_EQ(window.size(), QSize(280, 300));
     EXPECT_EQ(window.minimumSize(), QSize(280, 300));
     EXPECT_EQ(window.maximumSize(), QSize(280, 300));
@@ -45,7 +45,7 @@ TEST_F(QtWindow, ButtonsAreNeverDefaultAndHaveNoHints) {
             continue;
         }
         SCOPED_TRACE(button->Caption());
-        const QPushButton& widget = QtWidget(*button);
+        const QPushButton& widget = qt::QtWidget(*button);
         EXPECT_EQ(widget.text().toStdString(), button->Caption());
         EXPECT_FALSE(widget.isDefault());
         EXPECT_FALSE(widget.autoDefault());
@@ -55,7 +55,7 @@ TEST_F(QtWindow, ButtonsAreNeverDefaultAndHaveNoHints) {
 }
 
 TEST_F(QtWindow, RadioGroupItemsAreRadioButtonsWithOneChecked) {
-    const auto items = QtWidget(*Form1->RadioGroup1).findChildren<QRadioButton*>();
+    const auto items = qt::QtWidget(*Form1->RadioGroup1).findChildren<QRadioButton*>();
     ASSERT_EQ(items.size(), 6);
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(items[i]->text().toStdString(), Form1->RadioGroup1->Item(i));
@@ -67,7 +67,7 @@ TEST_F(QtWindow, RadioGroupItemsAreRadioButtonsWithOneChecked) {
 }
 
 TEST_F(QtWindow, ControlFontIsMsSansSerifWhereInstalled) {
-    const QFont font = QtFont(DefaultControlFont());
+    const QFont font = qt::QtFont(DefaultControlFont());
     EXPECT_EQ(font.pixelSize(), 11);
     EXPECT_FALSE(font.bold());
     if (QFileInfo::exists(QStringLiteral("/usr/share/wine/fonts/ms_sans_serif.ttf"))) {

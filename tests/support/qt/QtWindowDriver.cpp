@@ -43,7 +43,7 @@ ModalDriver::ModalDriver() : impl_(std::make_unique<Impl>(*this)) {}
 ModalDriver::~ModalDriver() = default;
 
 void Click(TButton& button) {
-    QTest::mouseClick(&QtWidget(button), Qt::LeftButton);
+    QTest::mouseClick(&qt::QtWidget(button), Qt::LeftButton);
 }
 
 void ClickItem(TRadioGroup& group, int index) {
@@ -55,7 +55,7 @@ void ProcessEvents() {
 }
 
 TPixelBuffer GrabClient(const TForm& form) {
-    TPixelBuffer pixels = PixelsFromQtImage(QtWidget(form).grab().toImage());
+    TPixelBuffer pixels = qt::PixelsFromQtImage(qt::QtWidget(form).grab().toImage());
     for (int y = 0; y < pixels.Height(); ++y) {
         for (int x = 0; x < pixels.Width(); ++x) {
             pixels.At(x, y) |= 0xFF000000u;

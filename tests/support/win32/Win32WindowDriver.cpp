@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+using namespace win32;
+
 namespace {
 
 // The dialogs of this thread that are up and enabled (the one on top takes
