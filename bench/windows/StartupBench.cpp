@@ -1,8 +1,9 @@
 // bench_startup: start-up of a Windows program to its first painted window,
 // against a reference program, run alternately, N times each:
 //
-//   bench_startup [--runs N] <program.exe> <reference.exe>
+//   bench_startup [--runs N] [--verbose] <program.exe> <reference.exe>
 //
+// --verbose prints every run's figures as well.
 // For each run the driver reads the performance counter, starts the program
 // with CreateProcessW (in the program's own folder) and polls every
 // millisecond until one of its top-level windows is visible and neither it
@@ -12,14 +13,18 @@
 // process. Prints the medians and the program's ratios against the
 // reference; a ratio above 1.00 is printed as MISSED. Exits 1 when a program
 // does not start or shows no painted window within 30 s.
+// psapi.h needs what windows.h declares.
+// clang-format off
+#include <windows.h>
+#include <psapi.h>
+// clang-format on
+
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
-#include <psapi.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
-#include <windows.h>
 
 namespace {
 
@@ -93,6 +98,11 @@ Sample StartOnce(const std::wstring& program) {
         throw std::runtime_error("cannot start the program (error " +
                                  std::to_string(GetLastError()) + ")");
     }
+    // Polling the window system costs the program being started time (each
+    // look goes through the same server its window calls do), so the driver
+    // first waits, without a look, until the program waits for input: by then
+    // it has usually painted. Then it looks, every millisecond, until it has.
+    WaitForInputIdle(process.hProcess, 30000);
     Search search{process.dwProcessId, false};
     LARGE_INTEGER now = started;
     while (true) {
@@ -135,16 +145,20 @@ struct Figures {
 
 int wmain(int argc, wchar_t** argv) {
     int runs = 15;
+    bool verbose = false;
     std::vector<std::wstring> programs;
     for (int i = 1; i < argc; ++i) {
         if (std::wcscmp(argv[i], L"--runs") == 0 && i + 1 < argc) {
             runs = std::max(1, _wtoi(argv[++i]));
+        } else if (std::wcscmp(argv[i], L"--verbose") == 0) {
+            verbose = true;
         } else {
             programs.emplace_back(argv[i]);
         }
     }
     if (programs.size() != 2) {
-        std::fprintf(stderr, "usage: bench_startup [--runs N] <program.exe> <reference.exe>\n");
+        std::fprintf(stderr,
+                     "usage: bench_startup [--runs N] [--verbose] <program.exe> <reference.exe>\n");
         return 2;
     }
     try {
@@ -153,14 +167,20 @@ int wmain(int argc, wchar_t** argv) {
         StartOnce(programs[0]);
         StartOnce(programs[1]);
         Figures own, reference;
+        auto show = [verbose](const char* name, const Sample& s) {
+            if (verbose) {
+                std::printf("  run %-10s %7.1f ms  %.1f MiB\n", name, s.ms, s.peakMiB);
+            }
+            return s;
+        };
         for (int r = 0; r < runs; ++r) {
             // The order alternates, so neither always follows the other.
             if (r % 2 == 0) {
-                own.Add(StartOnce(programs[0]));
-                reference.Add(StartOnce(programs[1]));
+                own.Add(show("velmoran", StartOnce(programs[0])));
+                reference.Add(show("reference", StartOnce(programs[1])));
             } else {
-                reference.Add(StartOnce(programs[1]));
-                own.Add(StartOnce(programs[0]));
+                reference.Add(show("reference", StartOnce(programs[1])));
+                own.Add(show("velmoran", StartOnce(programs[0])));
             }
         }
         std::printf(
