@@ -2,7 +2,15 @@
 // Win32 window with one push button. It has the main window's client size
 // (280 x 300), frame styles and caption, and is centred on the work area and
 // shown as the main window is; nothing else. It runs until it is closed.
+//
+// Built a second time as bench_bare_window_dialogs, which also imports the
+// common file dialogs (comdlg32) as the program does, and shows one only when
+// started with --open: what loading that library alone costs at start-up.
 #include <windows.h>
+
+#ifdef BENCH_FILE_DIALOGS
+#include <commdlg.h>
+#endif
 
 namespace {
 
@@ -20,7 +28,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = WindowProc;
     windowClass.hInstance = instance;
@@ -48,6 +56,19 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                     16, 16, 89, 25, window, nullptr, instance, nullptr);
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
+#ifdef BENCH_FILE_DIALOGS
+    if (lstrcmpW(commandLine, L"--open") == 0) {
+        wchar_t file[MAX_PATH] = L"";
+        OPENFILENAMEW open{};
+        open.lStructSize = sizeof open;
+        open.hwndOwner = window;
+        open.lpstrFile = file;
+        open.nMaxFile = MAX_PATH;
+        GetOpenFileNameW(&open);
+    }
+#else
+    (void)commandLine;
+#endif
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);

@@ -1,7 +1,7 @@
 // bench_startup: start-up of a Windows program to its first painted window,
 // against a reference program, run alternately, N times each:
 //
-//   bench_startup [--runs N] [--verbose] <program.exe> <reference.exe>
+//   bench_startup [--runs N] [--verbose] <program.exe> <reference.exe> [<other.exe>...]
 //
 // --verbose prints every run's figures as well.
 // For each run the driver reads the performance counter, starts the program
@@ -11,7 +11,8 @@
 // FALSE for each): the time between is the start-up. At that moment it reads
 // the process's peak working set (GetProcessMemoryInfo), then ends the
 // process. Prints the medians and the program's ratios against the
-// reference; a ratio above 1.00 is printed as MISSED. Exits 1 when a program
+// reference; a ratio above 1.00 is printed as MISSED. Other programs are
+// run alongside and shown against the program without a target. Exits 1 when a program
 // does not start or shows no painted window within 30 s.
 // psapi.h needs what windows.h declares.
 // clang-format off
@@ -31,7 +32,6 @@ namespace {
 struct Sample {
     double ms = 0;
     double peakMiB = 0;
-    double workingMiB = 0;
 };
 
 struct Search {
@@ -128,18 +128,27 @@ Sample StartOnce(const std::wstring& program) {
     CloseHandle(process.hProcess);
     constexpr double MiB = 1024.0 * 1024.0;
     return {Seconds(started, now) * 1000.0,
-            haveMemory ? static_cast<double>(memory.PeakWorkingSetSize) / MiB : 0.0,
-            haveMemory ? static_cast<double>(memory.WorkingSetSize) / MiB : 0.0};
+            haveMemory ? static_cast<double>(memory.PeakWorkingSetSize) / MiB : 0.0};
 }
 
 struct Figures {
-    std::vector<double> ms, peakMiB, workingMiB;
+    std::vector<double> ms, peakMiB;
     void Add(const Sample& s) {
         ms.push_back(s.ms);
         peakMiB.push_back(s.peakMiB);
-        workingMiB.push_back(s.workingMiB);
     }
 };
+
+std::wstring NameOf(const std::wstring& path) {
+    const auto slash = path.find_last_of(L"\\/");
+    std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    const auto dot = name.rfind(L'.');
+    return dot == std::wstring::npos ? name : name.substr(0, dot);
+}
+
+double Fastest(const std::vector<double>& values) {
+    return *std::min_element(values.begin(), values.end());
+}
 
 }  // namespace
 
@@ -156,53 +165,57 @@ int wmain(int argc, wchar_t** argv) {
             programs.emplace_back(argv[i]);
         }
     }
-    if (programs.size() != 2) {
+    if (programs.size() < 2) {
         std::fprintf(stderr,
-                     "usage: bench_startup [--runs N] [--verbose] <program.exe> <reference.exe>\n");
+                     "usage: bench_startup [--runs N] [--verbose] <program.exe> "
+                     "<reference.exe> [<other.exe>...]\n");
         return 2;
     }
     try {
-        // One start of each first, not counted: it brings both into the file
+        // One start of each first, not counted: it brings them into the file
         // cache.
-        StartOnce(programs[0]);
-        StartOnce(programs[1]);
-        Figures own, reference;
-        auto show = [verbose](const char* name, const Sample& s) {
-            if (verbose) {
-                std::printf("  run %-10s %7.1f ms  %.1f MiB\n", name, s.ms, s.peakMiB);
-            }
-            return s;
-        };
+        for (const std::wstring& program : programs) {
+            StartOnce(program);
+        }
+        std::vector<Figures> figures(programs.size());
         for (int r = 0; r < runs; ++r) {
-            // The order alternates, so neither always follows the other.
-            if (r % 2 == 0) {
-                own.Add(show("velmoran", StartOnce(programs[0])));
-                reference.Add(show("reference", StartOnce(programs[1])));
-            } else {
-                reference.Add(show("reference", StartOnce(programs[1])));
-                own.Add(show("velmoran", StartOnce(programs[0])));
+            // Each run starts with the next program, so that none always
+            // follows the same one.
+            for (std::size_t k = 0; k < programs.size(); ++k) {
+                const std::size_t p = (static_cast<std::size_t>(r) + k) % programs.size();
+                const Sample sample = StartOnce(programs[p]);
+                if (verbose) {
+                    std::printf("  run %2d %-26ls %7.1f ms  %.1f MiB\n", r + 1,
+                                NameOf(programs[p]).c_str(), sample.ms, sample.peakMiB);
+                }
+                figures[p].Add(sample);
             }
         }
         std::printf(
             "startup [wine], median of %d runs, from CreateProcessW to the first painted "
             "window:\n",
             runs);
-        auto line = [](const char* name, const Figures& f) {
-            std::printf(
-                "  %-10s %7.1f ms  (%.1f-%.1f)  peak working set %.1f MiB, working set "
-                "%.1f MiB\n",
-                name, Median(f.ms), *std::min_element(f.ms.begin(), f.ms.end()),
-                *std::max_element(f.ms.begin(), f.ms.end()), Median(f.peakMiB),
-                Median(f.workingMiB));
-        };
-        line("velmoran", own);
-        line("reference", reference);
+        for (std::size_t p = 0; p < programs.size(); ++p) {
+            const Figures& f = figures[p];
+            std::printf("  %-26ls %7.1f ms (%.1f-%.1f)  peak working set %.1f MiB\n",
+                        NameOf(programs[p]).c_str(), Median(f.ms), Fastest(f.ms),
+                        *std::max_element(f.ms.begin(), f.ms.end()), Median(f.peakMiB));
+        }
+        const Figures& own = figures[0];
+        const Figures& reference = figures[1];
         const double timeRatio = Median(own.ms) / Median(reference.ms);
         const double memoryRatio = Median(own.peakMiB) / Median(reference.peakMiB);
-        std::printf("  RATIO startup-time[wine] %.2fx (target <= 1.00x)%s\n", timeRatio,
-                    timeRatio <= 1.0 ? "" : "  MISSED");
+        std::printf("  RATIO startup-time[wine] %.2fx (target <= 1.00x)%s; fastest runs %.2fx\n",
+                    timeRatio, timeRatio <= 1.0 ? "" : "  MISSED",
+                    Fastest(own.ms) / Fastest(reference.ms));
         std::printf("  RATIO startup-memory[wine] %.2fx (target <= 1.00x)%s\n", memoryRatio,
                     memoryRatio <= 1.0 ? "" : "  MISSED");
+        for (std::size_t p = 2; p < programs.size(); ++p) {
+            std::printf("  against %ls (no target): time %.2fx, fastest runs %.2fx, memory %.2fx\n",
+                        NameOf(programs[p]).c_str(), Median(own.ms) / Median(figures[p].ms),
+                        Fastest(own.ms) / Fastest(figures[p].ms),
+                        Median(own.peakMiB) / Median(figures[p].peakMiB));
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_startup: %s\n", e.what());
         return 1;

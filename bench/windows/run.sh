@@ -3,9 +3,11 @@
 # session (tests/windows/wine-session):
 #   run.sh <folder> <phone emulator> <start-up runs> <transfer runs>
 # <folder> holds what the target bench-windows built: bench_startup.exe,
-# bench_bare_window.exe, bench_transfer.exe, velmoran.exe and GBP.dll.
+# bench_bare_window.exe, bench_bare_window_dialogs.exe, bench_transfer.exe,
+# velmoran.exe and GBP.dll.
 #
-# Start-up: bench_startup.exe starts velmoran.exe and the bare window in turn.
+# Start-up: bench_startup.exe starts velmoran.exe and the bare window in turn,
+# and the bare window that imports the file dialogs, to show what they cost.
 # Transfers: the phone emulator paces the line at 115200 baud on the
 # pseudo-terminal that COM4 of the session stands for; bench_transfer.exe
 # makes one Download or Upload per run, and the emulator's counts, asked for
@@ -28,7 +30,8 @@ windows_path() {
 
 echo "== start-up under Wine (32-bit velmoran.exe against a bare Win32 window with one button)"
 "$wine_run" "$folder/bench_startup.exe" --runs "$runs" "$(windows_path "$folder/velmoran.exe")" \
-  "$(windows_path "$folder/bench_bare_window.exe")"
+  "$(windows_path "$folder/bench_bare_window.exe")" \
+  "$(windows_path "$folder/bench_bare_window_dialogs.exe")"
 
 echo
 echo "== transfers under Wine (GBP.dll on COM4, $baud baud)"
