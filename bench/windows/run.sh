@@ -37,6 +37,7 @@ echo
 echo "== transfers under Wine (GBP.dll on COM4, $baud baud)"
 work="$(mktemp -d "${TMPDIR:-/tmp}/velmoran-bench-XXXXXX")"
 emulator_pid=""
+# shellcheck disable=SC2317  # run by the trap
 cleanup() {
   if [ -n "$emulator_pid" ]; then
     kill "$emulator_pid" 2>/dev/null || true
@@ -92,7 +93,7 @@ transfer() { # transfer download|upload <file>
   counts
   before="$answer"
   seconds="$("$wine_run" "$folder/bench_transfer.exe" "$1" "$(windows_path "$2")" | tr -d '\r' |
-    sed -n 's/^seconds=//p')"
+    sed -n 's/^seconds=//p' || true)"
   counts
   after="$answer"
   local bytes=$(($(field sent "$after") + $(field received "$after") - $(field sent "$before") - $(field received "$before")))
@@ -104,7 +105,8 @@ transfer() { # transfer download|upload <file>
 }
 
 status=0
-: >"$work/download" >"$work/upload"
+: >"$work/download"
+: >"$work/upload"
 cp "$work/entry.sec" "$work/expected.sec"
 for r in $(seq "$reps"); do
   transfer download "$work/got.sec"
