@@ -43,10 +43,11 @@ const char* const Usage =
     "  --refuse-erase    refuse every erase\n"
     "  --refuse-write    refuse every write\n"
     "\n"
-    "Counts: 'counts sent=N received=N corrupted=N' is printed on stdout on\n"
-    "SIGUSR1 and at exit. SIGINT, SIGTERM and SIGHUP end the emulator\n"
-    "cleanly (store written, symlink removed). Exit status 0, or 2 on a bad\n"
-    "option or set-up failure.\n";
+    "Counts: 'counts sent=N received=N corrupted=N span=S' is printed on stdout\n"
+    "on SIGUSR1 and at exit; S is the seconds from the first byte that crossed\n"
+    "the line since the last counts line to the last one. SIGINT, SIGTERM and\n"
+    "SIGHUP end the emulator cleanly (store written, symlink removed). Exit\n"
+    "status 0, or 2 on a bad option or set-up failure.\n";
 
 namespace {
 

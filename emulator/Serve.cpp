@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -23,6 +24,19 @@ using namespace std::chrono_literals;
 volatile sig_atomic_t stopRequested = 0;
 volatile sig_atomic_t countsRequested = 0;
 int wakeWrite = -1;
+
+// The first and last byte on the line since the counts were last printed: a
+// byte read from the peer begins its time on the line when it is read, a reply
+// byte has ended its time when the line model lets it be written.
+std::optional<Clock::time_point> firstByte;
+Clock::time_point lastByte{};
+
+void NoteBytes(Clock::time_point now) {
+    if (!firstByte) {
+        firstByte = now;
+    }
+    lastByte = now;
+}
 
 void OnSignal(int sig) {
     const int saved = errno;
@@ -61,7 +75,11 @@ int CatchSignals() {
 }
 
 void PrintCounts(const LineCounts& c) {
-    std::printf("counts sent=%llu received=%llu corrupted=%llu\n", c.sent, c.received, c.corrupted);
+    const double span =
+        firstByte ? std::chrono::duration<double>(lastByte - *firstByte).count() : 0.0;
+    firstByte.reset();
+    std::printf("counts sent=%llu received=%llu corrupted=%llu span=%.6f\n", c.sent, c.received,
+                c.corrupted, span);
     std::fflush(stdout);
 }
 
@@ -88,6 +106,7 @@ int Serve(LineModel& line, const Options& o, int master, int wake) {
             const ssize_t n = bytes.empty() ? 0 : write(master, bytes.data(), bytes.size());
             if (n > 0) {
                 line.Sent(static_cast<std::size_t>(n));
+                NoteBytes(Clock::now());
             }
             if (line.Dropped()) {
                 return 0;
@@ -114,7 +133,9 @@ int Serve(LineModel& line, const Options& o, int master, int wake) {
             const ssize_t n = read(master, buffer, sizeof buffer);
             if (n > 0) {
                 sawPeer = true;
-                line.Receive({buffer, static_cast<std::size_t>(n)}, Clock::now());
+                const Clock::time_point read = Clock::now();
+                NoteBytes(read);
+                line.Receive({buffer, static_cast<std::size_t>(n)}, read);
                 if (line.Dropped()) {
                     return 0;
                 }

@@ -152,4 +152,23 @@ TEST(EmulatorProgram, PacingHoldsToTheLineRate) {
     EXPECT_GE(s, 5565 * 10 / 115200.0 * 0.98);
 }
 
+TEST(EmulatorProgram, CountsGiveTheSpanOfTheBytesOnTheLine) {
+    EmulatorProcess phone(Patient({"--baud", "115200"}));
+    const auto before = phone.Counts();
+    const auto t = std::chrono::steady_clock::now();
+    ASSERT_EQ(InitGBPMode(4), GBP_OK);
+    Bytes buffer(5565, 0);
+    EXPECT_EQ(ReadNVMFile(16, 4, buffer.data(), 0), GBP_OK);
+    EndGBPMode();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+    const auto after = phone.Counts();
+    const auto bytes = after.sent + after.received - before.sent - before.received;
+    // Every byte took its time on the line within the span, and the span lay
+    // within the calls.
+    EXPECT_GE(after.span, static_cast<double>(bytes) * 10 / 115200 * 0.99) << bytes << " bytes";
+    EXPECT_LE(after.span, wall);
+    // Nothing crossed since.
+    EXPECT_EQ(phone.Counts().span, 0.0);
+}
+
 }  // namespace

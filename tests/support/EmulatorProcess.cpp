@@ -44,8 +44,8 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path) {
 }
 
 bool ParseCounts(const std::string& line, WireCounts& c) {
-    return std::sscanf(line.c_str(), "counts sent=%llu received=%llu corrupted=%llu", &c.sent,
-                       &c.received, &c.corrupted) == 3;
+    return std::sscanf(line.c_str(), "counts sent=%llu received=%llu corrupted=%llu span=%lf",
+                       &c.sent, &c.received, &c.corrupted, &c.span) == 4;
 }
 
 }  // namespace

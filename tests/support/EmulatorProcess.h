@@ -59,6 +59,9 @@ struct WireCounts {
     unsigned long long sent = 0;       // bytes the emulator sent
     unsigned long long received = 0;   // bytes it received
     unsigned long long corrupted = 0;  // bytes it damaged on purpose
+    // Seconds from the first byte on the line to the last, of those since
+    // the counts before these were asked for.
+    double span = 0;
 };
 
 class EmulatorProcess {

@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# The Windows benchmarks under Wine; scripts/bench runs it inside a Wine
+# session (tests/windows/wine-session):
+#   run.sh <folder> <phone emulator> <start-up runs> <transfer runs>
+# <folder> holds what the target bench-windows built: bench_startup.exe,
+# bench_bare_window.exe, bench_bare_window_dialogs.exe, bench_transfer.exe,
+# velmoran.exe and GBP.dll.
+#
+# Start-up: bench_startup.exe starts velmoran.exe and the bare window in turn,
+# and the bare window that imports the file dialogs, to show what they cost.
+# Transfers: the phone emulator paces the line at 115200 baud on the
+# pseudo-terminal that COM4 of the session stands for; bench_transfer.exe
+# makes one Download or Upload per run, and the emulator's counts, asked for
+# before and after each run, give the bytes it put on the line and the span
+# from its first byte to its last. The line's limit is those bytes' time at
+# 115200 8N1 (10 bits a byte); the ratios are the transfer's time (first call
+# to the last one's return) and that span against it. Downloads and Uploads
+# alternate; medians. Nothing fails on a figure (MISSED); a transfer that
+# fails or brings wrong bytes ends the script with status 1.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+folder="$1" emulator="$2" runs="$3" reps="$4"
+wine_run="$here/../../tests/windows/wine-run"
+baud=115200
+size=5565
+
+windows_path() {
+  printf 'Z:%s' "${1//\//\\}"
+}
+
+echo "== start-up under Wine (32-bit velmoran.exe against a bare Win32 window with one button)"
+"$wine_run" "$folder/bench_startup.exe" --runs "$runs" "$(windows_path "$folder/velmoran.exe")" \
+  "$(windows_path "$folder/bench_bare_window.exe")" \
+  "$(windows_path "$folder/bench_bare_window_dialogs.exe")"
+
+echo
+echo "== transfers under Wine (GBP.dll on COM4, $baud baud)"
+work="$(mktemp -d "${TMPDIR:-/tmp}/velmoran-bench-XXXXXX")"
+emulator_pid=""
+# shellcheck disable=SC2317  # run by the trap
+cleanup() {
+  if [ -n "$emulator_pid" ]; then
+    kill "$emulator_pid" 2>/dev/null || true
+    wait "$emulator_pid" 2>/dev/null || true
+  fi
+  rm -f "$VELMORAN_WINE_COM4"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The same entry every time: bytes of a fixed seed.
+python3 -c "import random,sys; random.seed($size); sys.stdout.buffer.write(bytes(random.getrandbits(8) for _ in range($size)))" \
+  >"$work/entry.sec"
+"$emulator" --sec "$work/entry.sec" --store "$work/store.sec" --link "$VELMORAN_WINE_COM4" \
+  --baud "$baud" >"$work/emulator.out" 2>"$work/emulator.err" &
+emulator_pid=$!
+for _ in $(seq 100); do
+  if [ -s "$work/emulator.out" ] && [ -L "$VELMORAN_WINE_COM4" ]; then
+    break
+  fi
+  sleep 0.05
+done
+if ! [ -L "$VELMORAN_WINE_COM4" ]; then
+  echo "the phone emulator did not start:" >&2
+  cat "$work/emulator.err" >&2
+  exit 1
+fi
+
+# Asks the emulator for its counts and puts the line it answers with in
+# $answer: "counts sent=N received=N corrupted=N span=S".
+asked=0
+answer=""
+counts() {
+  asked=$((asked + 1))
+  kill -USR1 "$emulator_pid"
+  for _ in $(seq 200); do
+    if [ "$(grep -c '^counts ' "$work/emulator.out")" -ge "$asked" ]; then
+      answer="$(grep '^counts ' "$work/emulator.out" | sed -n "${asked}p")"
+      return
+    fi
+    sleep 0.01
+  done
+  echo "the phone emulator gave no counts" >&2
+  exit 1
+}
+field() { # field <name> <counts line>
+  sed -n "s/.* $1=\([0-9.]*\).*/\1/p" <<<"$2"
+}
+
+# One transfer: adds "<seconds> <bytes on the line> <span>" to $work/<kind>.
+transfer() { # transfer download|upload <file>
+  local before after seconds
+  counts
+  before="$answer"
+  seconds="$("$wine_run" "$folder/bench_transfer.exe" "$1" "$(windows_path "$2")" | tr -d '\r' |
+    sed -n 's/^seconds=//p' || true)"
+  counts
+  after="$answer"
+  local bytes=$(($(field sent "$after") + $(field received "$after") - $(field sent "$before") - $(field received "$before")))
+  if [ -z "$seconds" ]; then
+    echo "the $1 failed" >&2
+    exit 1
+  fi
+  echo "$seconds $bytes $(field span "$after")" >>"$work/$1"
+}
+
+status=0
+: >"$work/download"
+: >"$work/upload"
+cp "$work/entry.sec" "$work/expected.sec"
+for r in $(seq "$reps"); do
+  transfer download "$work/got.sec"
+  if ! cmp -s "$work/got.sec" "$work/expected.sec"; then
+    echo "Download $r brought wrong bytes" >&2
+    status=1
+  fi
+  # A changed byte each time, as a user's edit would be.
+  python3 -c "import sys; d=bytearray(open(sys.argv[1],'rb').read()); d[12+$r]^=0xFF; open(sys.argv[1],'wb').write(d)" \
+    "$work/expected.sec"
+  transfer upload "$work/expected.sec"
+  if ! cmp -s "$work/store.sec" "$work/expected.sec"; then
+    echo "Upload $r left other bytes in the phone" >&2
+    status=1
+  fi
+done
+
+echo "line $baud baud, 8N1; payload $size bytes; $reps runs each (median), Downloads and Uploads alternating"
+python3 - "$baud" "$size" "$work/download" "$work/upload" <<'PY'
+import statistics
+import sys
+
+baud, size = int(sys.argv[1]), int(sys.argv[2])
+payload = size * 10 / baud
+for name, path in (("Download", sys.argv[3]), ("Upload", sys.argv[4])):
+    runs = [tuple(float(x) for x in line.split()) for line in open(path)]
+    seconds = statistics.median(r[0] for r in runs)
+    wire = statistics.median(r[1] for r in runs)
+    span = statistics.median(r[2] for r in runs)
+    limit = wire * 10 / baud
+    time_ratio, span_ratio = seconds / limit, span / limit
+    print(f"{name:<8} {seconds:.3f} s against the line's {limit:.3f} s for its {wire:.0f} bytes:"
+          f" time ratio {time_ratio:.3f} (target <= 1.10 {'met' if time_ratio <= 1.10 else 'MISSED'}),"
+          f" wire time {span:.3f} s, ratio {span_ratio:.3f}"
+          f" (target <= 1.03 {'met' if span_ratio <= 1.03 else 'MISSED'})")
+    print(f"{'':<8} against the payload alone ({payload:.3f} s): {seconds / payload:.3f}x;"
+          f" wire {wire:.0f} bytes, {wire / size:.3f}x the payload;"
+          f" times {min(r[0] for r in runs):.3f}-{max(r[0] for r in runs):.3f} s")
+PY
+exit "$status"
