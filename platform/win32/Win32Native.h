@@ -135,6 +135,23 @@ inline HWND Win32Window(const TRadioGroup& group) {
 // The hidden application window, or none before the application exists.
 HWND Win32ApplicationWindow();
 
+// While a message box or a file dialog is up, every other window of the
+// program is disabled, as the box's owner is (the box disables that one
+// itself); the windows are enabled again afterwards. Short of memory, the
+// windows listed so far are disabled: the box still shows.
+class DisabledTaskWindows {
+public:
+    explicit DisabledTaskWindows(HWND owner);
+    ~DisabledTaskWindows();
+    DisabledTaskWindows(const DisabledTaskWindows&) = delete;
+    DisabledTaskWindows& operator=(const DisabledTaskWindows&) = delete;
+
+private:
+    static BOOL CALLBACK Visit(HWND window, LPARAM self) noexcept;
+    std::vector<HWND> found_;
+    std::vector<HWND> disabled_;
+};
+
 // Handles the message for the form's dialog keys (Tab, arrows, Space on a
 // focused button) when it is one; true when handled. Used by every message
 // loop of the program.
