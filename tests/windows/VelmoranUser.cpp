@@ -289,6 +289,11 @@ int Run(const std::string& scriptFile, const std::string& logFile) {
             // answers what the command opens meanwhile.
             std::atomic<bool> returned{false};
             HWND button = buttons[static_cast<std::size_t>(n - 1)];
+            // The caption before the click, read while the program's thread
+            // is free: a request sent once the command runs would be
+            // answered only after it, and the statuses shown meanwhile
+            // missed.
+            std::string shown = TextOf(form);
             // The button's notice to the form, as a click sends it. A
             // simulated mouse click (BM_CLICK) needs the mouse capture, which
             // Wine may take back while activation is still moving after a
@@ -301,7 +306,6 @@ int Run(const std::string& scriptFile, const std::string& logFile) {
             });
             // The caption as the window shows it while the command holds the
             // program's thread: read without a message to that thread.
-            std::string shown = TextOf(form);
             while (!returned) {
                 wchar_t caption[256] = {};
                 InternalGetWindowText(form, caption, 256);

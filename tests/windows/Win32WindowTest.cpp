@@ -78,19 +78,23 @@ TEST_F(MainWindowTest, BoxesAreModalAndGiveTheActivationBack) {
     boxOwner = FormWindow();
     ModalDriver driver;
     driver.callLog = &OwnerState;
-    Form1->Button4->SetOnClick([] { throw 42; });  // not even a std::exception
-    Click(*Form1->Button4);
+    // Not the first control, which has the focus when the form shows: the
+    // focus goes back to the clicked one, so Return and Space work on.
+    Form1->Button5->SetOnClick([] { throw 42; });  // not even a std::exception
+    Click(*Form1->Button5);
     ASSERT_EQ(driver.boxes.size(), 1u);
     EXPECT_EQ(driver.boxes[0].text, "Unexpected error.");
     EXPECT_EQ(driver.boxes[0].callsSoFar, "disabled");
     EXPECT_TRUE(IsWindowEnabled(FormWindow()));
     EXPECT_EQ(GetActiveWindow(), FormWindow());
+    EXPECT_TRUE(Form1->Button5->Focused()) << "the focus is on " << GetFocus();
     // The window goes on taking clicks.
-    Form1->Button4->SetOnClick([] { Application->MessageBox("Unable to read", "Error"); });
-    Click(*Form1->Button4);
+    Form1->Button5->SetOnClick([] { Application->MessageBox("Unable to read", "Error"); });
+    Click(*Form1->Button5);
     ASSERT_EQ(driver.boxes.size(), 2u);
     EXPECT_EQ(driver.boxes[1].callsSoFar, "disabled");
     EXPECT_EQ(GetActiveWindow(), FormWindow());
+    EXPECT_TRUE(Form1->Button5->Focused()) << "the focus is on " << GetFocus();
 }
 
 // "form enabled, application disabled": the program's windows as a dialog
