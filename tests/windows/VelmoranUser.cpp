@@ -16,6 +16,7 @@
 //   box <caption> <icon: none, critical, other> <text>
 //   status <caption>          each caption shown while a click's command runs
 //   caption <caption>         after each click
+//   took <button text> <ms>   how long each click's command ran
 //   done | failed <why>
 #include <algorithm>
 #include <atomic>
@@ -298,6 +299,7 @@ int Run(const std::string& scriptFile, const std::string& logFile) {
             // simulated mouse click (BM_CLICK) needs the mouse capture, which
             // Wine may take back while activation is still moving after a
             // dialog closes, and the click is then lost.
+            const ULONGLONG clicked = GetTickCount64();
             std::thread clicker([&] {
                 SendMessageW(GetParent(button), WM_COMMAND,
                              MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
@@ -318,6 +320,7 @@ int Run(const std::string& scriptFile, const std::string& logFile) {
                 }
             }
             clicker.join();
+            log.Line("took\t" + rest + '\t' + std::to_string(GetTickCount64() - clicked));
             log.Line("caption\t" + TextOf(form));
         } else if (verb == "grab") {
             RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);

@@ -139,6 +139,14 @@ SCRIPT
     fi
     [ "$(grep -c '^caption	Velmoran 1.0$' "$work/windows.log")" -eq 4 ] ||
       fail "the caption is not the standard one after every command"
+    # Each transfer ends in its time: about 2 s each with the phone's replies
+    # 150 ms late; a serial read that waits out its deadline before returning
+    # makes it several times that.
+    for button in Download Upload; do
+      took="$(awk -F'\t' -v b="$button" '$1 == "took" && $2 == b { print $3 }' "$work/windows.log")"
+      echo "$button took ${took:-?} ms"
+      [ -n "$took" ] && [ "$took" -le 6000 ] || fail "$button took ${took:-?} ms (at most 6000)"
+    done
     # The status texts showed while the transfers held the program's thread.
     for status in 'Initializing GBP mode ...' 'Reading NVM entry ...' 'Erasing NVM entry ...' \
       'Writing NVM entry ...' 'Closing GBP mode ...'; do
