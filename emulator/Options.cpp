@@ -43,8 +43,11 @@ const char* const Usage =
     "  --refuse-erase    refuse every erase\n"
     "  --refuse-write    refuse every write\n"
     "\n"
-    "Counts: 'counts sent=N received=N corrupted=N' is printed on stdout on\n"
-    "SIGUSR1 and at exit. SIGINT, SIGTERM and SIGHUP end the emulator\n"
+    "Counts: 'counts sent=N received=N corrupted=N line=S' is printed on\n"
+    "stdout on SIGUSR1 and at exit; S lists the line settings the peer had set\n"
+    "when its bytes came, such as 115200/8N1 (rate/data bits, parity N, E or\n"
+    "O, stop bits 1 or 2; Linux keeps 8N on a pseudo-terminal), separated\n"
+    "by commas, or 'none'. SIGINT, SIGTERM and SIGHUP end the emulator\n"
     "cleanly (store written, symlink removed). Exit status 0, or 2 on a bad\n"
     "option or set-up failure.\n";
 

@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <string>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -34,6 +36,56 @@ void OnSignal(int sig) {
     const char c = 'x';
     (void)!write(wakeWrite, &c, 1);
     errno = saved;
+}
+
+// The line settings the peer had set whenever its bytes came, each once, in
+// the order first seen.
+std::vector<std::string> seenSettings;
+
+// "115200/8N1": the rate, data bits, parity (N, E, O) and stop bits (1, or 2,
+// which is also what a port asked for 1.5 sets) of the terminal, as the peer
+// set them on its side; empty when they cannot be read.
+std::string LineSettings(int master) {
+    termios t{};
+    if (tcgetattr(master, &t) != 0) {
+        return {};
+    }
+    static const std::pair<speed_t, const char*> rates[] = {
+        {B1200, "1200"},     {B2400, "2400"},     {B4800, "4800"},     {B9600, "9600"},
+        {B19200, "19200"},   {B38400, "38400"},   {B57600, "57600"},   {B115200, "115200"},
+        {B230400, "230400"}, {B460800, "460800"}, {B921600, "921600"},
+    };
+    std::string rate = "other";
+    for (const auto& [speed, text] : rates) {
+        if (cfgetospeed(&t) == speed) {
+            rate = text;
+        }
+    }
+    const char* bits = "8";
+    switch (t.c_cflag & CSIZE) {
+        case CS5:
+            bits = "5";
+            break;
+        case CS6:
+            bits = "6";
+            break;
+        case CS7:
+            bits = "7";
+            break;
+        default:
+            break;
+    }
+    const char* parity = (t.c_cflag & PARENB) == 0 ? "N" : (t.c_cflag & PARODD) != 0 ? "O" : "E";
+    const char* stop = (t.c_cflag & CSTOPB) != 0 ? "2" : "1";
+    return rate + "/" + bits + parity + stop;
+}
+
+void NoteLineSettings(int master) {
+    const std::string settings = LineSettings(master);
+    if (!settings.empty() &&
+        std::find(seenSettings.begin(), seenSettings.end(), settings) == seenSettings.end()) {
+        seenSettings.push_back(settings);
+    }
 }
 
 // Milliseconds from `now` to `until`, rounded up, within 0..most.
@@ -61,7 +113,12 @@ int CatchSignals() {
 }
 
 void PrintCounts(const LineCounts& c) {
-    std::printf("counts sent=%llu received=%llu corrupted=%llu\n", c.sent, c.received, c.corrupted);
+    std::string settings;
+    for (const std::string& s : seenSettings) {
+        settings += (settings.empty() ? "" : ",") + s;
+    }
+    std::printf("counts sent=%llu received=%llu corrupted=%llu line=%s\n", c.sent, c.received,
+                c.corrupted, settings.empty() ? "none" : settings.c_str());
     std::fflush(stdout);
 }
 
@@ -114,6 +171,7 @@ int Serve(LineModel& line, const Options& o, int master, int wake) {
             const ssize_t n = read(master, buffer, sizeof buffer);
             if (n > 0) {
                 sawPeer = true;
+                NoteLineSettings(master);
                 line.Receive({buffer, static_cast<std::size_t>(n)}, Clock::now());
                 if (line.Dropped()) {
                     return 0;

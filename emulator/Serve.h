@@ -17,7 +17,9 @@ int CatchSignals();
 // --exit-on-close, the first peer goes. Returns the exit status.
 int Serve(LineModel& line, const Options& o, int master, int wake);
 
-// "counts sent=N received=N corrupted=N" on standard output.
+// "counts sent=N received=N corrupted=N line=S" on standard output, S the
+// line settings seen while the peer's bytes came ("115200/8N1", several
+// separated by commas, or "none").
 void PrintCounts(const LineCounts& counts);
 
 // Writes the phone's 16-04 to the --store file, when one is given; says so on

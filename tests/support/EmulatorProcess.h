@@ -41,12 +41,18 @@ struct EmulatorOptions {
     // so failures in tests take milliseconds; 0 / -1 leaves them alone.
     int timeoutMs = 0;
     int retries = -1;
+    // Where the private folder with the store and --sec files is made; empty:
+    // the system's temporary folder.
+    std::string folder;
 };
 
 struct WireCounts {
     unsigned long long sent = 0;       // bytes the emulator sent
     unsigned long long received = 0;   // bytes it received
     unsigned long long corrupted = 0;  // bytes it damaged on purpose
+    // The line settings the peer had set while its bytes came, e.g.
+    // "115200/8N1" (several separated by commas; "none" before any byte).
+    std::string line;
 };
 
 class EmulatorProcess {

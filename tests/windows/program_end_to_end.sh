@@ -12,7 +12,8 @@
 #             file the Linux build saved loads, and Upload writes it to the
 #             phone byte for byte; the Windows build's file loads in the
 #             Linux build, which saves the same bytes (the Linux part only
-#             when the Linux program and its test driver are given)
+#             when the Linux program and its test driver are given); each
+#             transfer ends in its time, over a port set to 8N1 at 115200
 #   no-phone  nothing behind COM4: Download shows the "Error" box
 #   no-library     no GBP.dll beside velmoran.exe: it does not start (Wine
 #                  ends it at once with an error status), no window shows
@@ -134,6 +135,7 @@ close
 SCRIPT
     play_windows "$work/windows.txt" "$work/windows.log"
     stop_phone
+    line_was_8n1 || fail "the port was not set to 8N1 at 115200 baud"
     if grep -q '^box' "$work/windows.log"; then
       fail "a message box came up"
     fi
