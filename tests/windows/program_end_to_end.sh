@@ -38,11 +38,14 @@ here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=tests/windows/phone_on_com4.sh
 source "$here/phone_on_com4.sh"
 program_pid=""
+x_names_pid=""
 cleanup() {
-  if [ -n "$program_pid" ]; then
-    kill "$program_pid" 2>/dev/null || true
-    wait "$program_pid" 2>/dev/null || true
-  fi
+  for pid in "$program_pid" "$x_names_pid"; do
+    if [ -n "$pid" ]; then
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+    fi
+  done
   cleanup_phone
 }
 trap cleanup EXIT
@@ -123,7 +126,15 @@ PY
     fi
 
     start_sample_phone "$work/phone.sec"
+    # The names the X server is given for the window, each as it is set: what
+    # a window manager shows in its title bar.
+    (
+      id="$(timeout 60 xdotool search --sync --name '^Velmoran 1\.0$' | head -n 1)"
+      exec xprop -spy -id "$id" WM_NAME >"$work/x-names.txt"
+    ) &
+    x_names_pid=$!
     cat >"$work/windows.txt" <<SCRIPT
+await $(windows_path "$work/x-names.txt")
 click Download
 grab $(windows_path "$work/shown.bmp")
 choose $(windows_path "$work/windows.sec")
@@ -135,6 +146,9 @@ close
 SCRIPT
     play_windows "$work/windows.txt" "$work/windows.log"
     stop_phone
+    kill "$x_names_pid" 2>/dev/null || true
+    wait "$x_names_pid" 2>/dev/null || true
+    x_names_pid=""
     line_was_8n1 || fail "the port was not set to 8N1 at 115200 baud"
     if grep -q '^box' "$work/windows.log"; then
       fail "a message box came up"
@@ -153,6 +167,12 @@ SCRIPT
     for status in 'Initializing GBP mode ...' 'Reading NVM entry ...' 'Erasing NVM entry ...' \
       'Writing NVM entry ...' 'Closing GBP mode ...'; do
       grep -qxF "status	$status" "$work/windows.log" || fail "the caption never showed \"$status\""
+      # Shown at once, with the thread held: painted in the title bar, and
+      # given to the X server as the window's name.
+      grep -qxF "painted	$status" "$work/windows.log" ||
+        fail "the title bar never showed \"$status\" on the screen"
+      grep -qF "= \"$status\"" "$work/x-names.txt" ||
+        fail "the X window's name was never \"$status\""
     done
     python3 "$here/check_shown_slots.py" "$work/phone.sec" "$work/shown.bmp" ||
       fail "the window does not show the phone's pictures"
