@@ -14,6 +14,9 @@
 #             Linux build, which saves the same bytes (the Linux part only
 #             when the Linux program and its test driver are given); each
 #             transfer ends in its time, over a port set to 8N1 at 115200
+#   window-manager  under a window manager (openbox), with Wine's windows
+#             managed: each status of a Download is the X window's name, which
+#             the window manager shows, while the transfer runs
 #   no-phone  nothing behind COM4: Download shows the "Error" box
 #   no-library     no GBP.dll beside velmoran.exe: it does not start (Wine
 #                  ends it at once with an error status), no window shows
@@ -39,13 +42,18 @@ here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/phone_on_com4.sh"
 program_pid=""
 x_names_pid=""
+wm_pid=""
 cleanup() {
-  for pid in "$program_pid" "$x_names_pid"; do
+  for pid in "$program_pid" "$x_names_pid" "$wm_pid"; do
     if [ -n "$pid" ]; then
       kill "$pid" 2>/dev/null || true
       wait "$pid" 2>/dev/null || true
     fi
   done
+  if [ -n "$wm_pid" ]; then
+    # Back to Wine's own frames, as the session has them.
+    "$wine_run" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
+  fi
   cleanup_phone
 }
 trap cleanup EXIT
@@ -61,6 +69,22 @@ fail() {
 # busy the machine.
 start_sample_phone() {
   start_phone --sec "$1" --baud 115200 --answer-delay 400
+}
+
+# Writes down the names the X server is given for the program's window, each
+# as it is set (what a window manager shows in its title bar), in
+# $work/x-names.txt; a script waits for it with "await".
+start_x_names() {
+  (
+    id="$(timeout 60 xdotool search --sync --name '^Velmoran 1\.0$' | head -n 1)"
+    exec xprop -spy -id "$id" WM_NAME >"$work/x-names.txt"
+  ) &
+  x_names_pid=$!
+}
+stop_x_names() {
+  kill "$x_names_pid" 2>/dev/null || true
+  wait "$x_names_pid" 2>/dev/null || true
+  x_names_pid=""
 }
 
 # Runs velmoran.exe (with GBP.dll beside it, or the one given) and plays the
@@ -126,13 +150,7 @@ PY
     fi
 
     start_sample_phone "$work/phone.sec"
-    # The names the X server is given for the window, each as it is set: what
-    # a window manager shows in its title bar.
-    (
-      id="$(timeout 60 xdotool search --sync --name '^Velmoran 1\.0$' | head -n 1)"
-      exec xprop -spy -id "$id" WM_NAME >"$work/x-names.txt"
-    ) &
-    x_names_pid=$!
+    start_x_names
     cat >"$work/windows.txt" <<SCRIPT
 await $(windows_path "$work/x-names.txt")
 click Download
@@ -146,9 +164,7 @@ close
 SCRIPT
     play_windows "$work/windows.txt" "$work/windows.log"
     stop_phone
-    kill "$x_names_pid" 2>/dev/null || true
-    wait "$x_names_pid" 2>/dev/null || true
-    x_names_pid=""
+    stop_x_names
     line_was_8n1 || fail "the port was not set to 8N1 at 115200 baud"
     if grep -q '^box' "$work/windows.log"; then
       fail "a message box came up"
@@ -190,6 +206,37 @@ SCRIPT
         "the Linux build did not load the Windows build's section file byte for byte"
       echo "ok: section files pass between the Linux and the Windows build byte for byte"
     fi
+    ;;
+  window-manager)
+    # Wine as it runs on a Linux desktop: the window managed by a window
+    # manager (openbox; Wine's Managed setting on), whose title bar shows the
+    # window's X name. Each status of a Download is that name while the
+    # transfer holds the program's thread.
+    if ! command -v openbox >/dev/null; then
+      fail "no openbox (scripts/setup installs it)"
+    fi
+    "$wine_run" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d Y /f >/dev/null
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 200); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+      sleep 0.05
+    done
+    cp "$sample" "$work/phone.sec"
+    start_sample_phone "$work/phone.sec"
+    start_x_names
+    printf 'await %s\nclick Download\nclose\n' "$(windows_path "$work/x-names.txt")" \
+      >"$work/windows.txt"
+    play_windows "$work/windows.txt" "$work/windows.log"
+    stop_phone
+    stop_x_names
+    cat "$work/x-names.txt"
+    grep -q '^took	Download	' "$work/windows.log" || fail "Download was not clicked"
+    for status in 'Initializing GBP mode ...' 'Reading NVM entry ...' 'Closing GBP mode ...'; do
+      grep -qF "= \"$status\"" "$work/x-names.txt" ||
+        fail "the window manager was never given \"$status\" as the window's name"
+    done
+    echo "ok: under a window manager the title showed each status of the transfer"
     ;;
   no-phone)
     rm -f "$VELMORAN_WINE_COM4"
