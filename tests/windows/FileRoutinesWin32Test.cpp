@@ -536,6 +536,20 @@ TEST(Win32FileRoutines, ASymbolicLinkIsWrittenThroughToItsTarget) {
     EXPECT_EQ(Names(dir), (std::vector<std::string>{"files", "link.sec"}));
 }
 
+// The same with a link Linux made, which Wine shows as the file it names
+// (tests/windows/linux_link.sh makes the link, runs this and checks that
+// the link stayed one).
+TEST(Win32FileRoutines, ALinuxLinkIsWrittenThroughToItsTarget) {
+    const char* link = std::getenv("VELMORAN_LINUX_LINK");
+    const char* target = std::getenv("VELMORAN_LINUX_LINK_TARGET");
+    if (link == nullptr || target == nullptr) {
+        GTEST_SKIP() << "run by tests/windows/linux_link.sh, which makes the link";
+    }
+    const Bytes fresh = filetest::Pattern(5000, 20);
+    ReplaceFileContents(link, fresh.data(), fresh.size(), FileErrorTexts::BlockWrite);
+    EXPECT_EQ(filetest::ReadFile(target), fresh);
+}
+
 TEST(Win32FileRoutines, AReplacedFileKeepsItsAttributes) {
     filetest::TempFolder dir;
     const std::string path = dir / "hidden.sec";
