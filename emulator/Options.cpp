@@ -43,11 +43,14 @@ const char* const Usage =
     "  --refuse-erase    refuse every erase\n"
     "  --refuse-write    refuse every write\n"
     "\n"
-    "Counts: 'counts sent=N received=N corrupted=N span=S' is printed on stdout\n"
-    "on SIGUSR1 and at exit; S is the seconds from the first byte that crossed\n"
-    "the line since the last counts line to the last one. SIGINT, SIGTERM and\n"
-    "SIGHUP end the emulator cleanly (store written, symlink removed). Exit\n"
-    "status 0, or 2 on a bad option or set-up failure.\n";
+    "Counts: 'counts sent=N received=N corrupted=N span=S line=L' is printed\n"
+    "on stdout on SIGUSR1 and at exit; S is the seconds from the first byte\n"
+    "that crossed the line since the last counts line to the last one; L lists\n"
+    "the line settings the peer had set when its bytes came, such as\n"
+    "115200/8N1 (rate/data bits, parity N, E or O, stop bits 1 or 2; Linux\n"
+    "keeps 8N on a pseudo-terminal), separated by commas, or 'none'. SIGINT,\n"
+    "SIGTERM and SIGHUP end the emulator cleanly (store written, symlink\n"
+    "removed). Exit status 0, or 2 on a bad option or set-up failure.\n";
 
 namespace {
 

@@ -11,6 +11,8 @@
 #include <optional>
 #include <poll.h>
 #include <signal.h>
+#include <string>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -50,6 +52,56 @@ void OnSignal(int sig) {
     errno = saved;
 }
 
+// The line settings the peer had set whenever its bytes came, each once, in
+// the order first seen.
+std::vector<std::string> seenSettings;
+
+// "115200/8N1": the rate, data bits, parity (N, E, O) and stop bits (1, or 2,
+// which is also what a port asked for 1.5 sets) of the terminal, as the peer
+// set them on its side; empty when they cannot be read.
+std::string LineSettings(int master) {
+    termios t{};
+    if (tcgetattr(master, &t) != 0) {
+        return {};
+    }
+    static const std::pair<speed_t, const char*> rates[] = {
+        {B1200, "1200"},     {B2400, "2400"},     {B4800, "4800"},     {B9600, "9600"},
+        {B19200, "19200"},   {B38400, "38400"},   {B57600, "57600"},   {B115200, "115200"},
+        {B230400, "230400"}, {B460800, "460800"}, {B921600, "921600"},
+    };
+    std::string rate = "other";
+    for (const auto& [speed, text] : rates) {
+        if (cfgetospeed(&t) == speed) {
+            rate = text;
+        }
+    }
+    const char* bits = "8";
+    switch (t.c_cflag & CSIZE) {
+        case CS5:
+            bits = "5";
+            break;
+        case CS6:
+            bits = "6";
+            break;
+        case CS7:
+            bits = "7";
+            break;
+        default:
+            break;
+    }
+    const char* parity = (t.c_cflag & PARENB) == 0 ? "N" : (t.c_cflag & PARODD) != 0 ? "O" : "E";
+    const char* stop = (t.c_cflag & CSTOPB) != 0 ? "2" : "1";
+    return rate + "/" + bits + parity + stop;
+}
+
+void NoteLineSettings(int master) {
+    const std::string settings = LineSettings(master);
+    if (!settings.empty() &&
+        std::find(seenSettings.begin(), seenSettings.end(), settings) == seenSettings.end()) {
+        seenSettings.push_back(settings);
+    }
+}
+
 // Milliseconds from `now` to `until`, rounded up, within 0..most.
 int Timeout(Clock::time_point now, Clock::time_point until, long long most) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
@@ -78,8 +130,12 @@ void PrintCounts(const LineCounts& c) {
     const double span =
         firstByte ? std::chrono::duration<double>(lastByte - *firstByte).count() : 0.0;
     firstByte.reset();
-    std::printf("counts sent=%llu received=%llu corrupted=%llu span=%.6f\n", c.sent, c.received,
-                c.corrupted, span);
+    std::string settings;
+    for (const std::string& s : seenSettings) {
+        settings += (settings.empty() ? "" : ",") + s;
+    }
+    std::printf("counts sent=%llu received=%llu corrupted=%llu span=%.6f line=%s\n", c.sent,
+                c.received, c.corrupted, span, settings.empty() ? "none" : settings.c_str());
     std::fflush(stdout);
 }
 
@@ -135,6 +191,7 @@ int Serve(LineModel& line, const Options& o, int master, int wake) {
                 sawPeer = true;
                 const Clock::time_point read = Clock::now();
                 NoteBytes(read);
+                NoteLineSettings(master);
                 line.Receive({buffer, static_cast<std::size_t>(n)}, read);
                 if (line.Dropped()) {
                     return 0;

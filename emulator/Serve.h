@@ -17,9 +17,11 @@ int CatchSignals();
 // --exit-on-close, the first peer goes. Returns the exit status.
 int Serve(LineModel& line, const Options& o, int master, int wake);
 
-// "counts sent=N received=N corrupted=N span=S" on standard output; S is the
-// seconds from the first byte that crossed the line since the last such line
-// to the last one (0 when none did).
+// "counts sent=N received=N corrupted=N span=S line=L" on standard output;
+// S is the seconds from the first byte that crossed the line since the last
+// such line to the last one (0 when none did), L the line settings seen while
+// the peer's bytes came ("115200/8N1", several separated by commas, or
+// "none").
 void PrintCounts(const LineCounts& counts);
 
 // Writes the phone's 16-04 to the --store file, when one is given; says so on

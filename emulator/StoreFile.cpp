@@ -31,7 +31,11 @@ bool SaveStoreFile(const std::string& path, const std::vector<std::uint8_t>& con
         std::remove(temp.c_str());
         return false;
     }
-    return std::rename(temp.c_str(), path.c_str()) == 0;
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace emulator

@@ -14,7 +14,8 @@ namespace emulator {
 std::optional<std::vector<std::uint8_t>> LoadStoreFile(const std::string& path);
 
 // Writes `content` to path.tmp, then renames it to `path`, so the file is
-// always whole. False when either step fails.
+// always whole: on a full disk it keeps what it held. False when either step
+// fails; path.tmp is gone then.
 bool SaveStoreFile(const std::string& path, const std::vector<std::uint8_t>& content);
 
 }  // namespace emulator

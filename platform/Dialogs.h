@@ -1,8 +1,10 @@
 // File dialogs: components of a form that keep their settings between uses.
 // Each remembers the file name and the filter choice of its last successful
 // use and shows them when it next opens; none sets an initial folder. Nothing
-// is kept between runs: the first dialog of a run opens in the current
-// folder. Texts and file names are UTF-8.
+// is kept between runs by the program: before its first use a dialog opens
+// where the system's dialogs do (on Linux the current folder; on Windows the
+// folder Windows remembers for the program, or else the user's own). Texts
+// and file names are UTF-8.
 //
 // A declaration whose comment ends "Backend." is carried out by each backend
 // (platform/qt/, platform/win32/); the rest is shared (Dialogs.cpp).

@@ -148,6 +148,9 @@ Section "Velmoran"
   ${EndIf}
   File "${FILES}\LICENSE.txt"
   WriteUninstaller "$INSTDIR\uninstall.exe"
+  ; The entry starts the program in the shared Documents (its working folder
+  ; is the output folder), not in its own, where users keep no files.
+  SetOutPath "$DOCUMENTS"
   CreateShortcut "$SMPROGRAMS\Velmoran.lnk" "$INSTDIR\velmoran.exe"
 
   WriteRegStr HKLM "${APP_KEY}" "DisplayName" "Velmoran"

@@ -39,47 +39,6 @@ LRESULT CALLBACK ApplicationWindowProc(HWND window, UINT message, WPARAM wParam,
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-// While a message box is up, every other window of the program is disabled,
-// as the box's owner is; the windows are enabled again afterwards. Short of
-// memory, the windows listed so far are disabled: the box still shows.
-class DisabledTaskWindows {
-public:
-    explicit DisabledTaskWindows(HWND owner) {
-        EnumThreadWindows(GetCurrentThreadId(), &DisabledTaskWindows::Visit,
-                          reinterpret_cast<LPARAM>(this));
-        // Room for every window first: each one disabled is also listed to be
-        // enabled again.
-        disabled_.reserve(found_.size());
-        for (HWND window : found_) {
-            if (window != owner && IsWindowEnabled(window) && IsWindowVisible(window)) {
-                EnableWindow(window, FALSE);
-                disabled_.push_back(window);
-            }
-        }
-    }
-    ~DisabledTaskWindows() {
-        for (HWND window : disabled_) {
-            if (IsWindow(window)) {
-                EnableWindow(window, TRUE);
-            }
-        }
-    }
-    DisabledTaskWindows(const DisabledTaskWindows&) = delete;
-    DisabledTaskWindows& operator=(const DisabledTaskWindows&) = delete;
-
-private:
-    static BOOL CALLBACK Visit(HWND window, LPARAM self) noexcept {
-        try {
-            reinterpret_cast<DisabledTaskWindows*>(self)->found_.push_back(window);
-            return TRUE;
-        } catch (...) {
-            return FALSE;  // out of memory: the enumeration stops here
-        }
-    }
-    std::vector<HWND> found_;
-    std::vector<HWND> disabled_;
-};
-
 void ShowBox(const std::string& text, const std::string& caption, UINT icon) {
     HWND previous = GetActiveWindow();
     HWND owner = previous;
@@ -97,6 +56,47 @@ void ShowBox(const std::string& text, const std::string& caption, UINT icon) {
 }
 
 }  // namespace
+
+win32::DisabledTaskWindows::DisabledTaskWindows(HWND owner) {
+    EnumThreadWindows(GetCurrentThreadId(), &DisabledTaskWindows::Visit,
+                      reinterpret_cast<LPARAM>(this));
+    // Room for every window first: each one disabled is also listed to be
+    // enabled again.
+    disabled_.reserve(found_.size());
+    for (HWND window : found_) {
+        if (window != owner && IsWindowEnabled(window) && IsWindowVisible(window)) {
+            EnableWindow(window, FALSE);
+            disabled_.push_back(window);
+        }
+    }
+}
+
+win32::DisabledTaskWindows::~DisabledTaskWindows() {
+    for (HWND window : disabled_) {
+        if (IsWindow(window)) {
+            EnableWindow(window, TRUE);
+        }
+    }
+}
+
+BOOL CALLBACK win32::DisabledTaskWindows::Visit(HWND window, LPARAM self) noexcept {
+    try {
+        reinterpret_cast<DisabledTaskWindows*>(self)->found_.push_back(window);
+        return TRUE;
+    } catch (...) {
+        return FALSE;  // out of memory: the enumeration stops here
+    }
+}
+
+void win32::ShowWindowTextNow() {
+    // Wine draws the caption into the window's picture, and hands that and
+    // the new name to the X server, only when the thread next looks at its
+    // queue; a command that holds the thread (a transfer waiting on the
+    // serial line) would show its status only when it ends. A look that
+    // waits for nothing takes no message out and dispatches none, so no
+    // command can start meanwhile. Windows has drawn the caption already.
+    MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
+}
 
 HINSTANCE win32::Win32Instance() {
     return GetModuleHandleW(nullptr);

@@ -1,8 +1,12 @@
 // The file dialogs over GetOpenFileNameW and GetSaveFileNameW (explorer
 // style), with a preview pane beside the file list for the picture dialogs.
-// Nothing is kept between runs: the dialog opens in the folder of the file of
-// its last use in this run, or else in the current folder.
+// Nothing of ours is kept between runs: the dialog opens in the folder of the
+// file of its last use in this run; before that it names no folder, and opens
+// where the system's dialogs do (the folder Windows remembers for the
+// program, or the user's Documents). While it is up, every window of the
+// program is disabled, as under a message box; it can be resized.
 #include "platform/Dialogs.h"
+#include "platform/FileFailures.h"
 #include "platform/PictureFormats.h"
 #include "platform/win32/Win32Native.h"
 
@@ -153,6 +157,19 @@ void AddPreviewPane(HWND dialog) {
                     nullptr);
 }
 
+// Keeps the pane at the right edge of a dialog the user has resized (the
+// dialog moves its own controls with that edge).
+void KeepPreviewPaneRight(HWND dialog) {
+    HWND pane = GetDlgItem(dialog, PreviewPaneId);
+    if (pane == nullptr) {
+        return;
+    }
+    RECT client;
+    GetClientRect(dialog, &client);
+    SetWindowPos(pane, nullptr, client.right - Scaled(PreviewWidth), Scaled(8), 0, 0,
+                 SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 // The hook dialog is an empty child of the file dialog: it publishes the
 // dialog's settings and, for a picture dialog, carries the preview.
 UINT_PTR CALLBACK DialogHook(HWND hook, UINT message, WPARAM /*wParam*/, LPARAM lParam) {
@@ -177,6 +194,10 @@ UINT_PTR CALLBACK DialogHook(HWND hook, UINT message, WPARAM /*wParam*/, LPARAM 
                 }
                 return 0;
             }
+            case WM_SIZE:
+                // The dialog resizes its hook dialog with itself.
+                KeepPreviewPaneRight(dialog);
+                return 0;
             case WM_DESTROY:
                 RemovePropW(dialog, FileDialogSettingsProperty);
                 return 0;
@@ -215,11 +236,10 @@ bool LacksExtension(const std::wstring& path) {
     return dot == std::wstring::npos || (nameStart != std::wstring::npos && dot < nameStart);
 }
 
-std::wstring CurrentFolder() {
-    std::wstring folder(32768, L'\0');
-    const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
-    folder.resize(length < folder.size() ? length : 0);
-    return folder;
+// The folder of the file chosen last in this run; empty before the first.
+std::wstring FolderOfLastFile(const std::string& lastFile) {
+    const std::string folder = lastFile.empty() ? std::string() : FolderOf(lastFile);
+    return folder == "." ? std::wstring() : WideText(folder);
 }
 
 }  // namespace
@@ -228,9 +248,10 @@ bool TFileDialog::Execute() {
     const std::wstring filter = FilterText(*this);
     const std::wstring title = WideText(title_);
     const std::wstring defaultExt = WideText(defaultExt_);
-    // The last file chosen in this run names the folder to open in; else the
-    // current folder does, never a folder remembered from an earlier run.
-    const std::wstring initialFolder = CurrentFolder();
+    // The last file chosen in this run names the folder to open in. Before
+    // that, none is named: the current folder may well be the program's own
+    // (a shortcut's working folder), where a user keeps no files.
+    const std::wstring initialFolder = FolderOfLastFile(fileName_);
     std::vector<wchar_t> file(32768, L'\0');
     const std::wstring lastFile = WideText(fileName_);
     if (lastFile.size() < file.size()) {
@@ -252,18 +273,24 @@ bool TFileDialog::Execute() {
     settings.lpstrDefExt = defaultExt.empty() ? nullptr : defaultExt.c_str();
     // The default options only: no read-only check box, no question before
     // replacing a file, a name of a file that does not exist accepted.
-    settings.Flags =
-        OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_DONTADDTORECENT | OFN_ENABLEHOOK;
+    settings.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_DONTADDTORECENT |
+                     OFN_ENABLEHOOK | OFN_ENABLESIZING;
     settings.lpfnHook = DialogHook;
     settings.lCustData = preview_ ? 1 : 0;
 
     const bool open = kind_ == Kind::Open;
-    BOOL chosen = open ? GetOpenFileNameW(&settings) : GetSaveFileNameW(&settings);
-    if (!chosen && CommDlgExtendedError() == FNERR_INVALIDFILENAME) {
-        // The name kept from the last use no longer fits (its folder is
-        // gone): open without it.
-        file.assign(file.size(), L'\0');
+    BOOL chosen = FALSE;
+    {
+        // The dialog disables its owner only: the others, the application
+        // window with the taskbar entry among them, are held as well.
+        DisabledTaskWindows others(settings.hwndOwner);
         chosen = open ? GetOpenFileNameW(&settings) : GetSaveFileNameW(&settings);
+        if (!chosen && CommDlgExtendedError() == FNERR_INVALIDFILENAME) {
+            // The name kept from the last use no longer fits (its folder is
+            // gone): open without it.
+            file.assign(file.size(), L'\0');
+            chosen = open ? GetOpenFileNameW(&settings) : GetSaveFileNameW(&settings);
+        }
     }
     if (!chosen) {
         return false;

@@ -1,9 +1,12 @@
 // The file routines over CreateFileW and friends; names are UTF-8 and become
 // UTF-16 here. Error codes are Windows' own (GetLastError). A file is replaced
 // whole through a temporary file beside it and ReplaceFileW, which keeps the
-// old file's attributes and access rights; where that is impossible it is
-// written in place. What every system shares is in ../FileRoutines.cpp; what
-// holds for the caller is said in ../FileRoutines.h.
+// old file's attributes and access rights; where that is impossible (no
+// temporary file can be made there, or the file may not be moved) it is
+// written in place. A file with more than one name (hard links) is written in
+// place, so that every name sees the new content; a symbolic link is written
+// through to its target, and stays a link. What every system shares is in
+// ../FileRoutines.cpp; what holds for the caller is said in ../FileRoutines.h.
 #include "platform/FileFailures.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileRoutinesTesting.h"
@@ -170,14 +173,6 @@ void WriteInPlace(const std::wstring& target, const void* data, std::size_t size
     }
 }
 
-// Whether no temporary file can be had beside the target, so that the file is
-// written in place instead.
-bool NoTemporaryBeside(DWORD code) {
-    return code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT ||
-           code == ERROR_FILENAME_EXCED_RANGE || code == ERROR_INVALID_NAME ||
-           code == ERROR_NOT_SUPPORTED;
-}
-
 // Whether the new file may not take the target's place while the target
 // itself may well be written: another program holds it open without letting
 // it be moved, the folder or the file system refuses, ReplaceFileW stopped
@@ -189,13 +184,18 @@ bool NoReplaceInFolder(DWORD code) {
 }
 
 // A new, empty file beside the target, made by GetTempFileNameW in folder.
-// Empty when none can be made; GetLastError says why.
+// Empty when none can be made. The name has room beyond MAX_PATH: Wine makes
+// names that long, where Windows refuses.
 std::wstring NewFileBeside(const std::wstring& folder) {
-    std::wstring name(MAX_PATH + 1, L'\0');
+    std::wstring name(32768, L'\0');
     if (GetTempFileNameW(folder.c_str(), L"vel", 0, name.data()) == 0) {
         return {};
     }
     name.resize(wcslen(name.c_str()));
+    // Wine returns a name even where it could not make the file.
+    if (!Exists(name)) {
+        return {};
+    }
     return name;
 }
 
@@ -246,13 +246,12 @@ bool ReplaceWhole(const std::string& path, bool exists, DWORD attributes, const 
     const std::wstring target = WideText(path);
     // The temporary file sits beside the target, on the same volume.
     const std::wstring folder = WideText(FolderOf(path));
+    // Whatever keeps a temporary file from being made there (a folder that
+    // may not be written, one whose name leaves no room for the temporary
+    // name), the file is written in place, which reports its own failure.
     std::wstring name = NewFileBeside(folder);
     if (name.empty()) {
-        const DWORD code = GetLastError();
-        if (NoTemporaryBeside(code)) {
-            return false;
-        }
-        fail.Create(code);
+        return false;
     }
     SideFile temp(std::move(name));
     WriteNewFile(temp.path(), data, size, fail);
@@ -278,11 +277,7 @@ bool ReplaceWhole(const std::string& path, bool exists, DWORD attributes, const 
     // in place.
     SideFile backup(NewFileBeside(folder));
     if (backup.path().empty()) {
-        const DWORD code = GetLastError();
-        if (NoTemporaryBeside(code)) {
-            return false;
-        }
-        fail.Create(code);
+        return false;
     }
     DeleteFileW(backup.path().c_str());
     if (ReplaceFileW(target.c_str(), temp.path().c_str(), backup.path().c_str(),
@@ -302,6 +297,42 @@ bool ReplaceWhole(const std::string& path, bool exists, DWORD attributes, const 
     // ReplaceFileW keeps them on Windows; Wine's does not.
     SetFileAttributesW(target.c_str(), attributes);
     return true;
+}
+
+// The name of the file open as `file`, which the caller opened as `given`:
+// `given` itself, or, where that is a symbolic link (on Windows a reparse
+// point, under Wine also one of Linux), the file the link names, so that the
+// file is replaced where it is and the link stays.
+std::wstring FileBehind(HANDLE file, const std::wstring& given) {
+    std::wstring final(32768, L'\0');
+    const DWORD length =
+        GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()),
+                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0 || length >= final.size()) {
+        return given;
+    }
+    final.resize(length);
+    // "\\?\C:\..." as "C:\...", "\\?\UNC\server\..." as "\\server\...".
+    if (final.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+        final = L"\\\\" + final.substr(8);
+    } else if (final.rfind(L"\\\\?\\", 0) == 0) {
+        final.erase(0, 4);
+    }
+    std::wstring full(32768, L'\0');
+    const DWORD fullLength =
+        GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (fullLength == 0 || fullLength >= full.size()) {
+        return given;
+    }
+    full.resize(fullLength);
+    // The same name in other letters: the given one stays. Any other name
+    // (a link's target; the same file under a short name or another drive)
+    // is where the file is replaced.
+    if (CompareStringOrdinal(final.c_str(), static_cast<int>(final.size()), full.c_str(),
+                             static_cast<int>(full.size()), TRUE) == CSTR_EQUAL) {
+        return given;
+    }
+    return final;
 }
 
 }  // namespace
@@ -406,25 +437,44 @@ void ReplaceFileContents(const std::string& path, const void* data, std::size_t 
     const std::wstring target = WideText(path);
 
     // What is there now decides whether it may be replaced.
-    const DWORD attributes = GetFileAttributesW(target.c_str());
+    DWORD attributes = GetFileAttributesW(target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    std::wstring file = target;  // the file the target names, through a link
+    bool severalNames = false;
     if (exists) {
         if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
             fail.Create(ERROR_ACCESS_DENIED);
         }
         // A file another program holds open against writers, or that this
         // user may not write, is refused before anything is made beside it.
-        const HandleGuard probe(CreateFileW(
-            target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        // Through a symbolic link this is the file it names.
+        const HandleGuard probe(CreateFileW(target.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                            nullptr));
         if (probe.get() == INVALID_HANDLE_VALUE) {
             fail.Create(GetLastError());
+        }
+        file = FileBehind(probe.get(), target);
+        FILE_STANDARD_INFO standard{};
+        severalNames = GetFileInformationByHandleEx(probe.get(), FileStandardInfo, &standard,
+                                                    sizeof standard) &&
+                       standard.NumberOfLinks > 1;
+        if (file != target) {
+            attributes = GetFileAttributesW(file.c_str());
+            if (attributes == INVALID_FILE_ATTRIBUTES ||
+                (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+                fail.Create(ERROR_ACCESS_DENIED);
+            }
         }
     } else if (const DWORD code = GetLastError(); code != ERROR_FILE_NOT_FOUND) {
         fail.Create(code);
     }
 
-    if (!ReplaceWhole(path, exists, attributes, data, size, fail, beforeRename)) {
-        WriteInPlace(target, data, size, fail);
+    // A file with more than one name is written in place: a new file would
+    // take this name only, and the others would keep the old content.
+    if (severalNames ||
+        !ReplaceWhole(Utf8Text(file), exists, attributes, data, size, fail, beforeRename)) {
+        WriteInPlace(file, data, size, fail);
     }
 }

@@ -329,6 +329,7 @@ void TForm::SetCaption(const std::string& caption) {
     // Redraws the title bar before it returns, also while a command keeps
     // the thread busy; no input is handled meanwhile.
     SetWindowTextW(impl_->window, WideText(caption).c_str());
+    ShowWindowTextNow();
 }
 
 void TForm::SetIcon(const std::vector<TPixelBuffer>& sizes) {

@@ -130,6 +130,27 @@ inline HWND Win32Window(const TWinControl& control) {
 // The hidden application window, or none before the application exists.
 HWND Win32ApplicationWindow();
 
+// Shows a window text just set (a form's caption) at once, as Windows does,
+// also under Wine and while a command holds the thread; handles no message.
+void ShowWindowTextNow();
+
+// While a message box or a file dialog is up, every other window of the
+// program is disabled, as the box's owner is (the box disables that one
+// itself); the windows are enabled again afterwards. Short of memory, the
+// windows listed so far are disabled: the box still shows.
+class DisabledTaskWindows {
+public:
+    explicit DisabledTaskWindows(HWND owner);
+    ~DisabledTaskWindows();
+    DisabledTaskWindows(const DisabledTaskWindows&) = delete;
+    DisabledTaskWindows& operator=(const DisabledTaskWindows&) = delete;
+
+private:
+    static BOOL CALLBACK Visit(HWND window, LPARAM self) noexcept;
+    std::vector<HWND> found_;
+    std::vector<HWND> disabled_;
+};
+
 // Handles the message for the form's dialog keys (Tab, arrows, Space on a
 // focused button) when it is one; true when handled. Used by every message
 // loop of the program.

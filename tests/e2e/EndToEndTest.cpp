@@ -36,6 +36,10 @@ protected:
         EXPECT_EQ(Form1->Caption(), "Velmoran 1.0");
         return texts;
     }
+    // A transfer that succeeds takes a fraction of a second (the line's
+    // pace); one whose reads wait out their deadlines before returning takes
+    // seconds. Generous, for a loaded machine.
+    static constexpr double MostSeconds = 1.5;
 };
 
 TEST_F(EndToEnd, DownloadShowsTheSamplePictures) {
@@ -46,8 +50,11 @@ TEST_F(EndToEnd, DownloadShowsTheSamplePictures) {
     EmulatorOptions options = Patient();
     options.initial = std::vector<std::uint8_t>(bytes.begin(), bytes.end());
     EmulatorProcess phone(options);
-    EXPECT_TRUE(Run(Form1->Button11).empty());
+    double seconds = 0;
+    EXPECT_TRUE(Run(Form1->Button11, &seconds).empty());
+    EXPECT_LT(seconds, MostSeconds);
     EXPECT_EQ(BufferCopy(), *options.initial);
+    EXPECT_EQ(phone.Counts().line, "115200/8N1");
     for (int n = 1; n <= 3; ++n) {
         EXPECT_TRUE(SlotIsValid(n)) << "slot " << n;
     }
@@ -65,7 +72,9 @@ TEST_F(EndToEnd, UploadThenDownloadRoundTrip) {
 
     Click(*Form1->Button5);  // clear slot 2: the edit
     const auto edited = BufferCopy();
-    ASSERT_TRUE(Run(Form1->Button12).empty());
+    double seconds = 0;
+    ASSERT_TRUE(Run(Form1->Button12, &seconds).empty());
+    EXPECT_LT(seconds, MostSeconds);
     EXPECT_EQ(phone.Store(), edited);
 
     std::memset(SectionBuffer, 0x11, SectionSize);

@@ -2,6 +2,7 @@
 // one after another, clean ends, and its pacing.
 #include "gbp/include/GBP.h"
 #include "tests/support/EmulatorProcess.h"
+#include "tests/support/FileTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -138,6 +140,89 @@ TEST(EmulatorProgram, StoreFollowsEveryChangeAndTheSecFileIsKept) {
     EXPECT_EQ(phone.Stop(), 0);
     EXPECT_EQ(phone.Store(), next);
     EXPECT_EQ(phone.Sec(), *o.initial) << "the emulator wrote to its --sec file";
+}
+
+// The emulator reads the line settings the peer set on its side of the
+// terminal (a pseudo-terminal carries bytes whatever they are), so that a
+// test can require those a real port needs: the library's are 8N1 at
+// 115200 baud. (Linux keeps a pseudo-terminal at 8 data bits without parity
+// whatever is asked; the rate and the stop bits are kept as set.)
+TEST(EmulatorProgram, ReportsTheLineSettingsThePeerSet) {
+    {
+        EmulatorProcess phone(Patient());
+        ASSERT_EQ(InitGBPMode(4), GBP_OK);
+        EndGBPMode();
+        EXPECT_EQ(phone.Counts().line, "115200/8N1");
+    }
+    struct Case {
+        speed_t speed;
+        tcflag_t size;
+        tcflag_t flags;
+        const char* seen;
+    } cases[] = {
+        {B9600, CS8, 0, "9600/8N1"},
+        {B115200, CS8, CSTOPB, "115200/8N2"},
+        {B57600, CS8, CSTOPB, "57600/8N2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seen);
+        EmulatorProcess phone(Patient());
+        EXPECT_EQ(phone.Counts().line, "none");
+        const int fd = ::open(phone.Device().c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(fd, 0);
+        termios t{};
+        ASSERT_EQ(tcgetattr(fd, &t), 0);
+        cfmakeraw(&t);
+        t.c_cflag = (t.c_cflag & ~(CSIZE | CSTOPB | PARENB | PARODD)) | c.size | c.flags;
+        cfsetispeed(&t, c.speed);
+        cfsetospeed(&t, c.speed);
+        ASSERT_EQ(tcsetattr(fd, TCSANOW, &t), 0);
+        const char byte = 0x55;
+        ASSERT_EQ(::write(fd, &byte, 1), 1);
+        for (int i = 0; i < 100 && phone.Counts().received == 0; ++i) {
+            usleep(10000);
+        }
+        EXPECT_EQ(phone.Counts().line, c.seen);
+        ::close(fd);
+    }
+}
+
+// The store is replaced whole or not at all: on a full disk the entry the
+// phone held before stays in it, whole, and nothing is left beside it.
+TEST(EmulatorProgram, AFullDiskKeepsTheStoreWhole) {
+    SKIP_UNLESS_AVAILABLE(filetest::TmpfsMount::Unavailable());
+    filetest::TmpfsMount disk("64k");
+    EmulatorOptions o = Patient();
+    o.folder = disk.path();
+    EmulatorProcess phone(o);
+    ASSERT_EQ(InitGBPMode(4), GBP_OK);
+    // A short entry first, so that the longer one next could not take its
+    // place in the same room either.
+    Bytes shortEntry(100, 0x21);
+    ASSERT_EQ(ClearNVMFile(16, 4), GBP_OK);
+    ASSERT_EQ(WriteNVMFile(16, 4, shortEntry.data(), 100), GBP_OK);
+    ASSERT_EQ(phone.Store(), shortEntry);
+    // The rest of the disk filled.
+    {
+        std::FILE* filler = std::fopen((disk / "filler").c_str(), "wb");
+        ASSERT_NE(filler, nullptr);
+        const std::vector<char> block(1024, 'x');
+        while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
+               std::fflush(filler) == 0) {
+        }
+        std::fclose(filler);
+    }
+    Bytes next(5565, 0x43);
+    EXPECT_EQ(WriteNVMFile(16, 4, next.data(), 5565), GBP_OK);
+    EndGBPMode();
+    EXPECT_EQ(phone.Stop(), 0);
+    EXPECT_EQ(phone.Store(), shortEntry);
+    const std::filesystem::path folder = std::filesystem::path(phone.StorePath()).parent_path();
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        names.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"store.sec"});
 }
 
 TEST(EmulatorProgram, PacingHoldsToTheLineRate) {

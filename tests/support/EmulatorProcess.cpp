@@ -44,8 +44,16 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path) {
 }
 
 bool ParseCounts(const std::string& line, WireCounts& c) {
-    return std::sscanf(line.c_str(), "counts sent=%llu received=%llu corrupted=%llu span=%lf",
-                       &c.sent, &c.received, &c.corrupted, &c.span) == 4;
+    if (std::sscanf(line.c_str(), "counts sent=%llu received=%llu corrupted=%llu span=%lf",
+                    &c.sent, &c.received, &c.corrupted, &c.span) != 4) {
+        return false;
+    }
+    const std::size_t settings = line.find(" line=");
+    c.line = settings == std::string::npos ? std::string() : line.substr(settings + 6);
+    while (!c.line.empty() && (c.line.back() == '\n' || c.line.back() == '\r')) {
+        c.line.pop_back();
+    }
+    return true;
 }
 
 }  // namespace
@@ -59,8 +67,10 @@ EmulatorProcess::EmulatorProcess(EmulatorOptions options) {
     if (options.port < 1 || options.port > 6) {
         throw std::runtime_error("port must be 1..6");
     }
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "velmoran-phone-emulator-XXXXXX").string();
+    const std::filesystem::path base = options.folder.empty()
+                                           ? std::filesystem::temp_directory_path()
+                                           : std::filesystem::path(options.folder);
+    std::string pattern = (base / "velmoran-phone-emulator-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot make a temporary folder");
     }

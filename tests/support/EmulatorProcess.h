@@ -42,6 +42,9 @@ struct EmulatorOptions {
     // so failures in tests take milliseconds; 0 / -1 leaves them alone.
     int timeoutMs = 0;
     int retries = -1;
+    // Where the private folder with the store and --sec files is made; empty:
+    // the system's temporary folder.
+    std::string folder;
 };
 
 // Options for exchanges expected to succeed, or to end on a refusal or a
@@ -62,6 +65,9 @@ struct WireCounts {
     // Seconds from the first byte on the line to the last, of those since
     // the counts before these were asked for.
     double span = 0;
+    // The line settings the peer had set while its bytes came, e.g.
+    // "115200/8N1" (several separated by commas; "none" before any byte).
+    std::string line;
 };
 
 class EmulatorProcess {

@@ -26,6 +26,9 @@ void ModalDriver::SawBox(SeenBox box) {
 }
 
 std::optional<DialogAnswer> ModalDriver::SawDialog(SeenDialog dialog) {
+    if (callLog != nullptr) {
+        dialog.callsSoFar = callLog();
+    }
     dialogs.push_back(std::move(dialog));
     if (answers_.empty()) {
         return std::nullopt;

@@ -38,6 +38,8 @@ struct SeenDialog {
     bool acceptsSave = false;       // a save dialog
     std::string folder;             // the folder it shows
     std::string selectedFile;       // the file it showed selected, full name; empty for none
+    bool resizable = false;         // the user can change its size
+    std::string callsSoFar;         // ModalDriver::callLog's answer when it opened
 };
 
 // What to do with a file dialog: accept a file (a full name, UTF-8), after
@@ -66,7 +68,8 @@ public:
 
     std::vector<SeenBox> boxes;
     std::vector<SeenDialog> dialogs;
-    // Asked for SeenBox::callsSoFar when a box appears; may be empty.
+    // Asked for SeenBox::callsSoFar when a box appears, and for
+    // SeenDialog::callsSoFar when a file dialog does; may be empty.
     std::string (*callLog)() = nullptr;
 
     // For the backend, the same on every system: writes down a box as it

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -56,6 +57,8 @@ TEST(Win32FileRoutines, ReadErrorsByWindowsCode) {
         {dir / "missing.sec", "File not found", ERROR_FILE_NOT_FOUND},
         {dir / "no\\folder.sec", "Invalid filename", ERROR_PATH_NOT_FOUND},
         {dir / "folder", "File access denied", ERROR_ACCESS_DENIED},
+        // A device is no file: it is refused rather than read until it ends.
+        {"NUL", "File access denied", ERROR_ACCESS_DENIED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -431,6 +434,122 @@ TEST(Win32FileRoutines, ATargetGoneBeforeTheRenameGetsTheCompleteNewFile) {
                         });
     EXPECT_EQ(filetest::ReadFile(path), fresh);
     EXPECT_EQ(Names(dir), (std::vector<std::string>{"entry.sec"}));
+}
+
+// Where no temporary file can be made beside the target, whatever the reason,
+// the file is written in place: on a disk with room for no more files, and in
+// a folder of 247 characters, which leaves a temporary name no room within
+// MAX_PATH (Windows refuses one there; Wine makes it) while "e.sec" fits.
+TEST(Win32FileRoutines, WithNoTemporaryFileBesideItAFileIsWrittenInPlace) {
+    const std::string disk = SmallDisk();
+    if (disk.empty()) {
+        const char* reason = "no small disk: VELMORAN_WINE_SMALL_DISK is unset";
+        if (OnCi()) {
+            FAIL() << reason;
+        }
+        GTEST_SKIP() << reason;
+    }
+    filetest::TempFolder base;
+    const std::string longFolder = base / std::string(247 - base.path().size() - 1, 'd');
+    ASSERT_TRUE(CreateDirectoryW(WideText(longFolder).c_str(), nullptr)) << GetLastError();
+    const filetest::TempFolder onDisk(std::filesystem::path(WideText(disk)));
+    struct Case {
+        const char* name;
+        std::string folder;
+        bool fillWithFiles;
+    } cases[] = {
+        {"a disk with room for no more files", onDisk.path(), true},
+        {"a folder of 247 characters", longFolder, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.folder + "\\e.sec";
+        const Bytes old = filetest::Pattern(3000, 14);
+        const Bytes fresh = filetest::Pattern(2000, 15);
+        filetest::WriteFile(path, old);
+        std::set<std::string> names{"e.sec"};
+        DWORD fillCode = 0;
+        while (c.fillWithFiles && fillCode == 0) {
+            const std::string name = "f" + std::to_string(names.size());
+            HANDLE file = CreateFileW(WideText(c.folder + "\\" + name).c_str(), GENERIC_WRITE, 0,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file == INVALID_HANDLE_VALUE) {
+                fillCode = GetLastError();
+            } else {
+                CloseHandle(file);
+                names.insert(name);
+            }
+        }
+        int code = 0;
+        EXPECT_EQ(ErrorOf(
+                      [&] {
+                          ReplaceFileContents(path, fresh.data(), fresh.size(),
+                                              FileErrorTexts::BlockWrite);
+                      },
+                      &code),
+                  "(no error)")
+            << "error code " << code << "; the disk was filled with error code " << fillCode;
+        EXPECT_EQ(filetest::ReadFile(path), fresh);
+        std::set<std::string> found;
+        for (const auto& e : std::filesystem::directory_iterator(WideText(c.folder))) {
+            found.insert(e.path().filename().string());
+        }
+        EXPECT_EQ(found, names);
+    }
+}
+
+// A file with several names (hard links) is written in place: every name
+// sees the new content, and the names stay one file.
+TEST(Win32FileRoutines, AFileWithSeveralNamesIsWrittenInPlace) {
+    filetest::TempFolder dir;
+    const std::string path = dir / "entry.sec";
+    const std::string other = dir / "other name.sec";
+    filetest::WriteFile(path, filetest::Pattern(3000, 16));
+    ASSERT_TRUE(CreateHardLinkW(WideText(other).c_str(), WideText(path).c_str(), nullptr))
+        << GetLastError();
+    for (const std::size_t size : {std::size_t{5000}, std::size_t{1000}}) {
+        const Bytes fresh = filetest::Pattern(size, 17);
+        ReplaceFileContents(path, fresh.data(), fresh.size(), FileErrorTexts::BlockWrite);
+        EXPECT_EQ(filetest::ReadFile(path), fresh) << size;
+        EXPECT_EQ(filetest::ReadFile(other), fresh) << size;
+    }
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"entry.sec", "other name.sec"}));
+}
+
+// A symbolic link is written through: the file it names gets the new
+// content, and the link stays a link.
+TEST(Win32FileRoutines, ASymbolicLinkIsWrittenThroughToItsTarget) {
+    filetest::TempFolder dir;
+    std::filesystem::create_directory(std::filesystem::path(WideText(dir / "files")));
+    const std::string target = dir / "files\\entry.sec";
+    const std::string link = dir / "link.sec";
+    filetest::WriteFile(target, filetest::Pattern(3000, 18));
+    CreateSymbolicLinkW(WideText(link).c_str(), WideText(target).c_str(), 0);
+    const DWORD attributes = GetFileAttributesW(WideText(link).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        // Wine (8.0) answers CreateSymbolicLinkW with success and makes
+        // nothing.
+        GTEST_SKIP() << "this system makes no symbolic links";
+    }
+    const Bytes fresh = filetest::Pattern(5000, 19);
+    ReplaceFileContents(link, fresh.data(), fresh.size(), FileErrorTexts::BlockWrite);
+    EXPECT_EQ(filetest::ReadFile(target), fresh);
+    EXPECT_NE(GetFileAttributesW(WideText(link).c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"files", "link.sec"}));
+}
+
+// The same with a link Linux made, which Wine shows as the file it names
+// (tests/windows/linux_link.sh makes the link, runs this and checks that
+// the link stayed one).
+TEST(Win32FileRoutines, ALinuxLinkIsWrittenThroughToItsTarget) {
+    const char* link = std::getenv("VELMORAN_LINUX_LINK");
+    const char* target = std::getenv("VELMORAN_LINUX_LINK_TARGET");
+    if (link == nullptr || target == nullptr) {
+        GTEST_SKIP() << "run by tests/windows/linux_link.sh, which makes the link";
+    }
+    const Bytes fresh = filetest::Pattern(5000, 20);
+    ReplaceFileContents(link, fresh.data(), fresh.size(), FileErrorTexts::BlockWrite);
+    EXPECT_EQ(filetest::ReadFile(target), fresh);
 }
 
 TEST(Win32FileRoutines, AReplacedFileKeepsItsAttributes) {

@@ -1,10 +1,11 @@
 // A Windows program bound to GBP.dll by its import library, as velmoran.exe
 // is, for gbp_dll_end_to_end.sh (which starts the phone emulator and maps
 // COM4 to it). Prints what it sees; exits 0 when every check held.
-//   gbp_dll_client transfer <expected.sec> <upload.sec>
+//   gbp_dll_client transfer <expected.sec> <upload.sec> <most ms>
 //       InitGBPMode(4), ReadNVMFile(16, 4) must give expected.sec's bytes,
 //       ClearNVMFile(16, 4), WriteNVMFile(16, 4) with upload.sec's bytes,
-//       EndGBPMode; each result must be 1
+//       EndGBPMode; each result must be 1, and all of it take no longer than
+//       the time given (a read that waits out its deadline shows there)
 //   gbp_dll_client no-phone <most ms>
 //       InitGBPMode(4) must fail (not 1) within the time given; then the file
 //       calls must fail too, and EndGBPMode must be harmless
@@ -51,9 +52,10 @@ std::string Result(const char* call, std::int32_t result) {
     return std::string(call) + " returned " + std::to_string(result);
 }
 
-void Transfer(const char* expectedPath, const char* uploadPath) {
+void Transfer(const char* expectedPath, const char* uploadPath, long mostMs) {
     const std::vector<std::uint8_t> expected = ReadFile(expectedPath);
     std::vector<std::uint8_t> upload = ReadFile(uploadPath);
+    const auto start = std::chrono::steady_clock::now();
     const std::int32_t opened = InitGBPMode(4);
     Check(opened == GBP_OK, Result("InitGBPMode(4)", opened));
     if (opened != GBP_OK) {
@@ -76,6 +78,11 @@ void Transfer(const char* expectedPath, const char* uploadPath) {
         WriteNVMFile(16, 4, upload.data(), static_cast<std::int32_t>(upload.size()));
     Check(written == GBP_OK, Result("WriteNVMFile(16, 4, buffer, 5565)", written));
     EndGBPMode();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+    Check(ms <= mostMs, "the transfer took " + std::to_string(ms) + " ms (at most " +
+                            std::to_string(mostMs) + ")");
 }
 
 void NoPhone(long mostMs) {
@@ -107,17 +114,18 @@ void OpenClose() {
 
 int main(int argc, char* argv[]) {
     const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "transfer" && argc == 4) {
-        Transfer(argv[2], argv[3]);
+    if (command == "transfer" && argc == 5) {
+        Transfer(argv[2], argv[3], std::strtol(argv[4], nullptr, 10));
     } else if (command == "no-phone" && argc == 3) {
         NoPhone(std::strtol(argv[2], nullptr, 10));
     } else if (command == "open-close" && argc == 2) {
         OpenClose();
     } else {
-        std::fprintf(stderr,
-                     "usage: %s transfer <expected.sec> <upload.sec> | no-phone <most ms> | "
-                     "open-close\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s transfer <expected.sec> <upload.sec> <most ms> | no-phone <most ms> | "
+            "open-close\n",
+            argv[0]);
         return 2;
     }
     return failures == 0 ? 0 : 1;

@@ -10,16 +10,22 @@
 //                             (default 1), a port's radio button too;
 //                             returns once its command has
 //   grab <file.bmp>           the client area as shown, as a 24-bit bitmap
+//   await <file>              waits until the file is there and not empty
+//                             (another program watching the window is ready)
 //   close                     closes the window
 // Log, one line each, fields split by tabs:
 //   window <caption>          when the window is found
 //   dialog <title>            a file dialog (then answered)
 //   box <caption> <icon: none, critical, other> <text>
 //   status <caption>          each caption shown while a click's command runs
+//   painted <caption>         that caption's title bar, as the screen shows
+//                             it, changed while it was the window's text
 //   caption <caption>         after each click
+//   took <button text> <ms>   how long each click's command ran
 //   done | failed <why>
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -180,6 +186,41 @@ std::vector<HWND> ButtonsNamed(HWND form, const std::string& text) {
     return found;
 }
 
+// The title bar's pixels as the screen shows them (what the window system
+// has been given, not what the program holds).
+std::vector<std::uint32_t> TitleBar(HWND form) {
+    RECT window;
+    GetWindowRect(form, &window);
+    POINT client{0, 0};
+    ClientToScreen(form, &client);
+    const int width = window.right - window.left;
+    const int height = client.y - window.top;
+    if (width <= 0 || height <= 0) {
+        return {};
+    }
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, window.left, window.top, SRCCOPY);
+    GdiFlush();
+    const auto* p = static_cast<const std::uint32_t*>(bits);
+    std::vector<std::uint32_t> pixels(p, p + static_cast<std::size_t>(width) * height);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
 bool Grab(HWND form, const std::string& file) {
     RECT client;
     GetClientRect(form, &client);
@@ -290,6 +331,11 @@ int Run(const std::string& scriptFile, const std::string& logFile) {
             // answers what the command opens meanwhile.
             std::atomic<bool> returned{false};
             HWND button = buttons[static_cast<std::size_t>(n - 1)];
+            // The caption before the click, read while the program's thread
+            // is free: a request sent once the command runs would be
+            // answered only after it, and the statuses shown meanwhile
+            // missed.
+            std::string shown = TextOf(form);
             // The button's notice to the form, as a click sends it. A
             // simulated mouse click (BM_CLICK) needs the mouse capture, which
             // Wine may take back while activation is still moving after a
@@ -298,6 +344,7 @@ int Run(const std::string& scriptFile, const std::string& logFile) {
             // real click does that: it gets one.
             const bool radio =
                 (GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
+            const ULONGLONG clicked = GetTickCount64();
             std::thread clicker([&] {
                 if (radio) {
                     SendMessageW(button, BM_CLICK, 0, 0);
@@ -310,25 +357,52 @@ int Run(const std::string& scriptFile, const std::string& logFile) {
             });
             // The caption as the window shows it while the command holds the
             // program's thread: read without a message to that thread.
-            std::string shown = TextOf(form);
+            // The title bar as it showed the text before; a status is
+            // painted when the bar changes while the status is the text.
+            std::vector<std::uint32_t> bar = TitleBar(form);
+            bool painted = true;
             while (!returned) {
                 wchar_t caption[256] = {};
                 InternalGetWindowText(form, caption, 256);
                 if (Utf8(caption) != shown) {
                     shown = Utf8(caption);
                     log.Line("status\t" + shown);
+                    painted = false;
+                }
+                if (!painted) {
+                    std::vector<std::uint32_t> now = TitleBar(form);
+                    if (now != bar) {
+                        painted = true;
+                        bar = std::move(now);
+                        log.Line("painted\t" + shown);
+                    }
                 }
                 if (!AnswerDialog(thread, answers, log)) {
                     Sleep(2);
                 }
             }
             clicker.join();
+            log.Line("took\t" + rest + '\t' + std::to_string(GetTickCount64() - clicked));
             log.Line("caption\t" + TextOf(form));
         } else if (verb == "grab") {
             RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
             Sleep(300);
             if (!Grab(form, rest)) {
                 log.Line("failed\tcannot write " + rest);
+                return 1;
+            }
+        } else if (verb == "await") {
+            bool there = false;
+            for (int i = 0; i < 3000 && !there; ++i) {
+                WIN32_FILE_ATTRIBUTE_DATA data{};
+                there = GetFileAttributesExW(Wide(rest).c_str(), GetFileExInfoStandard, &data) &&
+                        (data.nFileSizeLow != 0 || data.nFileSizeHigh != 0);
+                if (!there) {
+                    Sleep(10);
+                }
+            }
+            if (!there) {
+                log.Line("failed\tnothing in " + rest);
                 return 1;
             }
         } else if (verb == "close") {

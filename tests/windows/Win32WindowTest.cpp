@@ -1,9 +1,12 @@
 // What only the Win32 backend can show of the main window: its window styles
 // and owner (the hidden application window with the taskbar entry), where it
 // first shows, the dialog keys, and the message boxes' modality.
+#include "platform/Dialogs.h"
 #include "platform/win32/Win32Native.h"
 #include "tests/support/GuiTestSupport.h"
 
+#include <algorithm>
+#include <cwctype>
 #include <string>
 
 using namespace win32;
@@ -77,19 +80,89 @@ TEST_F(MainWindowTest, BoxesAreModalAndGiveTheActivationBack) {
     boxOwner = FormWindow();
     ModalDriver driver;
     driver.callLog = &OwnerState;
-    Form1->Button4->SetOnClick([] { throw 42; });  // not even a std::exception
-    Click(*Form1->Button4);
+    // Not the first control, which has the focus when the form shows: the
+    // focus goes back to the clicked one, so Return and Space work on.
+    Form1->Button5->SetOnClick([] { throw 42; });  // not even a std::exception
+    Click(*Form1->Button5);
     ASSERT_EQ(driver.boxes.size(), 1u);
     EXPECT_EQ(driver.boxes[0].text, "Unexpected error.");
     EXPECT_EQ(driver.boxes[0].callsSoFar, "disabled");
     EXPECT_TRUE(IsWindowEnabled(FormWindow()));
     EXPECT_EQ(GetActiveWindow(), FormWindow());
+    EXPECT_TRUE(Form1->Button5->Focused()) << "the focus is on " << GetFocus();
     // The window goes on taking clicks.
-    Form1->Button4->SetOnClick([] { Application->MessageBox("Unable to read", "Error"); });
-    Click(*Form1->Button4);
+    Form1->Button5->SetOnClick([] { Application->MessageBox("Unable to read", "Error"); });
+    Click(*Form1->Button5);
     ASSERT_EQ(driver.boxes.size(), 2u);
     EXPECT_EQ(driver.boxes[1].callsSoFar, "disabled");
     EXPECT_EQ(GetActiveWindow(), FormWindow());
+    EXPECT_TRUE(Form1->Button5->Focused()) << "the focus is on " << GetFocus();
+}
+
+// "form enabled, application disabled": the program's windows as a dialog
+// finds them.
+std::string ProgramWindowStates() {
+    const auto state = [](HWND window) {
+        return std::string(IsWindowEnabled(window) ? "enabled" : "disabled");
+    };
+    return "form " + state(FormWindow()) + ", application " + state(Win32ApplicationWindow());
+}
+
+// A folder as one name: lower case, '\\' between parts, no separator at the end.
+std::string SameFolder(std::string folder) {
+    std::replace(folder.begin(), folder.end(), '/', '\\');
+    std::transform(folder.begin(), folder.end(), folder.begin(),
+                   [](char c) { return static_cast<char>(std::towlower(c)); });
+    while (folder.size() > 3 && folder.back() == '\\') {
+        folder.pop_back();
+    }
+    return folder;
+}
+
+// A file dialog holds every window of the program as a box does, the
+// application window with the taskbar entry too; it can be resized. It names
+// no folder until a file has been chosen with it (the current folder may be
+// the program's own): a new dialog opens where the system remembers, here the
+// folder of the file chosen with the first; the first again opens where its
+// file was chosen.
+TEST_F(MainWindowTest, FileDialogsHoldTheProgramAndOpenWhereTheUserChose) {
+    Form1->ShowFirstTime();
+    ProcessEvents();
+    // Shown as the message loop shows it: without a size, for the taskbar.
+    HWND application = Win32ApplicationWindow();
+    ASSERT_NE(application, nullptr);
+    SetWindowPos(application, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(application, SW_SHOWNOACTIVATE);
+    const filetest::TempFolder current;
+    std::wstring previous(32768, L'\0');
+    previous.resize(GetCurrentDirectoryW(static_cast<DWORD>(previous.size()), previous.data()));
+    ASSERT_TRUE(SetCurrentDirectoryW(WideText(current.path()).c_str()));
+
+    TSaveDialog first(*Form1);
+    TSaveDialog other(*Form1);
+    for (TFileDialog* dialog : {&first, &other}) {
+        dialog->SetFilter("Section files (*.sec)|*.sec");
+        dialog->SetDefaultExt("sec");
+    }
+    ModalDriver driver;
+    driver.callLog = &ProgramWindowStates;
+    driver.Choose(dir / "chosen.sec");
+    const bool chosen = first.Execute();
+    const bool again = first.Execute();     // cancelled
+    const bool otherOne = other.Execute();  // cancelled
+    SetCurrentDirectoryW(previous.c_str());
+    ShowWindow(application, SW_HIDE);
+
+    EXPECT_TRUE(chosen);
+    EXPECT_FALSE(again);
+    EXPECT_FALSE(otherOne);
+    ASSERT_EQ(driver.dialogs.size(), 3u);
+    EXPECT_EQ(driver.dialogs[0].callsSoFar, "form disabled, application disabled");
+    EXPECT_TRUE(driver.dialogs[0].resizable);
+    EXPECT_EQ(SameFolder(driver.dialogs[1].folder), SameFolder(dir.path()));
+    EXPECT_EQ(SameFolder(driver.dialogs[2].folder), SameFolder(dir.path()))
+        << "the current folder is " << current.path();
+    EXPECT_EQ(ProgramWindowStates(), "form enabled, application enabled");
 }
 
 }  // namespace

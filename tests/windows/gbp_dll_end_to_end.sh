@@ -5,7 +5,10 @@
 # Cases:
 #   transfer      Download and Upload as the program makes them: the phone's
 #                 entry arrives byte for byte, the written one is in the
-#                 emulator's store afterwards
+#                 emulator's store afterwards; the whole takes at most 1.5 s
+#                 (some hundredths of a second as a rule; a read that waits
+#                 out its deadline before returning makes it seconds); the
+#                 port set to 8N1 at 115200 baud
 #   no-phone      nothing behind COM4: InitGBPMode fails at once
 #   silent-phone  a line where no phone answers: InitGBPMode fails within its
 #                 time bound (defaults: about 1 s)
@@ -31,8 +34,13 @@ case "$case_name" in
     head -c 5565 /dev/urandom >"$work/phone.sec"
     head -c 5565 /dev/urandom >"$work/upload.sec"
     start_phone --sec "$work/phone.sec"
-    run_client transfer "$(windows_path "$work/phone.sec")" "$(windows_path "$work/upload.sec")"
+    run_client transfer "$(windows_path "$work/phone.sec")" "$(windows_path "$work/upload.sec")" \
+      1500
     stop_phone
+    if ! line_was_8n1; then
+      echo "FAILED: the port was not set to 8N1 at 115200 baud" >&2
+      exit 1
+    fi
     if ! cmp "$work/store.sec" "$work/upload.sec"; then
       echo "FAILED: the phone's store is not what was uploaded" >&2
       exit 1

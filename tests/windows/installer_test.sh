@@ -4,6 +4,10 @@
 # 64-bit Windows), the Start-menu entry and the uninstall entry in place; the
 # installed program starts and shows its window (when velmoran_user.exe is
 # given to look for it); the silent uninstaller takes them all away again.
+# Started from its Start-menu entry, the program's first file dialog does not
+# open in the program's own folder (where a user may not write), even with a
+# section file there that would draw the system's dialog to it: a section
+# saved under a bare name lands in a user's folder.
 # Then the phone library: "/GBPDLL=<file>" installs that file as GBP.dll in
 # place of ours, and one that is not there stops the install (status 2) with
 # nothing installed.
@@ -51,12 +55,17 @@ check "the Start-menu entry is there" test -f "$shortcut"
 entry="$("$wine_run" reg query "$key" "${view[@]}" 2>/dev/null | tr -d '\r' || true)"
 check "the uninstall entry names version $version" grep -qE "DisplayVersion\s+REG_SZ\s+$version\$" <<<"$entry"
 
-# The installed program starts, shows its window and ends when it is closed.
+# The installed program starts from its Start-menu entry, shows its window
+# and ends when it is closed.
 if [ -n "$user" ]; then
   work="$(mktemp -d "${TMPDIR:-/tmp}/velmoran-installed-XXXXXX")"
-  "$wine_run" "C:\\$programs\\Velmoran\\velmoran.exe" &
+  cp "$folder/LICENSE.txt" "$folder/left-here.sec"
+  # No folder remembered from the session's earlier dialogs.
+  "$wine_run" reg delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\ComDlg32' \
+    /f >/dev/null 2>&1 || true
+  "$wine_run" start /wait 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Velmoran.lnk' &
   program=$!
-  printf 'close\n' >"$work/script.txt"
+  printf 'choose first-save.sec\nclick Save section\nclose\n' >"$work/script.txt"
   VELMORAN_WINE_TIMEOUT=60 "$wine_run" "$user" "Z:${work//\//\\}\\script.txt" \
     "Z:${work//\//\\}\\log.txt" || true
   check "the installed program shows its window" grep -qx 'window	Velmoran 1.0' "$work/log.txt"
@@ -65,6 +74,13 @@ if [ -n "$user" ]; then
     sleep 0.05
   done
   check "the installed program ends when its window is closed" wait "$program"
+  saved="$(find -L "$WINEPREFIX/drive_c" -maxdepth 5 -name first-save.sec 2>/dev/null || true)"
+  echo "the first save went to: ${saved:-nowhere}"
+  check "the first save is not in the program's folder" test ! -e "$folder/first-save.sec"
+  check "the first save is in a user's folder" \
+    grep -q "^$WINEPREFIX/drive_c/users/[^/]*/Documents/first-save.sec\$" <<<"$saved"
+  rm -f "$folder/left-here.sec"
+  find -L "$WINEPREFIX/drive_c" -maxdepth 5 -name first-save.sec -delete 2>/dev/null || true
   rm -rf "$work"
 fi
 

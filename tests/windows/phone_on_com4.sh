@@ -50,3 +50,14 @@ stop_phone() {
   wait "$emulator_pid" || true
   emulator_pid=""
 }
+
+# After stop_phone: whether the line settings the program had set while its
+# bytes came were 8N1 at 115200 baud, each time (the emulator reads them from
+# the terminal: Wine's port passes bytes under any settings, a real one does
+# not).
+line_was_8n1() {
+  local settings
+  settings="$(sed -n 's/^counts .* line=//p' "$work/emulator.out" | tail -n 1)"
+  echo "the line was set to: ${settings:-?}"
+  [ "$settings" = "115200/8N1" ]
+}

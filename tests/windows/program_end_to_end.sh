@@ -12,7 +12,11 @@
 #             file the Linux build saved loads, and Upload writes it to the
 #             phone byte for byte; the Windows build's file loads in the
 #             Linux build, which saves the same bytes (the Linux part only
-#             when the Linux program and its test driver are given)
+#             when the Linux program and its test driver are given); each
+#             transfer ends in its time, over a port set to 8N1 at 115200
+#   window-manager  under a window manager (openbox), with Wine's windows
+#             managed: each status of a Download is the X window's name, which
+#             the window manager shows, while the transfer runs
 #   no-phone  nothing behind COM4: Download shows the "Error" box
 #   no-library     no GBP.dll beside velmoran.exe: it does not start (Wine
 #                  ends it at once with an error status), no window shows
@@ -44,10 +48,18 @@ here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=tests/windows/phone_on_com4.sh
 source "$here/phone_on_com4.sh"
 program_pid=""
+x_names_pid=""
+wm_pid=""
 cleanup() {
-  if [ -n "$program_pid" ]; then
-    kill "$program_pid" 2>/dev/null || true
-    wait "$program_pid" 2>/dev/null || true
+  for pid in "$program_pid" "$x_names_pid" "$wm_pid"; do
+    if [ -n "$pid" ]; then
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+    fi
+  done
+  if [ -n "$wm_pid" ]; then
+    # Back to Wine's own frames, as the session has them.
+    "$wine_run" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
   fi
   cleanup_phone
 }
@@ -64,6 +76,22 @@ fail() {
 # busy the machine.
 start_sample_phone() {
   start_phone --sec "$1" --baud 115200 --answer-delay 400
+}
+
+# Writes down the names the X server is given for the program's window, each
+# as it is set (what a window manager shows in its title bar), in
+# $work/x-names.txt; a script waits for it with "await".
+start_x_names() {
+  (
+    id="$(timeout 60 xdotool search --sync --name '^Velmoran 1\.0$' | head -n 1)"
+    exec xprop -spy -id "$id" WM_NAME >"$work/x-names.txt"
+  ) &
+  x_names_pid=$!
+}
+stop_x_names() {
+  kill "$x_names_pid" 2>/dev/null || true
+  wait "$x_names_pid" 2>/dev/null || true
+  x_names_pid=""
 }
 
 # Runs velmoran.exe (with GBP.dll beside it, or the one given) and plays the
@@ -129,7 +157,9 @@ PY
     fi
 
     start_sample_phone "$work/phone.sec"
+    start_x_names
     cat >"$work/windows.txt" <<SCRIPT
+await $(windows_path "$work/x-names.txt")
 click Download
 grab $(windows_path "$work/shown.bmp")
 choose $(windows_path "$work/windows.sec")
@@ -141,15 +171,31 @@ close
 SCRIPT
     play_windows "$work/windows.txt" "$work/windows.log"
     stop_phone
+    stop_x_names
+    line_was_8n1 || fail "the port was not set to 8N1 at 115200 baud"
     if grep -q '^box' "$work/windows.log"; then
       fail "a message box came up"
     fi
     [ "$(grep -c '^caption	Velmoran 1.0$' "$work/windows.log")" -eq 4 ] ||
       fail "the caption is not the standard one after every command"
+    # Each transfer ends in its time: about 2 s each with the phone's replies
+    # 150 ms late; a serial read that waits out its deadline before returning
+    # makes it several times that.
+    for button in Download Upload; do
+      took="$(awk -F'\t' -v b="$button" '$1 == "took" && $2 == b { print $3 }' "$work/windows.log")"
+      echo "$button took ${took:-?} ms"
+      [ -n "$took" ] && [ "$took" -le 6000 ] || fail "$button took ${took:-?} ms (at most 6000)"
+    done
     # The status texts showed while the transfers held the program's thread.
     for status in 'Initializing GBP mode ...' 'Reading NVM entry ...' 'Erasing NVM entry ...' \
       'Writing NVM entry ...' 'Closing GBP mode ...'; do
       grep -qxF "status	$status" "$work/windows.log" || fail "the caption never showed \"$status\""
+      # Shown at once, with the thread held: painted in the title bar, and
+      # given to the X server as the window's name.
+      grep -qxF "painted	$status" "$work/windows.log" ||
+        fail "the title bar never showed \"$status\" on the screen"
+      grep -qF "= \"$status\"" "$work/x-names.txt" ||
+        fail "the X window's name was never \"$status\""
     done
     python3 "$here/check_shown_slots.py" "$work/phone.sec" "$work/shown.bmp" ||
       fail "the window does not show the phone's pictures"
@@ -167,6 +213,37 @@ SCRIPT
         "the Linux build did not load the Windows build's section file byte for byte"
       echo "ok: section files pass between the Linux and the Windows build byte for byte"
     fi
+    ;;
+  window-manager)
+    # Wine as it runs on a Linux desktop: the window managed by a window
+    # manager (openbox; Wine's Managed setting on), whose title bar shows the
+    # window's X name. Each status of a Download is that name while the
+    # transfer holds the program's thread.
+    if ! command -v openbox >/dev/null; then
+      fail "no openbox (scripts/setup installs it)"
+    fi
+    "$wine_run" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d Y /f >/dev/null
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 200); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+      sleep 0.05
+    done
+    cp "$sample" "$work/phone.sec"
+    start_sample_phone "$work/phone.sec"
+    start_x_names
+    printf 'await %s\nclick Download\nclose\n' "$(windows_path "$work/x-names.txt")" \
+      >"$work/windows.txt"
+    play_windows "$work/windows.txt" "$work/windows.log"
+    stop_phone
+    stop_x_names
+    cat "$work/x-names.txt"
+    grep -q '^took	Download	' "$work/windows.log" || fail "Download was not clicked"
+    for status in 'Initializing GBP mode ...' 'Reading NVM entry ...' 'Closing GBP mode ...'; do
+      grep -qF "= \"$status\"" "$work/x-names.txt" ||
+        fail "the window manager was never given \"$status\" as the window's name"
+    done
+    echo "ok: under a window manager the title showed each status of the transfer"
     ;;
   no-phone)
     rm -f "$VELMORAN_WINE_COM4"

@@ -66,6 +66,7 @@ SeenDialog SeeDialog(const QFileDialog& dialog) {
                             !dialog.testOption(QFileDialog::DontConfirmOverwrite);
     seen.acceptsSave = dialog.acceptMode() == QFileDialog::AcceptSave;
     seen.folder = Text(dialog.directory().absolutePath());
+    seen.resizable = dialog.minimumSize() != dialog.maximumSize();
     seen.selectedFile = Text(dialog.selectedFiles().value(0));
     return seen;
 }

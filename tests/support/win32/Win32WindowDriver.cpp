@@ -99,6 +99,7 @@ SeenDialog SeeDialog(HWND dialog) {
         seen.confirmOverwrite = (settings->Flags & OFN_OVERWRITEPROMPT) != 0;
     }
     seen.hasPreview = GetDlgItem(dialog, PreviewPaneId) != nullptr;
+    seen.resizable = (GetWindowLongW(dialog, GWL_STYLE) & WS_THICKFRAME) != 0;
     // The OK button reads "Save" in a save dialog.
     seen.acceptsSave = WindowText(GetDlgItem(dialog, IDOK)).find("Save") != std::string::npos;
     std::wstring folder(32768, L'\0');
