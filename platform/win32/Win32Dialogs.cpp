@@ -238,7 +238,7 @@ bool LacksExtension(const std::wstring& path) {
 
 // The folder of the file chosen last in this run; empty before the first.
 std::wstring FolderOfLastFile(const std::string& lastFile) {
-    const std::string folder = lastFile.empty() ? std::string() : FolderOf(lastFile);
+    const std::string folder = lastFile.empty() ? std::string() : file_routines::FolderOf(lastFile);
     return folder == "." ? std::wstring() : WideText(folder);
 }
 
