@@ -44,8 +44,8 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path) {
 }
 
 bool ParseCounts(const std::string& line, WireCounts& c) {
-    if (std::sscanf(line.c_str(), "counts sent=%llu received=%llu corrupted=%llu span=%lf",
-                    &c.sent, &c.received, &c.corrupted, &c.span) != 4) {
+    if (std::sscanf(line.c_str(), "counts sent=%llu received=%llu corrupted=%llu span=%lf", &c.sent,
+                    &c.received, &c.corrupted, &c.span) != 4) {
         return false;
     }
     const std::size_t settings = line.find(" line=");
