@@ -5,6 +5,11 @@
 // where the system's dialogs do (the folder Windows remembers for the
 // program, or the user's Documents). While it is up, every window of the
 // program is disabled, as under a message box; it can be resized.
+//
+// comdlg32.dll is loaded when the first dialog opens, not with the program:
+// importing it makes Windows load shell32 and the libraries it needs before
+// the first window shows (under Wine about 4 MiB and tens of milliseconds of
+// start-up for dialogs a run may never open).
 #include "platform/Dialogs.h"
 #include "platform/FileFailures.h"
 #include "platform/PictureFormats.h"
@@ -20,6 +25,37 @@
 using namespace win32;
 
 namespace {
+
+// --- comdlg32, loaded on first use ---------------------------------------------------
+
+struct CommonDialogs {
+    decltype(&GetOpenFileNameW) open = nullptr;
+    decltype(&GetSaveFileNameW) save = nullptr;
+    decltype(&CommDlgExtendedError) error = nullptr;
+};
+
+// The three functions, or null ones when comdlg32.dll cannot be loaded (which
+// Windows always has).
+const CommonDialogs& Comdlg32() {
+    static const CommonDialogs functions = [] {
+        CommonDialogs loaded;
+        const HMODULE library = LoadLibraryW(L"comdlg32.dll");
+        if (library != nullptr) {
+            // The casts from FARPROC are the documented use of GetProcAddress.
+            loaded.open = reinterpret_cast<decltype(&GetOpenFileNameW)>(
+                reinterpret_cast<void*>(GetProcAddress(library, "GetOpenFileNameW")));
+            loaded.save = reinterpret_cast<decltype(&GetSaveFileNameW)>(
+                reinterpret_cast<void*>(GetProcAddress(library, "GetSaveFileNameW")));
+            loaded.error = reinterpret_cast<decltype(&CommDlgExtendedError)>(
+                reinterpret_cast<void*>(GetProcAddress(library, "CommDlgExtendedError")));
+        }
+        if (loaded.open == nullptr || loaded.save == nullptr || loaded.error == nullptr) {
+            return CommonDialogs{};
+        }
+        return loaded;
+    }();
+    return functions;
+}
 
 // --- the preview pane ---------------------------------------------------------------
 
@@ -278,18 +314,22 @@ bool TFileDialog::Execute() {
     settings.lpfnHook = DialogHook;
     settings.lCustData = preview_ ? 1 : 0;
 
-    const bool open = kind_ == Kind::Open;
+    const CommonDialogs& dialogs = Comdlg32();
+    if (dialogs.open == nullptr) {
+        return false;  // as if cancelled: nothing was chosen
+    }
+    const auto show = kind_ == Kind::Open ? dialogs.open : dialogs.save;
     BOOL chosen = FALSE;
     {
         // The dialog disables its owner only: the others, the application
         // window with the taskbar entry among them, are held as well.
         DisabledTaskWindows others(settings.hwndOwner);
-        chosen = open ? GetOpenFileNameW(&settings) : GetSaveFileNameW(&settings);
-        if (!chosen && CommDlgExtendedError() == FNERR_INVALIDFILENAME) {
+        chosen = show(&settings);
+        if (!chosen && dialogs.error() == FNERR_INVALIDFILENAME) {
             // The name kept from the last use no longer fits (its folder is
             // gone): open without it.
             file.assign(file.size(), L'\0');
-            chosen = open ? GetOpenFileNameW(&settings) : GetSaveFileNameW(&settings);
+            chosen = show(&settings);
         }
     }
     if (!chosen) {

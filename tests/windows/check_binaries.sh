@@ -9,7 +9,8 @@
 # - a program that imports GBP.dll imports the five functions by name;
 # - velmoran.exe is a desktop program (Windows GUI subsystem, no console)
 #   started through the C runtime's wide-character start-up
-#   (__wgetmainargs, -municode), not the narrow one (__getmainargs).
+#   (__wgetmainargs, -municode), not the narrow one (__getmainargs), and
+#   does not import comdlg32.dll (loaded with the first file dialog).
 set -euo pipefail
 objdump="$1"
 dll="$2"
@@ -49,6 +50,11 @@ for file in "$dll" "$@"; do
       bad=1
     else
       echo "ok: $name is a Windows GUI program started through __wgetmainargs"
+    fi
+    # The file dialogs' library comes with the first dialog, not at start.
+    if grep -qix "comdlg32.dll" <<<"$imports"; then
+      echo "FAILED: $name imports comdlg32.dll, which it should load with its first dialog" >&2
+      bad=1
     fi
   fi
   if grep -qx "GBP.dll" <<<"$imports"; then
