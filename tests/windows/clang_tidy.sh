@@ -13,7 +13,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 sed 's/ -fno-keep-inline-dllexport//g' "$build/compile_commands.json" >"$work/compile_commands.json"
 
-windows_only="platform/win32|gbp/src/win32|tests/support/win32|tests/windows|bench/windows"
+windows_only="platform/win32|gbp/src/win32|tests/support/win32|tests/platform/win32|tests/windows|bench/windows"
 "$run_clang_tidy" -quiet -p "$work" \
   -extra-arg=--target=$triplet -extra-arg=-nostdinc++ \
   "-extra-arg=-isystem$gcc_root/include/c++" \

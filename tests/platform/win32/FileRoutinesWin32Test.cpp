@@ -539,13 +539,13 @@ TEST(Win32FileRoutines, ASymbolicLinkIsWrittenThroughToItsTarget) {
 }
 
 // The same with a link Linux made, which Wine shows as the file it names
-// (tests/windows/linux_link.sh makes the link, runs this and checks that
+// (tests/platform/win32/linux_link.sh makes the link, runs this and checks that
 // the link stayed one).
 TEST(Win32FileRoutines, ALinuxLinkIsWrittenThroughToItsTarget) {
     const char* link = std::getenv("VELMORAN_LINUX_LINK");
     const char* target = std::getenv("VELMORAN_LINUX_LINK_TARGET");
     if (link == nullptr || target == nullptr) {
-        GTEST_SKIP() << "run by tests/windows/linux_link.sh, which makes the link";
+        GTEST_SKIP() << "run by tests/platform/win32/linux_link.sh, which makes the link";
     }
     const Bytes fresh = filetest::Pattern(5000, 20);
     ReplaceFileContents(link, fresh.data(), fresh.size(), FileErrorTexts::BlockWrite);
