@@ -24,9 +24,11 @@ wine_run="$here/../../tests/windows/wine-run"
 baud=115200
 size=5565
 
-windows_path() {
-  printf 'Z:%s' "${1//\//\\}"
-}
+# The phone emulator on the session's COM4, a scratch folder $work, and
+# windows_path: as the end-to-end tests have them.
+# shellcheck source=tests/windows/phone_on_com4.sh
+source "$here/../../tests/windows/phone_on_com4.sh"
+trap cleanup_phone EXIT
 
 echo "== start-up under Wine (32-bit velmoran.exe against a bare Win32 window with one button)"
 "$wine_run" "$folder/bench_startup.exe" --runs "$runs" "$(windows_path "$folder/velmoran.exe")" \
@@ -35,39 +37,13 @@ echo "== start-up under Wine (32-bit velmoran.exe against a bare Win32 window wi
 
 echo
 echo "== transfers under Wine (GBP.dll on COM4, $baud baud)"
-work="$(mktemp -d "${TMPDIR:-/tmp}/velmoran-bench-XXXXXX")"
-emulator_pid=""
-# shellcheck disable=SC2317  # run by the trap
-cleanup() {
-  if [ -n "$emulator_pid" ]; then
-    kill "$emulator_pid" 2>/dev/null || true
-    wait "$emulator_pid" 2>/dev/null || true
-  fi
-  rm -f "$VELMORAN_WINE_COM4"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 # The same entry every time: bytes of a fixed seed.
 python3 -c "import random,sys; random.seed($size); sys.stdout.buffer.write(bytes(random.getrandbits(8) for _ in range($size)))" \
   >"$work/entry.sec"
-"$emulator" --sec "$work/entry.sec" --store "$work/store.sec" --link "$VELMORAN_WINE_COM4" \
-  --baud "$baud" >"$work/emulator.out" 2>"$work/emulator.err" &
-emulator_pid=$!
-for _ in $(seq 100); do
-  if [ -s "$work/emulator.out" ] && [ -L "$VELMORAN_WINE_COM4" ]; then
-    break
-  fi
-  sleep 0.05
-done
-if ! [ -L "$VELMORAN_WINE_COM4" ]; then
-  echo "the phone emulator did not start:" >&2
-  cat "$work/emulator.err" >&2
-  exit 1
-fi
+start_phone --sec "$work/entry.sec" --baud "$baud" >/dev/null
 
 # Asks the emulator for its counts and puts the line it answers with in
-# $answer: "counts sent=N received=N corrupted=N span=S".
+# $answer: "counts sent=N received=N corrupted=N span=S line=L".
 asked=0
 answer=""
 counts() {
