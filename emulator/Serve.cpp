@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
@@ -102,10 +103,14 @@ void NoteLineSettings(int master) {
     }
 }
 
-// Milliseconds from `now` to `until`, rounded up, within 0..most.
-int Timeout(Clock::time_point now, Clock::time_point until, long long most) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
-    return static_cast<int>(std::clamp<long long>(left, 0, most));
+// The wait from `now` to `until`, within 0..most milliseconds, to the
+// nanosecond (ppoll): a byte due on the paced line leaves when it is due, not
+// up to a millisecond later.
+timespec Timeout(Clock::time_point now, Clock::time_point until, long long most) {
+    const auto left = std::clamp<Clock::duration>(until - now, Clock::duration::zero(),
+                                                  std::chrono::milliseconds(most));
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
 }
 
 }  // namespace
@@ -171,9 +176,10 @@ int Serve(LineModel& line, const Options& o, int master, int wake) {
         const Clock::time_point due =
             std::min(line.NextDue(now).value_or(now + 200ms), now + 200ms);
         pollfd p[2] = {{master, POLLIN, 0}, {wake, POLLIN, 0}};
-        const int r = poll(p, 2, Timeout(now, due, 200));
+        const timespec wait = Timeout(now, due, 200);
+        const int r = ppoll(p, 2, &wait, nullptr);
         if (r < 0 && errno != EINTR) {
-            std::fprintf(stderr, "%s: poll: %s\n", ProgramName, std::strerror(errno));
+            std::fprintf(stderr, "%s: ppoll: %s\n", ProgramName, std::strerror(errno));
             return 2;
         }
         if (r <= 0) {
@@ -205,7 +211,8 @@ int Serve(LineModel& line, const Options& o, int master, int wake) {
             line.Hangup();
             // Poll reports the hang-up at once until a peer comes: nap a little.
             pollfd w{wake, POLLIN, 0};
-            poll(&w, 1, Timeout(Clock::now(), due, 5));
+            const timespec nap = Timeout(Clock::now(), due, 5);
+            ppoll(&w, 1, &nap, nullptr);
         }
     }
     return 0;
