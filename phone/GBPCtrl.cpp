@@ -6,7 +6,9 @@ TGBPCtrl GBP;
 // The frame pointer (EBP) is preserved by both conventions, so the stack
 // pointer comes back from it after the call, whether the callee popped its
 // arguments (__stdcall) or not (__cdecl). No C or C++ construct says "either
-// convention", hence these few instructions.
+// convention", hence these few instructions. They switch to .text
+// themselves (COFF has no .pushsection), so they stay the last thing in this
+// file.
 // NOLINTNEXTLINE(hicpp-no-assembler): see above.
 asm(R"(
     .text
