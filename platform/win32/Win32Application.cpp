@@ -88,16 +88,6 @@ BOOL CALLBACK win32::DisabledTaskWindows::Visit(HWND window, LPARAM self) noexce
     }
 }
 
-void win32::ShowWindowTextNow() {
-    // Wine draws the caption into the window's picture, and hands that and
-    // the new name to the X server, only when the thread next looks at its
-    // queue; a command that holds the thread (a transfer waiting on the
-    // serial line) would show its status only when it ends. A look that
-    // waits for nothing takes no message out and dispatches none, so no
-    // command can start meanwhile. Windows has drawn the caption already.
-    MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
-}
-
 HINSTANCE win32::Win32Instance() {
     return GetModuleHandleW(nullptr);
 }

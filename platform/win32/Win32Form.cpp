@@ -10,6 +10,18 @@ using namespace win32;
 namespace {
 
 constexpr const wchar_t* FormWindowClass = L"VelmoranForm";
+
+// Shows a window text just set (the caption) at once, as Windows does, also
+// under Wine and while a command holds the thread; handles no message.
+void ShowWindowTextNow() {
+    // Wine draws the caption into the window's picture, and hands that and
+    // the new name to the X server, only when the thread next looks at its
+    // queue; a command that holds the thread (a transfer waiting on the
+    // serial line) would show its status only when it ends. A look that
+    // waits for nothing takes no message out and dispatches none, so no
+    // command can start meanwhile. Windows has drawn the caption already.
+    MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
+}
 constexpr DWORD FormStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD FormExStyle = WS_EX_CONTROLPARENT;

@@ -130,10 +130,6 @@ inline HWND Win32Window(const TWinControl& control) {
 // The hidden application window, or none before the application exists.
 HWND Win32ApplicationWindow();
 
-// Shows a window text just set (a form's caption) at once, as Windows does,
-// also under Wine and while a command holds the thread; handles no message.
-void ShowWindowTextNow();
-
 // While a message box or a file dialog is up, every other window of the
 // program is disabled, as the box's owner is (the box disables that one
 // itself); the windows are enabled again afterwards. Short of memory, the
