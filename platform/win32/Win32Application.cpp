@@ -125,9 +125,8 @@ BITMAPINFO win32::TopDownBitmapInfo(int width, int height) {
 
 int win32::ScreenDpi() {
     static const int dpi = [] {
-        HDC screen = GetDC(nullptr);
-        const int value = GetDeviceCaps(screen, LOGPIXELSY);
-        ReleaseDC(nullptr, screen);
+        const WindowDc screen(nullptr);
+        const int value = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 0;
         return value > 0 ? value : 96;
     }();
     return dpi;

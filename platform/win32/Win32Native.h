@@ -8,6 +8,7 @@
 #include "platform/ColorValue.h"
 #include "platform/Controls.h"
 #include "platform/Rect.h"
+#include "platform/win32/Win32Handles.h"
 
 #include <functional>
 #include <string>
@@ -85,6 +86,9 @@ struct TForm::Impl {
     bool shownOnce = false;
     HWND lastFocus = nullptr;  // restored when the form is activated again
     int nextId = win32::FirstControlId;
+    // The icons the window shows (SetIcon); they go after the window.
+    win32::IconHandle bigIcon;
+    win32::IconHandle smallIcon;
 };
 
 // A windowed control's child window of the form (a radio group's frame),
@@ -99,7 +103,7 @@ struct TWinControl::Window {
 
 struct TRadioGroup::Impl {
     std::vector<HWND> buttons;  // the items, above the frame
-    HBRUSH brush = nullptr;     // the group's colour
+    win32::BrushHandle brush;   // the group's colour
 };
 
 struct TApplication::Impl {
