@@ -97,8 +97,9 @@ void PaintBuffered(const TForm& form, HDC dc, const RECT& area) {
            area.left, area.top, SRCCOPY);
 }
 
-TForm* FormOf(HWND window) {
-    return reinterpret_cast<TForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+// What the form's window is made for: the Impl it was created with.
+TForm::Impl* NativeOf(HWND window) {
+    return reinterpret_cast<TForm::Impl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
 // The control whose window sent a notification: its handler, if any.
@@ -116,8 +117,9 @@ const TRadioGroup* RadioGroupOf(const TForm& form, HWND child) {
     return nullptr;
 }
 
-LRESULT HandleFormMessage(TForm& form, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    TForm::Impl& impl = form.Native();
+LRESULT HandleFormMessage(TForm::Impl& impl, HWND window, UINT message, WPARAM wParam,
+                          LPARAM lParam) {
+    TForm& form = *impl.form;
     switch (message) {
         case WM_ERASEBKGND:
             return 1;  // WM_PAINT paints every pixel
@@ -196,12 +198,14 @@ LRESULT CALLBACK FormWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         SetWindowLongPtrW(window, GWLP_USERDATA,
                           reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
-    TForm* form = FormOf(window);
-    if (form == nullptr || form->Native().window != window) {
+    // Until CreateWindowExW returns, and from the window's destruction on,
+    // the window is not yet, or no longer, the form's.
+    TForm::Impl* native = NativeOf(window);
+    if (native == nullptr || native->window != window) {
         return DefWindowProcW(window, message, wParam, lParam);
     }
     return GuardedMessage(
-        [&] { return HandleFormMessage(*form, window, message, wParam, lParam); });
+        [&] { return HandleFormMessage(*native, window, message, wParam, lParam); });
 }
 
 // The window size for a client area of the given size at scale 1.
@@ -294,21 +298,27 @@ bool win32::HandleDialogKeys(MSG& message) {
     return IsDialogMessageW(root, &message) != FALSE;
 }
 
-TForm::TForm() : impl_(std::make_unique<Impl>()) {
+std::unique_ptr<TForm::Impl, TForm::NativeDeleter> TForm::NewNative(TForm& form) {
     RegisterWindowClass(FormWindowClass, FormWindowProc, true);
+    std::unique_ptr<Impl, NativeDeleter> impl(new Impl);
+    impl->form = &form;
     // Created hidden; controls are its children from their construction on.
-    impl_->window =
+    impl->window =
         CreateWindowExW(FormExStyle, FormWindowClass, L"", FormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                        100, 100, Win32ApplicationWindow(), nullptr, Win32Instance(), this);
-    if (impl_->window == nullptr) {
+                        100, 100, Win32ApplicationWindow(), nullptr, Win32Instance(), impl.get());
+    if (impl->window == nullptr) {
         throw std::runtime_error("Error creating window");
     }
+    return impl;
 }
 
-TForm::~TForm() {
-    DestroyControls();
-    SetWindowLongPtrW(impl_->window, GWLP_USERDATA, 0);
-    DestroyWindow(impl_->window);
+// The icons go after the window that shows them.
+void TForm::NativeDeleter::operator()(Impl* impl) const {
+    if (impl->window != nullptr) {
+        SetWindowLongPtrW(impl->window, GWLP_USERDATA, 0);
+        DestroyWindow(impl->window);
+    }
+    delete impl;
 }
 
 void TForm::SetClientSize(int width, int height) {

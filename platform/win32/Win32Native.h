@@ -80,6 +80,7 @@ constexpr int FirstControlId = 100;
 }  // namespace win32
 
 struct TForm::Impl {
+    TForm* form = nullptr;  // the form the window is of
     HWND window = nullptr;
     int clientWidth = 0;  // at scale 1
     int clientHeight = 0;
