@@ -161,6 +161,17 @@ bool TraceSession() {
     return trace;
 }
 
+// One export that works on the open session, GBP_NOT_OPEN without one: under
+// the call lock, with the session's trace as GBP_TRACE says, the call and its
+// result in the trace.
+template <typename Work>
+std::int32_t SessionCall(const std::string& call, Work work) {
+    const std::lock_guard<std::mutex> guard(callLock);
+    const bool trace = TraceSession();
+    const std::int32_t result = session ? work(*session) : GBP_NOT_OPEN;
+    return Finish(trace, call, result);
+}
+
 void CloseSession() {
     if (session && !session->dropped()) {
         session->Close();
@@ -236,35 +247,27 @@ GBP_API void GBP_CALL EndGBPMode(void) {
 }
 
 GBP_API std::int32_t GBP_CALL ClearNVMFile(std::uint8_t first, std::uint8_t second) {
-    const std::lock_guard<std::mutex> guard(callLock);
-    const bool trace = TraceSession();
-    const std::int32_t result = session ? session->Erase(first, second) : GBP_NOT_OPEN;
-    return Finish(trace, CallText("ClearNVMFile", first, second), result);
+    return SessionCall(CallText("ClearNVMFile", first, second),
+                       [&](gbp::Session& opened) { return opened.Erase(first, second); });
 }
 
 GBP_API std::int32_t GBP_CALL ReadNVMFile(std::uint8_t first, std::uint8_t second,
                                           std::uint8_t* data, std::int32_t fourth) {
-    const std::lock_guard<std::mutex> guard(callLock);
-    const bool trace = TraceSession();
-    std::int32_t result = GBP_NOT_OPEN;
-    if (session) {
-        result =
-            data == nullptr ? GBP_BAD_ARGUMENT : session->Read(first, second, data, ReadCapacity);
-    }
-    return Finish(trace, CallText("ReadNVMFile", first, second, data, fourth), result);
+    return SessionCall(CallText("ReadNVMFile", first, second, data, fourth),
+                       [&](gbp::Session& opened) {
+                           return data == nullptr ? GBP_BAD_ARGUMENT
+                                                  : opened.Read(first, second, data, ReadCapacity);
+                       });
 }
 
 GBP_API std::int32_t GBP_CALL WriteNVMFile(std::uint8_t first, std::uint8_t second,
                                            std::uint8_t* data, std::int32_t length) {
-    const std::lock_guard<std::mutex> guard(callLock);
-    const bool trace = TraceSession();
-    std::int32_t result = GBP_NOT_OPEN;
-    if (session) {
-        result = length < 0 || (data == nullptr && length > 0)
-                     ? GBP_BAD_ARGUMENT
-                     : session->Write(first, second, data, static_cast<std::size_t>(length));
-    }
-    return Finish(trace, CallText("WriteNVMFile", first, second, data, length), result);
+    return SessionCall(
+        CallText("WriteNVMFile", first, second, data, length), [&](gbp::Session& opened) {
+            return length < 0 || (data == nullptr && length > 0)
+                       ? GBP_BAD_ARGUMENT
+                       : opened.Write(first, second, data, static_cast<std::size_t>(length));
+        });
 }
 
 }  // extern "C"
