@@ -44,7 +44,7 @@ public:
         if (image.Empty() || clip.Empty()) {
             return;
         }
-        const SavedDcState saved(dc_);
+        const int saved = SaveDC(dc_);
         const RECT c = ScaledRect(clip);
         IntersectClipRect(dc_, c.left, c.top, c.right, c.bottom);
         // The buffer is a top-down 32-bit DIB as it stands; on a scaled
@@ -54,6 +54,7 @@ public:
         StretchDIBits(dc_, Scaled(left), Scaled(top), Scaled(left + image.Width()) - Scaled(left),
                       Scaled(top + image.Height()) - Scaled(top), 0, 0, image.Width(),
                       image.Height(), image.Data(), &info, DIB_RGB_COLORS, SRCCOPY);
+        RestoreDC(dc_, saved);
     }
 
     void DrawText(const TRect& rect, const std::string& text, const TFont& font,

@@ -159,22 +159,4 @@ private:
     HDC dc_;
 };
 
-// The device context's state (clip region, modes, selected objects) saved
-// for the guard's scope and put back at its end.
-class SavedDcState {
-public:
-    explicit SavedDcState(HDC dc) noexcept : dc_(dc), saved_(SaveDC(dc)) {}
-    ~SavedDcState() {
-        if (saved_ != 0) {
-            RestoreDC(dc_, saved_);
-        }
-    }
-    SavedDcState(const SavedDcState&) = delete;
-    SavedDcState& operator=(const SavedDcState&) = delete;
-
-private:
-    HDC dc_;
-    int saved_;
-};
-
 }  // namespace win32
