@@ -31,10 +31,6 @@ const std::string SectionFilter =
 }  // namespace
 
 TForm1::TForm1() {
-    // The codec reaches the pictures and the Save BMP buttons through the
-    // main window.
-    CodecHost = this;
-
     SetCaption(StandardCaption);
     SetIcon(AppIconImages());
     SetClientSize(280, 300);
@@ -112,9 +108,6 @@ TForm1::TForm1() {
 }
 
 TForm1::~TForm1() {
-    if (CodecHost == this) {
-        CodecHost = nullptr;
-    }
     if (Form1 == this) {
         Form1 = nullptr;
     }
@@ -217,7 +210,7 @@ void TForm1::LoadBmp(int Slot) {
     if (!openpic->Execute()) {
         return;
     }
-    LoadPictureFile(*this, Slot, SlotImage(Slot)->Picture(), openpic->FileName());
+    LoadPictureFile(Slot, SlotImage(Slot)->Picture(), openpic->FileName());
 }
 
 void TForm1::SaveBmp(int Slot) {
@@ -247,5 +240,5 @@ void TForm1::Button14Click() {
     if (!opensec->Execute()) {
         return;
     }
-    LoadSectionFile(*this, opensec->FileName());
+    LoadSectionFile(opensec->FileName());
 }

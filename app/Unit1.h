@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-class TForm1 : public TForm, public TransferWindow {
+class TForm1 : public TForm, public TransferWindow, public SlotHost {
 public:
     TForm1();
     ~TForm1() override;
@@ -61,7 +61,8 @@ public:
 
     void DoCreate() override { FormCreate(); }
 
-    // What the slot codec needs of the window.
+    // What the slot codec needs of the window, which is the codec's from its
+    // construction on.
     PictureSurface& SlotSurface(int Slot) override;
     void SetSaveEnabled(int Slot, bool enabled) override;
 

@@ -1,6 +1,12 @@
 # What the Windows build adds to the project's settings (included by the top
 # CMakeLists.txt when WIN32; the toolchain is cmake/toolchains/).
 
+# The 32-bit program calls the phone library through a helper in assembly
+# (phone/win32/), assembled by the toolchain's C compiler.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    enable_language(ASM)
+endif()
+
 # Windows 7 (what Wine reports) and later; the wide-character Windows API.
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE NOMINMAX
                         WIN32_LEAN_AND_MEAN)

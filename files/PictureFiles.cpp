@@ -3,9 +3,9 @@
 #include "platform/Picture.h"
 #include "section/SlotCodec.h"
 
-void LoadPictureFile(SlotHost& window, int Slot, TPicture& picture, const std::string& fileName) {
+void LoadPictureFile(int Slot, TPicture& picture, const std::string& fileName) {
     picture.LoadFromFile(fileName);
-    window.SetSaveEnabled(Slot, true);
+    CodecWindow().SetSaveEnabled(Slot, true);
     StoreSlot(Slot, false);
 }
 

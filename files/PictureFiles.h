@@ -5,14 +5,12 @@
 
 #include <string>
 
-class SlotHost;
 class TPicture;
 
 // Loads the file (UTF-8 name) into the slot's picture (nothing changes when it
-// cannot be read), enables the slot's Save BMP on the window and encodes the
-// picture into the slot, which the codec draws back through CodecHost, the
-// same window.
-void LoadPictureFile(SlotHost& window, int Slot, TPicture& picture, const std::string& fileName);
+// cannot be read), enables the slot's Save BMP and encodes the picture into
+// the slot, which the codec draws back; both on the slot codec's window.
+void LoadPictureFile(int Slot, TPicture& picture, const std::string& fileName);
 
 // Writes the whole picture as a bitmap file.
 void SavePictureFile(const TPicture& picture, const std::string& fileName);

@@ -17,13 +17,15 @@ void SaveSectionFile(const std::string& fileName) {
     ReplaceFileContents(fileName, SectionBuffer, SectionSize, FileErrorTexts::BlockWrite);
 }
 
-void LoadSectionFile(SlotHost& window, const std::string& fileName) {
+void LoadSectionFile(const std::string& fileName) {
     const std::vector<std::uint8_t> bytes = ReadWholeFile(fileName, [](std::uint64_t size) {
         if (size > SectionSize) {
             throw std::runtime_error(SectionFileTooLongText(size));
         }
     });
 
+    // The window the slots are drawn on, before anything changes.
+    SlotHost& window = CodecWindow();
     ZeroSectionBuffer();
     if (!bytes.empty()) {
         std::memcpy(SectionBuffer, bytes.data(), bytes.size());

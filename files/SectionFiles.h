@@ -5,8 +5,6 @@
 
 #include <string>
 
-class SlotHost;
-
 // Writes the 5565 bytes of SectionBuffer, unchanged, to the file, replacing an
 // existing file only once the new content is complete on disk; a failed save
 // leaves an existing file as it was.
@@ -14,10 +12,10 @@ void SaveSectionFile(const std::string& fileName);
 
 // Reads the whole file; only when it has been read without error does it
 // replace SectionBuffer (zero, copy from byte 0, RepairSlots), draw the three
-// slots (the codec draws through CodecHost, the same window) and enable the
-// window's Save BMP command of every valid slot. A file longer than a section
-// is refused. A failed load changes nothing.
-void LoadSectionFile(SlotHost& window, const std::string& fileName);
+// slots and enable the Save BMP command of every valid slot, on the slot
+// codec's window. A file longer than a section is refused. A failed load
+// changes nothing.
+void LoadSectionFile(const std::string& fileName);
 
 // The refusal of a file longer than 5565 bytes.
 std::string SectionFileTooLongText(unsigned long long size);

@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > SectionSize) {
         std::string error;
         try {
-            LoadSectionFile(s.host, s.input);
+            LoadSectionFile(s.input);
         } catch (const std::runtime_error& e) {
             error = e.what();
         }
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     try {
-        LoadSectionFile(s.host, s.input);
+        LoadSectionFile(s.input);
     } catch (const std::exception& e) {
         FUZZ_CHECK(false, "%zu-byte file refused: \"%s\"", size, e.what());
     }

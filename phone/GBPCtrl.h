@@ -5,9 +5,9 @@
 //
 // On 32-bit Windows nobody can tell whether a phone library pops its own
 // arguments (__stdcall, as ours does) or leaves that to the caller (__cdecl),
-// so every call goes through VelmoranCallKeepingStack, which puts the stack
-// pointer back as it was whichever the library did. Elsewhere there is one
-// convention and the call is a plain one.
+// so every call goes through VelmoranCallKeepingStack (phone/win32/), which
+// puts the stack pointer back as it was whichever the library did. Elsewhere
+// there is one convention and the call is a plain one.
 #pragma once
 
 #include "gbp/include/GBP.h"
@@ -16,11 +16,7 @@
 
 #if defined(_WIN32) && defined(__i386__)
 #define VELMORAN_GBP_EITHER_CONVENTION 1
-// Pushes `count` 32-bit words (words[0] the first argument) on a 16-byte
-// aligned stack, calls `function`, and restores the stack pointer from its
-// own frame afterwards; returns what the function left in EAX.
-extern "C" std::int32_t VelmoranCallKeepingStack(const void* function, const std::uint32_t* words,
-                                                 std::uint32_t count);
+#include "phone/win32/CallKeepingStack.h"
 #endif
 
 class TGBPCtrl {

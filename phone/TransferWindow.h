@@ -1,13 +1,11 @@
-// What the Download and Upload commands need of the main window: besides what
-// the slot codec needs of it (they enable the Save BMP commands), the port
-// choice and the caption as status line.
+// What the Download and Upload commands need of the main window: the port
+// choice and the caption as status line. The pictures and the Save BMP
+// commands they reach through the slot codec's window (CodecWindow).
 #pragma once
-
-#include "section/SlotCodec.h"
 
 #include <string>
 
-class TransferWindow : public SlotHost {
+class TransferWindow {
 public:
     // The selected COM port entry, 0 for "COM1" to 5 for "COM6".
     virtual int SelectedPortIndex() const = 0;

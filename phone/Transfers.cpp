@@ -37,7 +37,7 @@ void Download(TransferWindow& window) {
         DrawSlot(3);
         // All three on purpose, blank slots included: Save BMP writes the picture, white or not.
         for (int Slot = 1; Slot <= SlotCount; ++Slot) {
-            window.SetSaveEnabled(Slot, true);
+            CodecWindow().SetSaveEnabled(Slot, true);
         }
     }
     window.SetStatusCaption(window.StandardCaptionText());

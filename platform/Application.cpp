@@ -1,6 +1,9 @@
-// The parts of the application object that are the same on every backend: the
-// error box's text, the error handler around a command, the main form.
+// The parts of the application object that are the same on every backend: its
+// making and unmaking around the backend's connection to the window system,
+// the error box's text, the error handler around a command, the main form.
 #include "platform/Application.h"
+
+#include "platform/Controls.h"
 
 #include <new>
 
@@ -11,6 +14,18 @@ std::string ErrorBoxText(const std::string& message) {
         return message + '.';
     }
     return message;
+}
+
+TApplication::TApplication(int& argc, char** argv) : impl_(NewNative(argc, argv)) {
+    Application = this;
+}
+
+// The window system goes last, with impl_, the first member.
+TApplication::~TApplication() {
+    delete mainForm_;
+    if (Application == this) {
+        Application = nullptr;
+    }
 }
 
 void TApplication::Guard(const std::function<void()>& command) {

@@ -20,11 +20,12 @@ std::string ErrorBoxText(const std::string& message);
 
 class TApplication {
 public:
-    // Connects to the window system (with the program's arguments, which the
-    // backend may read as its own options) and sets the program-wide
-    // Application to this object. One per program. Backend.
+    // Connects to the window system (the backend's part, with the program's
+    // arguments, which the backend may read as its own options) and sets the
+    // program-wide Application to this object. One per program.
     TApplication(int& argc, char** argv);
-    // Deletes the main form, if it still exists. Backend.
+    // Deletes the main form, if it still exists, clears Application, then
+    // lets the window system go.
     ~TApplication();
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
@@ -80,11 +81,17 @@ public:
 
 private:
     friend class TForm;
+    struct NativeDeleter {
+        // Lets the window system go. Backend.
+        void operator()(Impl* impl) const;
+    };
+    // The connection to the window system. Backend.
+    static std::unique_ptr<Impl, NativeDeleter> NewNative(int& argc, char** argv);
     void Adopt(TForm* form);
     // A form being destroyed: no longer the main form.
     void Forget(const TForm* form);
 
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Impl, NativeDeleter> impl_;
     std::string title_;
     TForm* mainForm_ = nullptr;
 };

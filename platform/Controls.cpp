@@ -1,5 +1,6 @@
 // The parts of the form and its controls that are the same on every backend:
-// the graphic controls, which are plain data, and how the form paints them;
+// the form's making and unmaking around the backend's native window, the
+// graphic controls, which are plain data, and how the form paints them;
 // what the windowed controls hold that no backend needs (a button's caption
 // and command, a radio group's items and colour) and the form's list of them.
 #include "platform/Controls.h"
@@ -118,7 +119,10 @@ void TRadioGroup::SetColor(TColorValue value) {
     ShowColor();
 }
 
-void TForm::DestroyControls() {
+TForm::TForm() : impl_(NewNative(*this)) {}
+
+// The native window goes last, with impl_, the first member.
+TForm::~TForm() {
     if (Application != nullptr) {
         Application->Forget(this);
     }

@@ -245,9 +245,11 @@ private:
 // (PaintClient). The form owns its controls and destroys them with it.
 class TForm {
 public:
-    // Backend.
+    // Hidden, without controls, its native window made by the backend.
     TForm();
-    // Backend.
+    // The application forgets the form, then its windowed controls go,
+    // newest first as the window system would, then its graphic controls,
+    // and last its native window.
     virtual ~TForm();
     TForm(const TForm&) = delete;
     TForm& operator=(const TForm&) = delete;
@@ -324,12 +326,14 @@ public:
 
 private:
     friend class TWinControl;
-    // What every backend's destructor does first: the application forgets
-    // the form, then its windowed controls go, newest first as the window
-    // system would, then its graphic controls.
-    void DestroyControls();
+    struct NativeDeleter {
+        // Destroys the native window. Backend.
+        void operator()(Impl* impl) const;
+    };
+    // The native window of a form being constructed, hidden. Backend.
+    static std::unique_ptr<Impl, NativeDeleter> NewNative(TForm& form);
 
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Impl, NativeDeleter> impl_;
     TColorValue color_ = 0xC0C0C0;
     std::string caption_;
     std::vector<std::unique_ptr<TGraphicControl>> graphics_;

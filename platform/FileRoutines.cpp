@@ -67,35 +67,6 @@ void file_routines::ReplaceFailure::Write(int errorNumber, const std::string& na
     RaiseInOutError(errorNumber, named);
 }
 
-FdGuard::~FdGuard() {
-    if (fd_ >= 0) {
-        CloseDescriptor(fd_);
-    }
-}
-
-FdGuard& FdGuard::operator=(FdGuard&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) {
-            CloseDescriptor(fd_);
-        }
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
-int FdGuard::Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd < 0 ? 0 : CloseDescriptor(fd);
-}
-
-void TFileReader::Close() {
-    if (const int error = fd_.Close(); error != 0) {
-        RaiseInOutError(error, path_);
-    }
-}
-
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path,
                                         const std::function<void(std::uint64_t size)>& checkSize) {
     TFileReader file(path);

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -44,28 +45,6 @@ inline constexpr const char* DiskFullText = "Disk full";
 // Throws EInOutError(InOutErrorText(errorNumber, path), errorNumber).
 [[noreturn]] void RaiseInOutError(int errorNumber, const std::string& path);
 
-// Closes a descriptor the system's way; 0, or the system's error code.
-// Backend.
-int CloseDescriptor(int fd);
-
-// Closes a descriptor exactly once, on every path.
-class FdGuard {
-public:
-    explicit FdGuard(int fd = -1) : fd_(fd) {}
-    ~FdGuard();
-    FdGuard(const FdGuard&) = delete;
-    FdGuard& operator=(const FdGuard&) = delete;
-    FdGuard(FdGuard&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    FdGuard& operator=(FdGuard&& other) noexcept;
-    int get() const { return fd_; }
-    // Closes now and returns 0 or the errno of close; the descriptor is gone
-    // either way, and a second call does nothing.
-    int Close();
-
-private:
-    int fd_;
-};
-
 // An existing regular file opened for reading only; closed by the destructor
 // on every path. Each member throws EInOutError when its step fails.
 //
@@ -78,6 +57,9 @@ class TFileReader {
 public:
     // Backend.
     explicit TFileReader(const std::string& path);
+    // Closes the file unless Close has; a failure there goes unreported.
+    // Backend.
+    ~TFileReader();
     TFileReader(const TFileReader&) = delete;
     TFileReader& operator=(const TFileReader&) = delete;
 
@@ -85,12 +67,16 @@ public:
     std::uint64_t Size() const;
     // Reads exactly count bytes; fewer is "Read beyond end of file". Backend.
     void ReadBlock(void* data, std::size_t count);
-    // Closes the file and checks the result; the destructor then does nothing.
+    // Closes the file and checks the result, which the system's own error
+    // code words; the destructor then does nothing, nor does a second call.
+    // Backend.
     void Close();
 
 private:
+    // The system's open file.
+    struct Device;
     std::string path_;
-    FdGuard fd_;
+    std::unique_ptr<Device> device_;
 };
 
 // Opens the file as TFileReader does (regular files only), takes its size,

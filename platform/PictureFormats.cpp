@@ -1,6 +1,7 @@
 #include "platform/PictureFormats.h"
 
 #include "platform/BitmapFile.h"
+#include "platform/FileFailures.h"
 
 #include <algorithm>
 
@@ -15,12 +16,6 @@ bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
                return LowerAscii(x) == LowerAscii(y);
            });
 }
-
-#ifdef _WIN32
-constexpr const char* FolderSeparators = "/\\";
-#else
-constexpr const char* FolderSeparators = "/";
-#endif
 
 }  // namespace
 
@@ -45,7 +40,7 @@ std::string GraphicFilter() {
 }
 
 std::string PictureFileExtension(const std::string& fileName) {
-    const std::size_t folder = fileName.find_last_of(FolderSeparators);
+    const std::size_t folder = fileName.find_last_of(file_routines::FolderSeparators);
     const std::string name = folder == std::string::npos ? fileName : fileName.substr(folder + 1);
     const std::size_t dot = name.rfind('.');
     return dot == std::string::npos ? std::string() : name.substr(dot + 1);

@@ -17,8 +17,8 @@ struct PictureFormat {
 const std::vector<PictureFormat>& ReadablePictureFormats();
 
 // What follows the last dot of the file's own name (a dot in a folder name
-// does not count; '/' separates folders, and '\' too on Windows), as typed;
-// empty for a name without one.
+// does not count; folders are separated as the file routines separate them:
+// '/', and '\' too on Windows), as typed; empty for a name without one.
 std::string PictureFileExtension(const std::string& fileName);
 
 // Whether a file of that extension can be read (ASCII letter case ignored).

@@ -3,10 +3,33 @@
 #include "section/SectionBuffer.h"
 
 #include <cstring>
+#include <stdexcept>
 
 const TColor SlotPalette[4] = {0x000000, 0x808080, 0xC0C0C0, 0xFFFFFF};
 
-SlotHost* CodecHost = nullptr;
+namespace {
+
+// The newest host alive, or none.
+SlotHost* codecWindow = nullptr;
+
+}  // namespace
+
+SlotHost::SlotHost() noexcept {
+    codecWindow = this;
+}
+
+SlotHost::~SlotHost() {
+    if (codecWindow == this) {
+        codecWindow = nullptr;
+    }
+}
+
+SlotHost& CodecWindow() {
+    if (codecWindow == nullptr) {
+        throw std::logic_error("the slot codec has no window to draw on");
+    }
+    return *codecWindow;
+}
 
 int ColorToLevel(TColor color) {
     if (color < 0x404040) {
@@ -22,7 +45,7 @@ int ColorToLevel(TColor color) {
 }
 
 void DrawSlot(int Slot) {
-    PictureSurface& surface = CodecHost->SlotSurface(Slot);
+    PictureSurface& surface = CodecWindow().SlotSurface(Slot);
     if (!SlotIsValid(Slot)) {
         return;
     }
@@ -40,18 +63,20 @@ void DrawSlot(int Slot) {
 
 void StoreSlot(int Slot, bool Blank) {
     std::uint8_t* slot = SectionBuffer + SlotOffset(Slot);
+    // Without a window nothing is touched.
+    SlotHost& window = CodecWindow();
     if (Blank) {
         std::memset(slot, BlankByte, SlotSize);
-        PictureSurface& surface = CodecHost->SlotSurface(Slot);
+        PictureSurface& surface = window.SlotSurface(Slot);
         surface.SetPenColor(clWhite);
         surface.Rectangle(surface.Width(), surface.Height());
-        CodecHost->SetSaveEnabled(Slot, false);
+        window.SetSaveEnabled(Slot, false);
         return;
     }
     slot[0] = SlotWidthMarker;
     slot[1] = SlotHeightMarker;
     slot[2] = SlotThirdMarker;
-    PictureSurface& surface = CodecHost->SlotSurface(Slot);
+    PictureSurface& surface = window.SlotSurface(Slot);
     std::uint8_t* pixels = slot + SlotPixelOffset;
     for (int y = 0; y < SlotHeight; ++y) {
         for (int b = 0; b < SlotRowBytes; ++b) {

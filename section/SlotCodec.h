@@ -1,7 +1,8 @@
 // The slot codec: draws a slot's 2-bit pixels onto its picture, encodes a
 // picture into a slot by cutting every colour down to four grey levels, and
 // blanks slots. It works on the program-wide SectionBuffer and reaches the
-// pictures and the Save BMP switches only through SlotHost.
+// pictures and the Save BMP switches only through the window it works on
+// (CodecWindow).
 #pragma once
 
 #include <cstdint>
@@ -38,7 +39,11 @@ protected:
     ~PictureSurface() = default;
 };
 
-// What the codec needs of the main window, for slot 1, 2 or 3.
+// What the codec needs of the main window, for slot 1, 2 or 3. The codec
+// works on one window, the newest host alive: a host becomes the codec's
+// window as it is constructed, before any handler of it can run, and stops
+// being it as it is destroyed. The operations below, and every command that
+// calls them, reach the pictures and the Save BMP switches only that way.
 class SlotHost {
 public:
     // The surface of the slot's picture. May throw (a picture that holds no
@@ -47,13 +52,17 @@ public:
     // Enables or disables the slot's Save BMP command.
     virtual void SetSaveEnabled(int Slot, bool enabled) = 0;
 
+    SlotHost(const SlotHost&) = delete;
+    SlotHost& operator=(const SlotHost&) = delete;
+
 protected:
-    ~SlotHost() = default;
+    SlotHost() noexcept;
+    ~SlotHost();
 };
 
-// The window the codec works on; the main window sets it to itself before its
-// creation handler runs.
-extern SlotHost* CodecHost;
+// The window the codec works on. Throws std::logic_error while there is none
+// (before the main window exists, or after it has gone).
+SlotHost& CodecWindow();
 
 // Paints the slot's pixel data onto its picture. The surface is requested
 // first; an invalid slot then leaves the picture unchanged.

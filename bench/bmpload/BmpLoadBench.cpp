@@ -80,7 +80,7 @@ int LoadOnce(int argc, char* argv[], const char* file) {
     Application->CreateForm(Form1);
     const long rssBefore = bench::StatusKb("VmRSS");
     std::printf("t_start=%lld\n", static_cast<long long>(bench::NowNs()));
-    LoadPictureFile(*Form1, 1, Form1->Image1->Picture(), file);
+    LoadPictureFile(1, Form1->Image1->Picture(), file);
     std::printf("t_end=%lld\n", static_cast<long long>(bench::NowNs()));
     std::printf("rss_before_kb=%ld\nhwm_kb=%ld\n", rssBefore, bench::StatusKb("VmHWM"));
     std::printf("size=%dx%d\n", Form1->Image1->Picture().Width(),

@@ -117,6 +117,23 @@ std::string Result(std::int32_t result) {
     return " = " + std::to_string(result) + " (" + meaning + ")";
 }
 
+// One argument of a call as the trace shows it: a number as such, a buffer as
+// "buffer" or "null".
+std::string TraceArgument(long long value) {
+    return std::to_string(value);
+}
+std::string TraceArgument(const void* buffer) {
+    return buffer == nullptr ? "null" : "buffer";
+}
+
+// A call as the trace shows it: "ReadNVMFile(16, 4, buffer, 0)".
+template <typename... Arguments>
+std::string CallText(const char* name, Arguments... arguments) {
+    std::string list;
+    ((list += (list.empty() ? "" : ", ") + TraceArgument(arguments)), ...);
+    return std::string(name) + "(" + list + ")";
+}
+
 // The ending of every export: the call and its result in the trace, with why
 // when given, then the result.
 std::int32_t Finish(bool trace, const std::string& call, std::int32_t result,
@@ -144,6 +161,17 @@ bool TraceSession() {
     return trace;
 }
 
+// One export that works on the open session, GBP_NOT_OPEN without one: under
+// the call lock, with the session's trace as GBP_TRACE says, the call and its
+// result in the trace.
+template <typename Work>
+std::int32_t SessionCall(const std::string& call, Work work) {
+    const std::lock_guard<std::mutex> guard(callLock);
+    const bool trace = TraceSession();
+    const std::int32_t result = session ? work(*session) : GBP_NOT_OPEN;
+    return Finish(trace, call, result);
+}
+
 void CloseSession() {
     if (session && !session->dropped()) {
         session->Close();
@@ -159,7 +187,7 @@ extern "C" {
 GBP_API std::int32_t GBP_CALL InitGBPMode(std::uint8_t port) {
     const std::lock_guard<std::mutex> guard(callLock);
     const bool trace = TraceSession();
-    const std::string call = "InitGBPMode(" + std::to_string(port) + ")";
+    const std::string call = CallText("InitGBPMode", port);
     CloseSession();
     if (port < 1 || port > 6) {
         return Finish(trace, call, GBP_BAD_ARGUMENT, "ports are 1 to 6");
@@ -214,48 +242,32 @@ GBP_API void GBP_CALL EndGBPMode(void) {
     const bool trace = TraceSession();
     CloseSession();
     if (trace) {
-        Trace(open ? "EndGBPMode(): session closed" : "EndGBPMode(): no session was open");
+        Trace(CallText("EndGBPMode") + (open ? ": session closed" : ": no session was open"));
     }
 }
 
 GBP_API std::int32_t GBP_CALL ClearNVMFile(std::uint8_t first, std::uint8_t second) {
-    const std::lock_guard<std::mutex> guard(callLock);
-    const bool trace = TraceSession();
-    const std::int32_t result = session ? session->Erase(first, second) : GBP_NOT_OPEN;
-    return Finish(trace,
-                  "ClearNVMFile(" + std::to_string(first) + ", " + std::to_string(second) + ")",
-                  result);
+    return SessionCall(CallText("ClearNVMFile", first, second),
+                       [&](gbp::Session& opened) { return opened.Erase(first, second); });
 }
 
 GBP_API std::int32_t GBP_CALL ReadNVMFile(std::uint8_t first, std::uint8_t second,
                                           std::uint8_t* data, std::int32_t fourth) {
-    const std::lock_guard<std::mutex> guard(callLock);
-    const bool trace = TraceSession();
-    std::int32_t result = GBP_NOT_OPEN;
-    if (session) {
-        result =
-            data == nullptr ? GBP_BAD_ARGUMENT : session->Read(first, second, data, ReadCapacity);
-    }
-    return Finish(trace,
-                  "ReadNVMFile(" + std::to_string(first) + ", " + std::to_string(second) + ", " +
-                      (data == nullptr ? "null" : "buffer") + ", " + std::to_string(fourth) + ")",
-                  result);
+    return SessionCall(CallText("ReadNVMFile", first, second, data, fourth),
+                       [&](gbp::Session& opened) {
+                           return data == nullptr ? GBP_BAD_ARGUMENT
+                                                  : opened.Read(first, second, data, ReadCapacity);
+                       });
 }
 
 GBP_API std::int32_t GBP_CALL WriteNVMFile(std::uint8_t first, std::uint8_t second,
                                            std::uint8_t* data, std::int32_t length) {
-    const std::lock_guard<std::mutex> guard(callLock);
-    const bool trace = TraceSession();
-    std::int32_t result = GBP_NOT_OPEN;
-    if (session) {
-        result = length < 0 || (data == nullptr && length > 0)
-                     ? GBP_BAD_ARGUMENT
-                     : session->Write(first, second, data, static_cast<std::size_t>(length));
-    }
-    return Finish(trace,
-                  "WriteNVMFile(" + std::to_string(first) + ", " + std::to_string(second) + ", " +
-                      (data == nullptr ? "null" : "buffer") + ", " + std::to_string(length) + ")",
-                  result);
+    return SessionCall(
+        CallText("WriteNVMFile", first, second, data, length), [&](gbp::Session& opened) {
+            return length < 0 || (data == nullptr && length > 0)
+                       ? GBP_BAD_ARGUMENT
+                       : opened.Write(first, second, data, static_cast<std::size_t>(length));
+        });
 }
 
 }  // extern "C"

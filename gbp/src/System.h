@@ -2,8 +2,8 @@
 // COM port number stands for, the serial line over that device, and where the
 // trace goes. One implementation per system, each in a folder of its own:
 // posix/ (Linux and other POSIX systems) and win32/ (Windows). Everything else
-// (GBP.cpp, Session.cpp, LineRates.cpp) is the same on every system and knows
-// nothing of either.
+// (GBP.cpp, Session.cpp, LineRates.cpp, OpenFailureLines.cpp) is the same on
+// every system and knows nothing of either.
 #pragma once
 
 #include "gbp/src/Session.h"
@@ -106,10 +106,38 @@ private:
     std::unique_ptr<Device> device_;
 };
 
-// Why the port at `path` could not be used, in the system's words, one trace
-// line each (without "GBP: "), hints included: on POSIX the group that may
-// open serial ports, on Windows the Device Manager or another program holding
-// the port.
+// What an open failure was, as the trace tells it apart. The system names it
+// (CauseOfOpenFailure); OpenFailureLines words it, the same on every system.
+struct OpenFailureCause {
+    // Which kind of step failed.
+    enum class Stage {
+        Open,      // opening the device: "cannot open <path>: <reason>"
+        Probe,     // asking for its line settings, which only a serial line
+                   // has: "<path> is not a serial line (<step>: <reason>)"
+        Settings,  // setting the rate or the frame: "cannot set <path> to
+                   // <baud> baud, 8N1 (<step>: <reason>)"
+    };
+    // What the user can do about it, when the system knows.
+    enum class Hint {
+        None,
+        SerialGroup,  // only a group may open serial ports (POSIX: dialout)
+        NoSuchPort,   // the system has no such port (Windows)
+        PortInUse,    // another program holds the port open (Windows)
+    };
+    Stage stage = Stage::Open;
+    Hint hint = Hint::None;
+    // The error number in the system's words.
+    std::string reason;
+    // SerialGroup: the group that owns the device, when known.
+    std::string group;
+};
+
+// What the failure of the port at `path` was. Each system: posix/Trace.cpp,
+// win32/Trace.cpp.
+OpenFailureCause CauseOfOpenFailure(const std::string& path, const OpenFailure& failure);
+
+// Why the port at `path` could not be used, one trace line each (without
+// "GBP: "), its hint last. The same on every system (OpenFailureLines.cpp).
 std::vector<std::string> OpenFailureLines(const std::string& path, int baud,
                                           const OpenFailure& failure);
 

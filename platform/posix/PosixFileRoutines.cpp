@@ -58,6 +58,47 @@ using namespace file_routines;
 
 namespace {
 
+// Closes a descriptor exactly once, on every path.
+class FdGuard {
+public:
+    explicit FdGuard(int fd = -1) : fd_(fd) {}
+    ~FdGuard() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FdGuard(const FdGuard&) = delete;
+    FdGuard& operator=(const FdGuard&) = delete;
+    FdGuard(FdGuard&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FdGuard& operator=(FdGuard&& other) noexcept {
+        if (this != &other) {
+            if (fd_ >= 0) {
+                ::close(fd_);
+            }
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    int get() const { return fd_; }
+    // Closes now and returns 0 or the errno of close; the descriptor is gone
+    // either way, and a second call does nothing.
+    int Close() {
+        const int fd = std::exchange(fd_, -1);
+        return fd < 0 || ::close(fd) == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+struct TFileReader::Device {
+    FdGuard fd;
+};
+
+namespace {
+
 std::string NameOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -559,10 +600,6 @@ void ReplaceExisting(const std::string& path, const struct stat& named, const vo
 
 }  // namespace
 
-int CloseDescriptor(int fd) {
-    return ::close(fd) == 0 ? 0 : errno;
-}
-
 const char* const file_routines::FolderSeparators = "/";
 const bool file_routines::PathsHaveDrives = false;
 
@@ -597,11 +634,14 @@ FileFailureCause file_routines::CauseOfError(int errorNumber) {
     }
 }
 
-TFileReader::TFileReader(const std::string& path) : path_(path), fd_(OpenRegularForReading(path)) {}
+TFileReader::TFileReader(const std::string& path)
+    : path_(path), device_(std::make_unique<Device>(Device{OpenRegularForReading(path)})) {}
+
+TFileReader::~TFileReader() = default;
 
 std::uint64_t TFileReader::Size() const {
     struct stat st {};
-    if (::fstat(fd_.get(), &st) != 0) {
+    if (::fstat(device_->fd.get(), &st) != 0) {
         RaiseInOutError(errno, path_);
     }
     return st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
@@ -610,7 +650,7 @@ std::uint64_t TFileReader::Size() const {
 void TFileReader::ReadBlock(void* data, std::size_t count) {
     auto* p = static_cast<std::uint8_t*>(data);
     while (count > 0) {
-        const ssize_t n = ::read(fd_.get(), p, count);
+        const ssize_t n = ::read(device_->fd.get(), p, count);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -622,6 +662,12 @@ void TFileReader::ReadBlock(void* data, std::size_t count) {
         }
         p += n;
         count -= static_cast<std::size_t>(n);
+    }
+}
+
+void TFileReader::Close() {
+    if (const int error = device_->fd.Close(); error != 0) {
+        RaiseInOutError(error, path_);
     }
 }
 

@@ -24,17 +24,15 @@ void KeepNoDialogSettings() {
 
 }  // namespace
 
-TApplication::TApplication(int& argc, char** argv)
-    : impl_(std::make_unique<Impl>(Impl{std::make_unique<QApplication>(argc, argv)})) {
-    Application = this;
+std::unique_ptr<TApplication::Impl, TApplication::NativeDeleter> TApplication::NewNative(
+    int& argc, char** argv) {
+    std::unique_ptr<Impl, NativeDeleter> impl(new Impl{std::make_unique<QApplication>(argc, argv)});
     KeepNoDialogSettings();
+    return impl;
 }
 
-TApplication::~TApplication() {
-    delete mainForm_;
-    if (Application == this) {
-        Application = nullptr;
-    }
+void TApplication::NativeDeleter::operator()(Impl* impl) const {
+    delete impl;
 }
 
 void TApplication::Initialize() {}

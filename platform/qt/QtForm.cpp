@@ -85,12 +85,12 @@ void qt::QtFormWidget::paintEvent(QPaintEvent* event) {
     form_.PaintClient(facePainter);
 }
 
-TForm::TForm() : impl_(std::make_unique<Impl>()) {
-    impl_->widget = std::make_unique<QtFormWidget>(*this);
+std::unique_ptr<TForm::Impl, TForm::NativeDeleter> TForm::NewNative(TForm& form) {
+    return std::unique_ptr<Impl, NativeDeleter>(new Impl{std::make_unique<QtFormWidget>(form)});
 }
 
-TForm::~TForm() {
-    DestroyControls();
+void TForm::NativeDeleter::operator()(Impl* impl) const {
+    delete impl;
 }
 
 void qt::FollowInTabOrder(const TWinControl& control) {

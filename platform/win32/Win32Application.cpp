@@ -125,9 +125,8 @@ BITMAPINFO win32::TopDownBitmapInfo(int width, int height) {
 
 int win32::ScreenDpi() {
     static const int dpi = [] {
-        HDC screen = GetDC(nullptr);
-        const int value = GetDeviceCaps(screen, LOGPIXELSY);
-        ReleaseDC(nullptr, screen);
+        const WindowDc screen(nullptr);
+        const int value = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 0;
         return value > 0 ? value : 96;
     }();
     return dpi;
@@ -148,25 +147,24 @@ void win32::ShowMessageError() noexcept {
     }
 }
 
-TApplication::TApplication(int& /*argc*/, char** /*argv*/) : impl_(std::make_unique<Impl>()) {
+std::unique_ptr<TApplication::Impl, TApplication::NativeDeleter> TApplication::NewNative(
+    int& /*argc*/, char** /*argv*/) {
+    std::unique_ptr<Impl, NativeDeleter> impl(new Impl);
     // The program scales its own layout and fonts (ScreenDpi); without this
     // a scaled screen would show it blurred, or under Wine, clipped.
     SetProcessDPIAware();
     RegisterWindowClass(ApplicationWindowClass, ApplicationWindowProc, true);
-    impl_->window = CreateWindowExW(0, ApplicationWindowClass, L"",
-                                    WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0,
-                                    nullptr, nullptr, Win32Instance(), nullptr);
-    Application = this;
+    impl->window = CreateWindowExW(0, ApplicationWindowClass, L"",
+                                   WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0,
+                                   nullptr, nullptr, Win32Instance(), nullptr);
+    return impl;
 }
 
-TApplication::~TApplication() {
-    delete mainForm_;
-    if (impl_->window != nullptr) {
-        DestroyWindow(impl_->window);
+void TApplication::NativeDeleter::operator()(Impl* impl) const {
+    if (impl->window != nullptr) {
+        DestroyWindow(impl->window);
     }
-    if (Application == this) {
-        Application = nullptr;
-    }
+    delete impl;
 }
 
 void TApplication::Initialize() {}

@@ -33,13 +33,11 @@ int TextWidth(const TFont& font, const std::string& text) {
     if (text.empty()) {
         return 0;
     }
-    HDC screen = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(screen, Win32Font(font, 96));
     const std::wstring wide = WideText(text);
+    const WindowDc screen(nullptr);
+    const SelectedObject selected(screen.get(), Win32Font(font, 96));
     SIZE size{};
-    GetTextExtentPoint32W(screen, wide.c_str(), static_cast<int>(wide.size()), &size);
-    SelectObject(screen, old);
-    ReleaseDC(nullptr, screen);
+    GetTextExtentPoint32W(screen.get(), wide.c_str(), static_cast<int>(wide.size()), &size);
     return size.cx;
 }
 
@@ -120,7 +118,7 @@ LRESULT CALLBACK RadioFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM
             RECT r;
             GetClientRect(window, &r);
             if (group != nullptr) {
-                FillRect(dc, &r, group->Native().brush);
+                FillRect(dc, &r, group->Native().brush.get());
             }
             // The frame as a caption-less group box draws it: two pixels
             // below the top, etched.
@@ -145,7 +143,7 @@ LRESULT CALLBACK RadioFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM
 TRadioGroup::TRadioGroup(TForm& owner, const std::vector<std::string>& items, int left, int top,
                          int width, int height)
     : TWinControl(owner), items_(items), impl_(std::make_unique<Impl>()) {
-    impl_->brush = CreateSolidBrush(Win32Color(color_));
+    impl_->brush.Reset(CreateSolidBrush(Win32Color(color_)));
     // An item clicked: the checked item becomes the group's tab stop.
     auto* native =
         new Window{nullptr, TRect{left, top, width, height}, [this] { SetItemIndex(ItemIndex()); }};
@@ -187,7 +185,6 @@ TRadioGroup::~TRadioGroup() {
         RemovePropW(frame, L"VelmoranRadioGroup");
         RemovePropW(frame, L"VelmoranRadioFrameProc");
     }
-    DeleteObject(impl_->brush);
 }
 
 int TRadioGroup::ItemIndex() const {
@@ -212,9 +209,8 @@ void TRadioGroup::CheckItem(int index) {
 }
 
 void TRadioGroup::ShowColor() {
-    HBRUSH old = impl_->brush;
-    impl_->brush = CreateSolidBrush(Win32Color(color_));
-    DeleteObject(old);
+    // The frame and the items ask for the new brush when they paint next.
+    impl_->brush.Reset(CreateSolidBrush(Win32Color(color_)));
     InvalidateRect(Win32Window(*this), nullptr, TRUE);
     for (HWND item : impl_->buttons) {
         InvalidateRect(item, nullptr, TRUE);

@@ -14,9 +14,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <fcntl.h>
 #include <functional>
-#include <io.h>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -24,35 +23,6 @@ using namespace file_routines;
 using namespace win32;
 
 namespace {
-
-// Closes a handle exactly once, on every path.
-class HandleGuard {
-public:
-    explicit HandleGuard(HANDLE handle) : handle_(handle) {}
-    ~HandleGuard() {
-        if (handle_ != INVALID_HANDLE_VALUE) {
-            CloseHandle(handle_);
-        }
-    }
-    HandleGuard(const HandleGuard&) = delete;
-    HandleGuard& operator=(const HandleGuard&) = delete;
-    HANDLE get() const { return handle_; }
-    // Gives the handle up to a new owner; the guard no longer closes it.
-    HANDLE Release() {
-        HANDLE handle = handle_;
-        handle_ = INVALID_HANDLE_VALUE;
-        return handle;
-    }
-    // Closes now; 0 or the error code of the close.
-    DWORD Close() {
-        HANDLE handle = handle_;
-        handle_ = INVALID_HANDLE_VALUE;
-        return CloseHandle(handle) ? 0 : GetLastError();
-    }
-
-private:
-    HANDLE handle_;
-};
 
 bool Exists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -367,37 +337,31 @@ FileFailureCause file_routines::CauseOfError(int errorNumber) {
     }
 }
 
-// A C runtime descriptor over a Windows handle (_open_osfhandle), closed with
-// the handle.
-int CloseDescriptor(int fd) {
-    return _close(fd) == 0 ? 0 : ERROR_INVALID_HANDLE;
-}
+struct TFileReader::Device {
+    HandleGuard file;
+};
 
-// The reader keeps its handle as a C runtime descriptor (fd_). Only a file on
-// a disk is read: a pipe, a console or another device is refused as a save
-// refuses it ("File access denied"), so a load never waits on one.
+// Only a file on a disk is read: a pipe, a console or another device is
+// refused as a save refuses it ("File access denied"), so a load never waits
+// on one.
 TFileReader::TFileReader(const std::string& path) : path_(path) {
     HandleGuard file(CreateFileW(WideText(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE) {
+    if (!file) {
         // A folder opens as "access denied" already.
         RaiseInOutError(static_cast<int>(GetLastError()), path);
     }
     if (GetFileType(file.get()) != FILE_TYPE_DISK) {
         RaiseInOutError(ERROR_ACCESS_DENIED, path);
     }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file.get()), _O_RDONLY | _O_BINARY);
-    if (fd < 0) {
-        RaiseInOutError(ERROR_TOO_MANY_OPEN_FILES, path);
-    }
-    // The descriptor owns the handle now.
-    file.Release();
-    fd_ = FdGuard(fd);
+    device_ = std::make_unique<Device>(Device{std::move(file)});
 }
+
+TFileReader::~TFileReader() = default;
 
 std::uint64_t TFileReader::Size() const {
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(reinterpret_cast<HANDLE>(_get_osfhandle(fd_.get())), &size)) {
+    if (!GetFileSizeEx(device_->file.get(), &size)) {
         RaiseInOutError(static_cast<int>(GetLastError()), path_);
     }
     return size.QuadPart > 0 ? static_cast<std::uint64_t>(size.QuadPart) : 0;
@@ -405,11 +369,10 @@ std::uint64_t TFileReader::Size() const {
 
 void TFileReader::ReadBlock(void* data, std::size_t count) {
     auto* p = static_cast<std::uint8_t*>(data);
-    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_.get()));
     while (count > 0) {
         const DWORD chunk = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
         DWORD read = 0;
-        if (!ReadFile(handle, p, chunk, &read, nullptr)) {
+        if (!ReadFile(device_->file.get(), p, chunk, &read, nullptr)) {
             RaiseInOutError(static_cast<int>(GetLastError()), path_);
         }
         if (read == 0) {
@@ -417,6 +380,12 @@ void TFileReader::ReadBlock(void* data, std::size_t count) {
         }
         p += read;
         count -= read;
+    }
+}
+
+void TFileReader::Close() {
+    if (const DWORD error = device_->file.Close(); error != 0) {
+        RaiseInOutError(static_cast<int>(error), path_);
     }
 }
 

@@ -63,13 +63,12 @@ public:
             return;
         }
         RECT r = ScaledRect(rect);
-        HGDIOBJ oldFont = SelectObject(dc_, Win32Font(font, ScreenDpi()));
+        const std::wstring wide = WideText(text);
+        const SelectedObject selected(dc_, Win32Font(font, ScreenDpi()));
         SetBkMode(dc_, TRANSPARENT);
         SetTextColor(dc_, Win32Color(color));
-        const std::wstring wide = WideText(text);
         DrawTextW(dc_, wide.c_str(), static_cast<int>(wide.size()), &r,
                   DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
-        SelectObject(dc_, oldFont);
     }
 
 private:
@@ -77,35 +76,31 @@ private:
 };
 
 // Paints the whole client area into dc through a bitmap of its own, then
-// copies it, so the window never shows a half-painted state.
+// copies it, so the window never shows a half-painted state. The bitmap and
+// its DC go on every path, also when painting throws.
 void PaintBuffered(const TForm& form, HDC dc, const RECT& area) {
     RECT client;
     GetClientRect(Win32Window(form), &client);
     const int width = std::max<int>(client.right, 1);
     const int height = std::max<int>(client.bottom, 1);
-    HDC memory = CreateCompatibleDC(dc);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
-    if (memory == nullptr || bitmap == nullptr) {
+    const MemoryDc memory(CreateCompatibleDC(dc));
+    const BitmapHandle bitmap(memory ? CreateCompatibleBitmap(dc, width, height) : nullptr);
+    if (!bitmap) {
         // Out of GDI resources: paint straight onto the window.
-        if (memory != nullptr) {
-            DeleteDC(memory);
-        }
         GdiPainter painter(dc);
         form.PaintClient(painter);
         return;
     }
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    GdiPainter painter(memory);
+    const SelectedObject selected(memory.get(), bitmap.get());
+    GdiPainter painter(memory.get());
     form.PaintClient(painter);
-    BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory,
+    BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory.get(),
            area.left, area.top, SRCCOPY);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
 }
 
-TForm* FormOf(HWND window) {
-    return reinterpret_cast<TForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+// What the form's window is made for: the Impl it was created with.
+TForm::Impl* NativeOf(HWND window) {
+    return reinterpret_cast<TForm::Impl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
 // The control whose window sent a notification: its handler, if any.
@@ -123,20 +118,19 @@ const TRadioGroup* RadioGroupOf(const TForm& form, HWND child) {
     return nullptr;
 }
 
-LRESULT HandleFormMessage(TForm& form, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    TForm::Impl& impl = form.Native();
+LRESULT HandleFormMessage(TForm::Impl& impl, HWND window, UINT message, WPARAM wParam,
+                          LPARAM lParam) {
+    TForm& form = *impl.form;
     switch (message) {
         case WM_ERASEBKGND:
             return 1;  // WM_PAINT paints every pixel
         case WM_PAINT: {
-            PAINTSTRUCT paint;
-            HDC dc = BeginPaint(window, &paint);
+            const PaintDc paint(window);
             try {
-                PaintBuffered(form, dc, paint.rcPaint);
+                PaintBuffered(form, paint.get(), paint.Area());
             } catch (...) {
                 // Nothing is shown for a paint that failed; the next one tries again.
             }
-            EndPaint(window, &paint);
             return 0;
         }
         case WM_PRINTCLIENT: {
@@ -159,7 +153,7 @@ LRESULT HandleFormMessage(TForm& form, HWND window, UINT message, WPARAM wParam,
                 auto* dc = reinterpret_cast<HDC>(wParam);
                 SetBkColor(dc, Win32Color(group->Color()));
                 SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-                return reinterpret_cast<LRESULT>(group->Native().brush);
+                return reinterpret_cast<LRESULT>(group->Native().brush.get());
             }
             break;
         case WM_ACTIVATE:
@@ -205,12 +199,14 @@ LRESULT CALLBACK FormWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         SetWindowLongPtrW(window, GWLP_USERDATA,
                           reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
-    TForm* form = FormOf(window);
-    if (form == nullptr || form->Native().window != window) {
+    // Until CreateWindowExW returns, and from the window's destruction on,
+    // the window is not yet, or no longer, the form's.
+    TForm::Impl* native = NativeOf(window);
+    if (native == nullptr || native->window != window) {
         return DefWindowProcW(window, message, wParam, lParam);
     }
     return GuardedMessage(
-        [&] { return HandleFormMessage(*form, window, message, wParam, lParam); });
+        [&] { return HandleFormMessage(*native, window, message, wParam, lParam); });
 }
 
 // The window size for a client area of the given size at scale 1.
@@ -220,7 +216,8 @@ SIZE WindowSizeFor(int clientWidth, int clientHeight) {
     return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
-HICON IconFromPixels(const TPixelBuffer& image) {
+// An icon of the picture, with its alpha; none where GDI cannot make it.
+IconHandle IconFromPixels(const TPixelBuffer& image) {
     BITMAPV5HEADER header{};
     header.bV5Size = sizeof header;
     header.bV5Width = image.Width();
@@ -233,24 +230,23 @@ HICON IconFromPixels(const TPixelBuffer& image) {
     header.bV5BlueMask = 0x000000FF;
     header.bV5AlphaMask = 0xFF000000;
     void* bits = nullptr;
-    HDC screen = GetDC(nullptr);
-    HBITMAP color = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS,
-                                     &bits, nullptr, 0);
-    ReleaseDC(nullptr, screen);
-    if (color == nullptr) {
-        return nullptr;
+    const BitmapHandle color = [&] {
+        const WindowDc screen(nullptr);
+        return BitmapHandle(CreateDIBSection(screen.get(), reinterpret_cast<BITMAPINFO*>(&header),
+                                             DIB_RGB_COLORS, &bits, nullptr, 0));
+    }();
+    if (!color) {
+        return IconHandle();
     }
     std::copy(image.Data(), image.Data() + static_cast<std::size_t>(image.Width()) * image.Height(),
               static_cast<std::uint32_t*>(bits));
-    HBITMAP mask = CreateBitmap(image.Width(), image.Height(), 1, 1, nullptr);
+    const BitmapHandle mask(CreateBitmap(image.Width(), image.Height(), 1, 1, nullptr));
     ICONINFO info{};
     info.fIcon = TRUE;
-    info.hbmColor = color;
-    info.hbmMask = mask;
-    HICON icon = CreateIconIndirect(&info);
-    DeleteObject(color);
-    DeleteObject(mask);
-    return icon;
+    info.hbmColor = color.get();
+    info.hbmMask = mask.get();
+    // The icon holds copies of both bitmaps.
+    return IconHandle(CreateIconIndirect(&info));
 }
 
 // The icon of the size nearest to the one asked, bigger preferred.
@@ -303,21 +299,27 @@ bool win32::HandleDialogKeys(MSG& message) {
     return IsDialogMessageW(root, &message) != FALSE;
 }
 
-TForm::TForm() : impl_(std::make_unique<Impl>()) {
+std::unique_ptr<TForm::Impl, TForm::NativeDeleter> TForm::NewNative(TForm& form) {
     RegisterWindowClass(FormWindowClass, FormWindowProc, true);
+    std::unique_ptr<Impl, NativeDeleter> impl(new Impl);
+    impl->form = &form;
     // Created hidden; controls are its children from their construction on.
-    impl_->window =
+    impl->window =
         CreateWindowExW(FormExStyle, FormWindowClass, L"", FormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                        100, 100, Win32ApplicationWindow(), nullptr, Win32Instance(), this);
-    if (impl_->window == nullptr) {
+                        100, 100, Win32ApplicationWindow(), nullptr, Win32Instance(), impl.get());
+    if (impl->window == nullptr) {
         throw std::runtime_error("Error creating window");
     }
+    return impl;
 }
 
-TForm::~TForm() {
-    DestroyControls();
-    SetWindowLongPtrW(impl_->window, GWLP_USERDATA, 0);
-    DestroyWindow(impl_->window);
+// The icons go after the window that shows them.
+void TForm::NativeDeleter::operator()(Impl* impl) const {
+    if (impl->window != nullptr) {
+        SetWindowLongPtrW(impl->window, GWLP_USERDATA, 0);
+        DestroyWindow(impl->window);
+    }
+    delete impl;
 }
 
 void TForm::SetClientSize(int width, int height) {
@@ -347,16 +349,19 @@ void TForm::SetCaption(const std::string& caption) {
 void TForm::SetIcon(const std::vector<TPixelBuffer>& sizes) {
     const TPixelBuffer* big = NearestSize(sizes, GetSystemMetrics(SM_CXICON));
     const TPixelBuffer* small = NearestSize(sizes, GetSystemMetrics(SM_CXSMICON));
-    if (big != nullptr) {
-        if (HICON icon = IconFromPixels(*big)) {
-            SendMessageW(impl_->window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    // The window only points to its icons: the form keeps them, and each
+    // one replaced goes once the window shows its successor.
+    const auto show = [this](const TPixelBuffer* image, WPARAM kind, IconHandle& kept) {
+        if (image == nullptr) {
+            return;
         }
-    }
-    if (small != nullptr) {
-        if (HICON icon = IconFromPixels(*small)) {
-            SendMessageW(impl_->window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+        if (IconHandle icon = IconFromPixels(*image)) {
+            SendMessageW(impl_->window, WM_SETICON, kind, reinterpret_cast<LPARAM>(icon.get()));
+            kept = std::move(icon);
         }
-    }
+    };
+    show(big, ICON_BIG, impl_->bigIcon);
+    show(small, ICON_SMALL, impl_->smallIcon);
 }
 
 bool TForm::HasIcon() const {

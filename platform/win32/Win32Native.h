@@ -8,6 +8,7 @@
 #include "platform/ColorValue.h"
 #include "platform/Controls.h"
 #include "platform/Rect.h"
+#include "platform/win32/Win32Handles.h"
 
 #include <functional>
 #include <string>
@@ -79,12 +80,16 @@ constexpr int FirstControlId = 100;
 }  // namespace win32
 
 struct TForm::Impl {
+    TForm* form = nullptr;  // the form the window is of
     HWND window = nullptr;
     int clientWidth = 0;  // at scale 1
     int clientHeight = 0;
     bool shownOnce = false;
     HWND lastFocus = nullptr;  // restored when the form is activated again
     int nextId = win32::FirstControlId;
+    // The icons the window shows (SetIcon); they go after the window.
+    win32::IconHandle bigIcon;
+    win32::IconHandle smallIcon;
 };
 
 // A windowed control's child window of the form (a radio group's frame),
@@ -99,7 +104,7 @@ struct TWinControl::Window {
 
 struct TRadioGroup::Impl {
     std::vector<HWND> buttons;  // the items, above the frame
-    HBRUSH brush = nullptr;     // the group's colour
+    win32::BrushHandle brush;   // the group's colour
 };
 
 struct TApplication::Impl {

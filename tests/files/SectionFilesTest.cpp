@@ -181,7 +181,7 @@ TEST_F(SectionFiles, SaveThenLoadGivesBackTheSameBufferAndPictures) {
     SaveSectionFile(dir / "trip.sec");
     SetUp();
     ASSERT_NE(Capture(window), saved);
-    LoadSectionFile(window, dir / "trip.sec");
+    LoadSectionFile(dir / "trip.sec");
     EXPECT_TRUE(Capture(window) == saved);
     EXPECT_EQ(window.saveEnabled, (std::array<bool, 3>{true, true, false}));
 }
@@ -206,7 +206,7 @@ TEST_F(SectionFiles, LoadFillsFromByteZeroRepairsAndDraws) {
         ShowAPicture();
         window.saveEnabled = {false, true, false};
         WriteFile(dir / "in.sec", c.file);
-        LoadSectionFile(window, dir / "in.sec");
+        LoadSectionFile(dir / "in.sec");
 
         const Bytes expected = entries::Repaired(c.file);
         std::array<bool, 3> valid{};
@@ -227,7 +227,7 @@ TEST_F(SectionFiles, LoadFillsFromByteZeroRepairsAndDraws) {
 TEST_F(SectionFiles, AnEmptyFileGivesTwelveZerosAndThreeBlankSlots) {
     ShowAPicture();
     WriteFile(dir / "empty.sec", {});
-    LoadSectionFile(window, dir / "empty.sec");
+    LoadSectionFile(dir / "empty.sec");
     Bytes expected(SectionSize, 0xFF);
     std::fill_n(expected.begin(), 12, 0x00);
     EXPECT_EQ(Capture(window).buffer, expected);
@@ -240,7 +240,7 @@ TEST_F(SectionFiles, AnEmptyFileGivesTwelveZerosAndThreeBlankSlots) {
 TEST_F(SectionFiles, AFileCutShortInSlot1ShowsItsRowsThenBlack) {
     const Bytes file = SectionImage(255, {1});  // markers, then 240 bytes = rows 0 to 9
     WriteFile(dir / "short.sec", file);
-    LoadSectionFile(window, dir / "short.sec");
+    LoadSectionFile(dir / "short.sec");
     const MemorySurface& s = window.surfaces[0];
     for (int y = 0; y < 77; ++y) {
         for (int x = 0; x < 96; ++x) {
@@ -278,7 +278,7 @@ TEST_F(SectionFiles, AFailedLoadChangesNothing) {
     const State before = Capture(window);
     for (const Case& c : cases) {
         const ChildResult r = RunInChild([&] {
-            const auto step = [&] { LoadSectionFile(window, dir / c.name); };
+            const auto step = [&] { LoadSectionFile(dir / c.name); };
             const std::string text =
                 c.noDescriptors ? ErrorMessageWithoutFreeDescriptors(step) : ErrorMessage(step);
             return text + (Capture(window) == before ? "" : " (and the state changed)");
@@ -286,8 +286,8 @@ TEST_F(SectionFiles, AFailedLoadChangesNothing) {
         EXPECT_EQ(r.output, c.text) << c.name;
     }
     // The refusals in this process too, so nothing is hidden by the fork.
-    EXPECT_EQ(ErrorMessage([&] { LoadSectionFile(window, dir / "absent.sec"); }), "File not found");
-    EXPECT_EQ(ErrorMessage([&] { LoadSectionFile(window, dir / "long.sec"); }),
+    EXPECT_EQ(ErrorMessage([&] { LoadSectionFile(dir / "absent.sec"); }), "File not found");
+    EXPECT_EQ(ErrorMessage([&] { LoadSectionFile(dir / "long.sec"); }),
               "The file is 5566 bytes long; a section file holds at most 5565 bytes.");
     EXPECT_TRUE(Capture(window) == before);
 }
@@ -306,7 +306,7 @@ TEST_F(SectionFiles, ALoadOfWhatIsNoRegularFileIsRefusedAndChangesNothing) {
          {dir / "16-04.sec", std::string("/dev/zero"), dir / "random.sec"}) {
         const ChildResult r = RunInChild([&] {
             ::alarm(5);  // a load that waits is ended, and fails the case
-            const std::string text = ErrorMessage([&] { LoadSectionFile(window, name); });
+            const std::string text = ErrorMessage([&] { LoadSectionFile(name); });
             return text + (Capture(window) == before ? "" : " (and the state changed)");
         });
         EXPECT_EQ(r.output, "File access denied") << name;
@@ -322,7 +322,7 @@ TEST_F(SectionFiles, AReadOnlyFileLoads) {
     const ChildResult r = RunInChild([&] {
         // Without the power to override permissions, as a plain user has it.
         BecomeUnprivileged();
-        LoadSectionFile(window, dir / "ro.sec");
+        LoadSectionFile(dir / "ro.sec");
         return std::string(SlotIsValid(1) && !SlotIsValid(2) && SlotIsValid(3) &&
                                    std::equal(file.begin(), file.begin() + 1863, SectionBuffer)
                                ? "loaded"
@@ -336,7 +336,7 @@ TEST_F(SectionFiles, AReadOnlyFileLoads) {
 TEST_F(SectionFiles, APictureWithoutBitmapStopsTheLoadAtItsSlot) {
     WriteFile(dir / "all.sec", SectionImage(SectionSize, {1, 2, 3}));
     window.notBitmap[1] = true;
-    EXPECT_EQ(ErrorMessage([&] { LoadSectionFile(window, dir / "all.sec"); }),
+    EXPECT_EQ(ErrorMessage([&] { LoadSectionFile(dir / "all.sec"); }),
               "Can only modify an image if it contains a bitmap");
     EXPECT_EQ(window.saveEnabled, (std::array<bool, 3>{true, false, false}));
     const Bytes file = SectionImage(SectionSize, {1, 2, 3});

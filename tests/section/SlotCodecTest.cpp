@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -260,6 +261,39 @@ TEST_F(Codec, FailedSurfaceRequestStopsEachOperationAtItsPlace) {
     EXPECT_EQ(Slot(1)[0], 0xFF);
     EXPECT_EQ(Slot(2)[3], 0xFF);
     EXPECT_EQ(Slot(3)[0], 0x03);
+}
+
+// The codec works on the newest window alive; with none (before the main
+// window exists, after it has gone) every operation refuses with a
+// std::logic_error and leaves the buffer as it was.
+TEST(CodecWindow, IsTheNewestHostAliveAndNoneAfterIt) {
+    InitSectionBuffer();
+    std::memset(SectionBuffer + 12, 0x01, SectionSize - 12);
+    {
+        WindowDouble first;
+        EXPECT_EQ(&CodecWindow(), &first);
+        {
+            WindowDouble second;
+            EXPECT_EQ(&CodecWindow(), &second);
+            StoreSlot(1, true);
+            EXPECT_EQ(second.requests[0], 1);
+            EXPECT_EQ(first.requests[0], 0);
+        }
+    }
+    const auto before = Snapshot();
+    const struct {
+        const char* what;
+        void (*operation)();
+    } cases[] = {
+        {"DrawSlot", [] { DrawSlot(2); }},
+        {"StoreSlot blank", [] { StoreSlot(2, true); }},
+        {"StoreSlot encode", [] { StoreSlot(2, false); }},
+        {"RepairSlots", [] { RepairSlots(); }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_THROW(c.operation(), std::logic_error) << c.what;
+        EXPECT_EQ(Snapshot(), before) << c.what;
+    }
 }
 
 }  // namespace

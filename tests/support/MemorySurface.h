@@ -47,11 +47,9 @@ private:
     TColor pen_ = clBlack;
 };
 
+// The slot codec's window while it lives.
 class WindowDouble : public SlotHost {
 public:
-    WindowDouble() { CodecHost = this; }
-    ~WindowDouble() { CodecHost = nullptr; }
-
     PictureSurface& SlotSurface(int Slot) override {
         ++requests[Slot - 1];
         if (notBitmap[Slot - 1]) {

@@ -304,13 +304,14 @@ int main(int argc, char** argv) {
 
     // The program's own start-up buffer, each slot packed by its own codec.
     std::array<Picture, 3> pictures = {Landscape(), Diamonds(), Greeting()};
-    SampleSlots slots(pictures);
-    CodecHost = &slots;
-    InitSectionBuffer();
-    for (int slot = 1; slot <= SlotCount; ++slot) {
-        StoreSlot(slot, false);
+    {
+        // The slot codec's window while it lives.
+        SampleSlots slots(pictures);
+        InitSectionBuffer();
+        for (int slot = 1; slot <= SlotCount; ++slot) {
+            StoreSlot(slot, false);
+        }
     }
-    CodecHost = nullptr;
 
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(SectionBuffer),

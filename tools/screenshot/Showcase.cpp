@@ -97,7 +97,7 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "cannot write %s\n", file.c_str());
             return 1;
         }
-        LoadPictureFile(*Form1, slot, Form1->SlotImage(slot)->Picture(), file);
+        LoadPictureFile(slot, Form1->SlotImage(slot)->Picture(), file);
     }
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);

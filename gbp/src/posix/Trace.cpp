@@ -1,5 +1,5 @@
-// Where the trace goes on POSIX systems, and its words for a port that could
-// not be used (System.h).
+// Where the trace goes on POSIX systems, and what a failure to use a port was
+// (System.h).
 #include "gbp/src/System.h"
 
 #include <cerrno>
@@ -136,28 +136,18 @@ std::string GroupOf(const std::string& path) {
 
 }  // namespace
 
-std::vector<std::string> OpenFailureLines(const std::string& path, int baud,
-                                          const OpenFailure& failure) {
-    const std::string reason = std::strerror(failure.error);
+OpenFailureCause CauseOfOpenFailure(const std::string& path, const OpenFailure& failure) {
+    OpenFailureCause cause;
     const std::string step = failure.step;
-    std::vector<std::string> lines;
-    if (step == "open") {
-        lines.push_back("cannot open " + path + ": " + reason);
-    } else if (step == "tcgetattr") {
-        lines.push_back(path + " is not a serial line (tcgetattr: " + reason + ")");
-    } else {
-        lines.push_back("cannot set " + path + " to " + std::to_string(baud) + " baud, 8N1 (" +
-                        step + ": " + reason + ")");
-    }
+    cause.stage = step == "open"        ? OpenFailureCause::Stage::Open
+                  : step == "tcgetattr" ? OpenFailureCause::Stage::Probe
+                                        : OpenFailureCause::Stage::Settings;
+    cause.reason = std::strerror(failure.error);
     if (failure.error == EACCES) {
-        const std::string group = GroupOf(path);
-        lines.push_back(
-            "hint: serial ports are open to the group dialout" +
-            (group.empty() || group == "dialout" ? std::string()
-                                                 : " (" + path + ": group " + group + ")") +
-            "; add this user to it (sudo adduser $USER dialout), then log out and in again");
+        cause.hint = OpenFailureCause::Hint::SerialGroup;
+        cause.group = GroupOf(path);
     }
-    return lines;
+    return cause;
 }
 
 }  // namespace gbp

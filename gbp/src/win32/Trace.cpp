@@ -1,5 +1,5 @@
-// Where the trace goes on Windows, and its words for a port that could not be
-// used (System.h).
+// Where the trace goes on Windows, and what a failure to use a port was
+// (System.h).
 #include "gbp/src/System.h"
 #include "gbp/src/win32/Text.h"
 
@@ -51,28 +51,20 @@ bool WriteTraceLine(std::string_view text) {
     return true;
 }
 
-std::vector<std::string> OpenFailureLines(const std::string& path, int baud,
-                                          const OpenFailure& failure) {
+OpenFailureCause CauseOfOpenFailure(const std::string& /*path*/, const OpenFailure& failure) {
+    OpenFailureCause cause;
     const auto error = static_cast<unsigned long>(failure.error);
-    const std::string reason = SystemErrorText(error);
     const std::string step = failure.step;
-    std::vector<std::string> lines;
-    if (step == "open") {
-        lines.push_back("cannot open " + path + ": " + reason);
-    } else if (step == "GetCommState") {
-        lines.push_back(path + " is not a serial port (GetCommState: " + reason + ")");
-    } else {
-        lines.push_back("cannot set " + path + " to " + std::to_string(baud) + " baud, 8N1 (" +
-                        step + ": " + reason + ")");
-    }
+    cause.stage = step == "open"           ? OpenFailureCause::Stage::Open
+                  : step == "GetCommState" ? OpenFailureCause::Stage::Probe
+                                           : OpenFailureCause::Stage::Settings;
+    cause.reason = SystemErrorText(error);
     if (step == "open" && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) {
-        lines.push_back(
-            "hint: there is no such port; the Device Manager lists the ports under "
-            "\"Ports (COM & LPT)\", and GBP_COM<n> may name another device");
+        cause.hint = OpenFailureCause::Hint::NoSuchPort;
     } else if (step == "open" && error == ERROR_ACCESS_DENIED) {
-        lines.push_back("hint: another program has the port open; close it and try again");
+        cause.hint = OpenFailureCause::Hint::PortInUse;
     }
-    return lines;
+    return cause;
 }
 
 }  // namespace gbp

@@ -1,12 +1,14 @@
 // What only the Win32 backend can show of the main window: its window styles
 // and owner (the hidden application window with the taskbar entry), where it
-// first shows, the dialog keys, and the message boxes' modality.
+// first shows, the dialog keys, the message boxes' modality, and that painting
+// and icons keep no GDI objects behind.
 #include "platform/Dialogs.h"
 #include "platform/win32/Win32Native.h"
 #include "tests/support/GuiTestSupport.h"
 
 #include <algorithm>
 #include <cwctype>
+#include <new>
 #include <string>
 
 using namespace win32;
@@ -163,6 +165,85 @@ TEST_F(MainWindowTest, FileDialogsHoldTheProgramAndOpenWhereTheUserChose) {
     EXPECT_EQ(SameFolder(driver.dialogs[2].folder), SameFolder(dir.path()))
         << "the current folder is " << current.path();
     EXPECT_EQ(ProgramWindowStates(), "form enabled, application enabled");
+}
+
+// The GDI objects the process holds. Wine's GetGuiResources counts nothing
+// (it returns 0); there the low word of a GDI handle alone names its entry in
+// the process's handle table, so the live entries are counted one by one.
+DWORD GdiObjectCount() {
+    if (const DWORD counted = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS); counted != 0) {
+        return counted;
+    }
+    DWORD live = 0;
+    for (ULONG_PTR entry = 1; entry <= 0xFFFF; ++entry) {
+        if (GetObjectType(reinterpret_cast<HGDIOBJ>(entry)) != 0) {
+            ++live;
+        }
+    }
+    return live;
+}
+
+// Paints the whole client area now, through the form's WM_PAINT.
+void PaintNow(const TForm& form) {
+    InvalidateRect(Win32Window(form), nullptr, FALSE);
+    UpdateWindow(Win32Window(form));
+}
+
+int failedPaints = 0;
+
+// A control whose painting fails halfway, as it would short of memory.
+class FailingControl final : public TGraphicControl {
+public:
+    using TGraphicControl::TGraphicControl;
+    void Paint(TFormPainter& painter) const override {
+        painter.FillRect(BoundsRect(), 0x0000FF);
+        ++failedPaints;
+        throw std::bad_alloc();
+    }
+};
+
+TEST_F(MainWindowTest, PaintingKeepsNoGdiObjects) {
+    {
+        // The count sees an object kept: the checks below can fail.
+        const DWORD before = GdiObjectCount();
+        const BrushHandle brush(CreateSolidBrush(0x123456));
+        ASSERT_EQ(GdiObjectCount(), before + 1);
+    }
+    TForm failing;
+    failing.SetClientSize(200, 100);
+    failing.AddGraphic<TLabel>()->SetCaption("Painted before the failure");
+    failing.AddGraphic<FailingControl>()->SetBounds(10, 40, 50, 20);
+    struct Case {
+        const char* what;
+        TForm* form;
+    };
+    for (const Case& painted :
+         {Case{"the main window", Form1}, Case{"a failing paint", &failing}}) {
+        SCOPED_TRACE(painted.what);
+        painted.form->ShowFirstTime();
+        // The first paint makes what is kept for the whole run (fonts).
+        PaintNow(*painted.form);
+        const DWORD before = GdiObjectCount();
+        for (int i = 0; i < 40; ++i) {
+            PaintNow(*painted.form);
+        }
+        EXPECT_EQ(GdiObjectCount(), before);
+    }
+    EXPECT_GE(failedPaints, 41);
+}
+
+TEST_F(MainWindowTest, ReplacedIconsGo) {
+    std::vector<TPixelBuffer> sizes;
+    for (int size : {16, 32, 48}) {
+        sizes.emplace_back(size, size, 0xFF336699u);
+    }
+    Form1->SetIcon(sizes);
+    const DWORD before = GdiObjectCount();
+    for (int i = 0; i < 20; ++i) {
+        Form1->SetIcon(sizes);
+    }
+    EXPECT_TRUE(Form1->HasIcon());
+    EXPECT_EQ(GdiObjectCount(), before);
 }
 
 }  // namespace

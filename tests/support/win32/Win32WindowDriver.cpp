@@ -256,24 +256,25 @@ TPixelBuffer GrabClient(const TForm& form) {
                  RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
     ProcessEvents();
     // The client area as the window shows it, child windows included.
-    HDC client = GetDC(window);
-    HDC memory = CreateCompatibleDC(client);
-    const BITMAPINFO info = TopDownBitmapInfo(width, height);
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(client, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, client, 0, 0, SRCCOPY);
-    GdiFlush();
-    const auto* source = static_cast<const std::uint32_t*>(bits);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            pixels.At(x, y) = source[static_cast<std::size_t>(y) * width + x] | 0xFF000000u;
+    {
+        const WindowDc client(window);
+        const MemoryDc memory(CreateCompatibleDC(client.get()));
+        const BITMAPINFO info = TopDownBitmapInfo(width, height);
+        void* bits = nullptr;
+        const BitmapHandle bitmap(
+            CreateDIBSection(client.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+        if (client && memory && bitmap) {
+            const SelectedObject selected(memory.get(), bitmap.get());
+            BitBlt(memory.get(), 0, 0, width, height, client.get(), 0, 0, SRCCOPY);
+            GdiFlush();
+            const auto* source = static_cast<const std::uint32_t*>(bits);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    pixels.At(x, y) = source[static_cast<std::size_t>(y) * width + x] | 0xFF000000u;
+                }
+            }
         }
     }
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(window, client);
     if (hidden) {
         ShowWindow(window, SW_HIDE);
     }
