@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 namespace imaging {
 
@@ -262,42 +264,67 @@ inline void PixelLight(std::uint32_t pixel, const LightTables& light, float& r, 
 }
 
 // The source's rectangle averaged, in linear light, into cells x rows cells:
-// red, green and blue per cell, row after row.
+// red, green and blue per cell, row after row. A large rectangle is shared
+// out by rows among the processor's cores (at most four): opening a photo
+// of many megapixels, and dragging it in the preview, waits for this.
 std::vector<float> AreaAverage(const Image& source, double x, double y, double w, double h,
                                int cells, int rows) {
     const Taps across(x, w, cells, source.width);
     const Taps down(y, h, rows, source.height);
     const LightTables& light = Light();
     std::vector<float> out(static_cast<std::size_t>(cells) * rows * 3);
-    std::vector<double> row(static_cast<std::size_t>(cells) * 3);
-    for (int j = 0; j < rows; ++j) {
-        std::fill(row.begin(), row.end(), 0.0);
-        const auto uj = static_cast<std::size_t>(j);
-        for (int k = down.offset[uj]; k < down.offset[uj + 1]; ++k) {
-            const int sy = down.first[uj] + (k - down.offset[uj]);
-            const double wy = down.weight[static_cast<std::size_t>(k)];
-            const std::uint32_t* line =
-                source.pixels.data() + static_cast<std::size_t>(sy) * source.width;
-            for (int i = 0; i < cells; ++i) {
-                const auto ui = static_cast<std::size_t>(i);
-                const std::uint32_t* p = line + across.first[ui];
-                float sr = 0, sg = 0, sb = 0;
-                for (int t = across.offset[ui]; t < across.offset[ui + 1]; ++t, ++p) {
-                    const float wx = across.weight[static_cast<std::size_t>(t)];
-                    float r, g, b;
-                    PixelLight(*p, light, r, g, b);
-                    sr += wx * r;
-                    sg += wx * g;
-                    sb += wx * b;
+    // Each part's row of sums is allocated before any thread starts, so
+    // nothing in a helper thread can throw.
+    auto average = [&](int fromRow, int toRow, std::vector<double>& row) {
+        for (int j = fromRow; j < toRow; ++j) {
+            std::fill(row.begin(), row.end(), 0.0);
+            const auto uj = static_cast<std::size_t>(j);
+            for (int k = down.offset[uj]; k < down.offset[uj + 1]; ++k) {
+                const int sy = down.first[uj] + (k - down.offset[uj]);
+                const double wy = down.weight[static_cast<std::size_t>(k)];
+                const std::uint32_t* line =
+                    source.pixels.data() + static_cast<std::size_t>(sy) * source.width;
+                for (int i = 0; i < cells; ++i) {
+                    const auto ui = static_cast<std::size_t>(i);
+                    const std::uint32_t* p = line + across.first[ui];
+                    float sr = 0, sg = 0, sb = 0;
+                    for (int t = across.offset[ui]; t < across.offset[ui + 1]; ++t, ++p) {
+                        const float wx = across.weight[static_cast<std::size_t>(t)];
+                        float r, g, b;
+                        PixelLight(*p, light, r, g, b);
+                        sr += wx * r;
+                        sg += wx * g;
+                        sb += wx * b;
+                    }
+                    row[3 * ui] += wy * sr;
+                    row[3 * ui + 1] += wy * sg;
+                    row[3 * ui + 2] += wy * sb;
                 }
-                row[3 * ui] += wy * sr;
-                row[3 * ui + 1] += wy * sg;
-                row[3 * ui + 2] += wy * sb;
+            }
+            for (std::size_t k = 0; k < row.size(); ++k) {
+                out[uj * row.size() + k] = static_cast<float>(row[k]);
             }
         }
-        for (std::size_t k = 0; k < row.size(); ++k) {
-            out[uj * row.size() + k] = static_cast<float>(row[k]);
+    };
+    // Below about a megapixel, a thread costs more than it saves.
+    constexpr double SharedFrom = 1 << 20;
+    const unsigned cores = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+    const int parts = w * h < SharedFrom ? 1 : static_cast<int>(std::min<unsigned>(cores, rows));
+    std::vector<std::vector<double>> sums(static_cast<std::size_t>(parts),
+                                          std::vector<double>(static_cast<std::size_t>(cells) * 3));
+    std::vector<std::thread> helpers;
+    for (int part = 1; part < parts; ++part) {
+        const int from = rows * part / parts, to = rows * (part + 1) / parts;
+        std::vector<double>& row = sums[static_cast<std::size_t>(part)];
+        try {
+            helpers.emplace_back([&average, from, to, &row] { average(from, to, row); });
+        } catch (const std::system_error&) {
+            average(from, to, row);  // no thread to be had: this one does it
         }
+    }
+    average(0, rows / parts, sums[0]);
+    for (std::thread& helper : helpers) {
+        helper.join();
     }
     return out;
 }
