@@ -282,6 +282,41 @@ TEST(TurnsAndFlips, EachStateShowsThePictureSoTurned) {
     }
 }
 
+TEST(TurnsAndFlips, ScaledFitsTurnTheWholePicture) {
+    // Scaled and cut, a turned picture lands as the picture turned
+    // beforehand does. The two sum the same pixels in another order, so a
+    // few slot pixels right at a threshold may differ; a wrong map moves
+    // whole regions.
+    const Image image = MakeImage(300, 170, [](int x, int y) {
+        return Grey(static_cast<int>(127 + 100 * std::sin(x / 17.0) * std::cos(y / 23.0)) +
+                    (x > 250 && y < 40 ? 20 : 0));
+    });
+    const struct {
+        int quarterTurns;
+        bool flipHorizontal;
+        int orientation;
+    } cases[] = {{1, false, 6}, {2, false, 3}, {3, false, 8}, {0, true, 2}, {1, true, 5}};
+    for (Fit fit : {Fit::Fit, Fit::Fill, Fit::Stretch}) {
+        for (const auto& c : cases) {
+            Settings turned = With(fit, Greys::Ordered);
+            turned.quarterTurns = c.quarterTurns;
+            turned.flipHorizontal = c.flipHorizontal;
+            turned.panX = 7;  // moves a cut, where there is one
+            Settings before = With(fit, Greys::Ordered);
+            before.panX = 7;
+            const Levels a = Preview(image).Render(turned);
+            const Levels b = Preview(imaging::Orient(image, c.orientation)).Render(before);
+            int differ = 0;
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                differ += a[i] != b[i] ? 1 : 0;
+            }
+            EXPECT_LE(differ, 10) << "fit " << int(fit) << " orientation " << c.orientation << ":\n"
+                                  << Show(a) << "\n"
+                                  << Show(b);
+        }
+    }
+}
+
 TEST(TurnsAndFlips, EachCommandActsOnThePictureAsShown) {
     // From every state, a command shows what the shown picture becomes:
     // turned right (orientation 6), left (8), mirrored (2), upside down (4).
