@@ -225,7 +225,7 @@ bool Quality(const std::vector<std::string>& photos, const fs::path& scratch) {
     const std::string palette = (scratch / "greys.ppm").string();
     WritePpm(palette, greys);
     std::printf("quality: RMSE to the photo in 8-bit steps after a Gaussian blur of sigma 1 px\n");
-    std::printf("  %-24s %9s %9s %7s   %9s %9s %7s\n", "photo (cut to)", "velmoran", "IM", "ratio",
+    std::printf("  %-32s %9s %9s %7s   %9s %9s %7s\n", "photo (cut to)", "velmoran", "IM", "ratio",
                 "enc. vel", "enc. IM", "ratio");
     double worst = 0, sumRatio = 0, worstEncoded = 0;
     int count = 0;
@@ -265,7 +265,7 @@ bool Quality(const std::vector<std::string>& photos, const fs::path& scratch) {
         const double imEncoded = Rmse(LightOf(im), reference, true);
         const std::string name = fs::path(photo).filename().string() + " (" +
                                  std::to_string(cut.width) + "x" + std::to_string(cut.height) + ")";
-        std::printf("  %-24s %9.2f %9.2f %6.3fx   %9.2f %9.2f %6.3fx\n", name.c_str(), ownRmse,
+        std::printf("  %-32s %9.2f %9.2f %6.3fx   %9.2f %9.2f %6.3fx\n", name.c_str(), ownRmse,
                     imRmse, ownRmse / imRmse, ownEncoded, imEncoded, ownEncoded / imEncoded);
         worst = std::max(worst, ownRmse / imRmse);
         worstEncoded = std::max(worstEncoded, ownEncoded / imEncoded);
