@@ -89,6 +89,11 @@ const std::array<float, 4>& LevelLight() {
     return light;
 }
 
+// The settings' clockwise quarter turns as 0 .. 3 (any int: -1 is 3).
+int QuarterTurns(const Settings& settings) {
+    return ((settings.quarterTurns % 4) + 4) % 4;
+}
+
 // The geometric steps after orientation, as a map of the plane: a point
 // (x, y) of the source goes to (m[0] x + m[1] y + ox, m[2] x + m[3] y + oy)
 // of the turned and flipped picture, whose size is width x height.
@@ -121,7 +126,7 @@ Placement PlacementFor(int width, int height, const Settings& settings) {
     Placement p;
     p.width = width;
     p.height = height;
-    const int turns = ((settings.quarterTurns % 4) + 4) % 4;
+    const int turns = QuarterTurns(settings);
     for (int t = 0; t < turns; ++t) {
         // A clockwise quarter turn: (x, y) -> (height - y, x).
         p.Then({0, -1, 1, 0}, p.height, 0);
@@ -457,13 +462,13 @@ struct Preview::Fitted {
 Settings TurnedRight(Settings settings) {
     // A turn after one flip runs the other way in the order turns, flips.
     const int step = settings.flipHorizontal != settings.flipVertical ? 3 : 1;
-    settings.quarterTurns = (((settings.quarterTurns + step) % 4) + 4) % 4;
+    settings.quarterTurns = (QuarterTurns(settings) + step) % 4;
     return settings;
 }
 
 Settings TurnedLeft(Settings settings) {
     const int step = settings.flipHorizontal != settings.flipVertical ? 1 : 3;
-    settings.quarterTurns = (((settings.quarterTurns + step) % 4) + 4) % 4;
+    settings.quarterTurns = (QuarterTurns(settings) + step) % 4;
     return settings;
 }
 
@@ -568,7 +573,7 @@ Levels Preview::Render(const Settings& settings) {
 
     Settings geometry;
     geometry.fit = settings.fit;
-    geometry.quarterTurns = ((settings.quarterTurns % 4) + 4) % 4;
+    geometry.quarterTurns = QuarterTurns(settings);
     geometry.flipHorizontal = settings.flipHorizontal;
     geometry.flipVertical = settings.flipVertical;
     geometry.panX = std::clamp(settings.panX, layout.pan.minX, layout.pan.maxX);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -279,6 +280,25 @@ TEST(TurnsAndFlips, EachStateShowsThePictureSoTurned) {
         s.flipVertical = c.flipVertical;
         EXPECT_EQ(Shown(image, s), Shown(imaging::Orient(image, c.orientation), Settings{}))
             << "turns " << c.quarterTurns << " flips " << c.flipHorizontal << c.flipVertical;
+    }
+}
+
+TEST(TurnsAndFlips, CommandsKeepTheTurnsWithinAQuarterOfTheWay) {
+    // Any int of turns is taken modulo 4; a command gives 0 .. 3, also from
+    // the ends of int's range.
+    const struct {
+        int quarterTurns;
+        bool flip;
+        int right, left;
+    } cases[] = {{0, false, 1, 3},     {3, false, 0, 2},       {-1, false, 0, 2},
+                 {0, true, 3, 1},      {INT_MAX, false, 0, 2}, {INT_MIN, false, 1, 3},
+                 {INT_MAX, true, 2, 0}};
+    for (const auto& c : cases) {
+        Settings s;
+        s.quarterTurns = c.quarterTurns;
+        s.flipHorizontal = c.flip;
+        EXPECT_EQ(imaging::TurnedRight(s).quarterTurns, c.right) << c.quarterTurns << " " << c.flip;
+        EXPECT_EQ(imaging::TurnedLeft(s).quarterTurns, c.left) << c.quarterTurns << " " << c.flip;
     }
 }
 
