@@ -291,15 +291,27 @@ std::vector<float> AreaAverage(const Image& source, double x, double y, double w
                     source.pixels.data() + static_cast<std::size_t>(sy) * source.width;
                 for (int i = 0; i < cells; ++i) {
                     const auto ui = static_cast<std::size_t>(i);
+                    // The pixels a cell covers whole share one weight;
+                    // only its first and last may be cut.
                     const std::uint32_t* p = line + across.first[ui];
-                    float sr = 0, sg = 0, sb = 0;
-                    for (int t = across.offset[ui]; t < across.offset[ui + 1]; ++t, ++p) {
-                        const float wx = across.weight[static_cast<std::size_t>(t)];
-                        float r, g, b;
-                        PixelLight(*p, light, r, g, b);
-                        sr += wx * r;
-                        sg += wx * g;
-                        sb += wx * b;
+                    const int begin = across.offset[ui], count = across.offset[ui + 1] - begin;
+                    const float* wx = across.weight.data() + begin;
+                    float r, g, b;
+                    PixelLight(p[0], light, r, g, b);
+                    float sr = wx[0] * r, sg = wx[0] * g, sb = wx[0] * b;
+                    if (count > 1) {
+                        float mr = 0, mg = 0, mb = 0;
+                        for (int t = 1; t + 1 < count; ++t) {
+                            PixelLight(p[t], light, r, g, b);
+                            mr += r;
+                            mg += g;
+                            mb += b;
+                        }
+                        PixelLight(p[count - 1], light, r, g, b);
+                        const float middle = count > 2 ? wx[1] : 0.0f;
+                        sr += middle * mr + wx[count - 1] * r;
+                        sg += middle * mg + wx[count - 1] * g;
+                        sb += middle * mb + wx[count - 1] * b;
                     }
                     row[3 * ui] += wy * sr;
                     row[3 * ui + 1] += wy * sg;
