@@ -13,6 +13,11 @@
 //   await <file>              waits until the file is there and not empty
 //                             (another program watching the window is ready)
 //   close                     closes the window
+//   during <status>|<button text>[ <n>]
+//                             while the next click's command shows that
+//                             status, the user clicks that button with the
+//                             mouse as a real click arrives (SendInput); the
+//                             command holds the program's thread meanwhile
 // Log, one line each, fields split by tabs:
 //   window <caption>          when the window is found
 //   dialog <title>            a file dialog (then answered)
@@ -22,6 +27,7 @@
 //                             it, changed while it was the window's text
 //   caption <caption>         after each click
 //   took <button text> <ms>   how long each click's command ran
+//   clicked <button text>     a click given during a command, as it was given
 //   done | failed <why>
 #include <algorithm>
 #include <atomic>
@@ -186,6 +192,48 @@ std::vector<HWND> ButtonsNamed(HWND form, const std::string& text) {
     return found;
 }
 
+// "<button text>[ <n>]": the n-th button from the top with that text; null
+// when there is none.
+HWND ButtonOf(HWND form, std::string text) {
+    int n = 1;
+    const std::size_t space = text.find_last_of(' ');
+    if (space != std::string::npos &&
+        text.find_first_not_of("0123456789", space + 1) == std::string::npos) {
+        n = std::stoi(text.substr(space + 1));
+        text.erase(space);
+    }
+    const std::vector<HWND> buttons = ButtonsNamed(form, text);
+    if (n < 1 || static_cast<int>(buttons.size()) < n) {
+        return nullptr;
+    }
+    return buttons[static_cast<std::size_t>(n - 1)];
+}
+
+// A press and release of the left mouse button over the middle of the
+// window, as the mouse gives them: they wait in the input queue of the
+// window's thread until that thread reads it.
+bool MouseClick(HWND window) {
+    RECT bounds{};
+    GetWindowRect(window, &bounds);
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    INPUT inputs[3] = {};
+    const DWORD flags[3] = {MOUSEEVENTF_MOVE, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP};
+    for (int i = 0; i < 3; ++i) {
+        inputs[i].type = INPUT_MOUSE;
+        inputs[i].mi.dx = MulDiv((bounds.left + bounds.right) / 2, 65535, width - 1);
+        inputs[i].mi.dy = MulDiv((bounds.top + bounds.bottom) / 2, 65535, height - 1);
+        inputs[i].mi.dwFlags = flags[i] | MOUSEEVENTF_ABSOLUTE;
+    }
+    return SendInput(3, inputs, sizeof(INPUT)) == 3;
+}
+
+struct During {
+    std::string status;
+    std::string button;
+    bool given = false;
+};
+
 // The header of an uncompressed RGB bitmap of the given size; a negative
 // height is a top-down one.
 BITMAPINFO BitmapInfo(int width, int height, WORD bitCount) {
@@ -302,6 +350,7 @@ int Run(const std::string& scriptFile, const std::string& logFile) {
     log.Line("window\t" + TextOf(form));
 
     std::deque<Answer> answers;
+    std::vector<During> during;
     for (const std::string& step : steps) {
         std::istringstream words(step);
         std::string verb;
@@ -315,6 +364,13 @@ int Run(const std::string& scriptFile, const std::string& logFile) {
             answers.push_back(Answer{false, rest});
         } else if (verb == "cancel") {
             answers.push_back(Answer{true, {}});
+        } else if (verb == "during") {
+            const std::size_t bar = rest.find('|');
+            if (bar == std::string::npos) {
+                log.Line("failed\tno button in " + step);
+                return 1;
+            }
+            during.push_back(During{rest.substr(0, bar), rest.substr(bar + 1)});
         } else if (verb == "click") {
             int n = 1;
             const std::size_t space = rest.find_last_of(' ');
@@ -369,6 +425,15 @@ int Run(const std::string& scriptFile, const std::string& logFile) {
                     shown = Utf8(caption);
                     log.Line("status\t" + shown);
                     painted = false;
+                    for (During& d : during) {
+                        if (!d.given && d.status == shown) {
+                            d.given = true;
+                            HWND target = ButtonOf(form, d.button);
+                            if (target != nullptr && MouseClick(target)) {
+                                log.Line("clicked\t" + d.button);
+                            }
+                        }
+                    }
                 }
                 if (!painted) {
                     std::vector<std::uint32_t> now = TitleBar(form);
@@ -383,6 +448,7 @@ int Run(const std::string& scriptFile, const std::string& logFile) {
                 }
             }
             clicker.join();
+            during.clear();
             log.Line("took\t" + rest + '\t' + std::to_string(GetTickCount64() - clicked));
             log.Line("caption\t" + TextOf(form));
         } else if (verb == "grab") {
