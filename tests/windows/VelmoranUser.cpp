@@ -13,11 +13,8 @@
 //   await <file>              waits until the file is there and not empty
 //                             (another program watching the window is ready)
 //   close                     closes the window
-//   during <status>|<button text>[ <n>]
-//                             while the next click's command shows that
-//                             status, the user clicks that button with the
-//                             mouse as a real click arrives (SendInput); the
-//                             command holds the program's thread meanwhile
+//   locate <button text>[ <n>] writes where the button's middle is on the
+//                             screen, for input given from outside Wine
 // Log, one line each, fields split by tabs:
 //   window <caption>          when the window is found
 //   dialog <title>            a file dialog (then answered)
@@ -27,7 +24,7 @@
 //                             it, changed while it was the window's text
 //   caption <caption>         after each click
 //   took <button text> <ms>   how long each click's command ran
-//   clicked <button text>     a click given during a command, as it was given
+//   where <button text> <x> <y>  the button's middle on the screen
 //   done | failed <why>
 #include <algorithm>
 #include <atomic>
@@ -209,31 +206,6 @@ HWND ButtonOf(HWND form, std::string text) {
     return buttons[static_cast<std::size_t>(n - 1)];
 }
 
-// A press and release of the left mouse button over the middle of the
-// window, as the mouse gives them: they wait in the input queue of the
-// window's thread until that thread reads it.
-bool MouseClick(HWND window) {
-    RECT bounds{};
-    GetWindowRect(window, &bounds);
-    const int width = GetSystemMetrics(SM_CXSCREEN);
-    const int height = GetSystemMetrics(SM_CYSCREEN);
-    INPUT inputs[3] = {};
-    const DWORD flags[3] = {MOUSEEVENTF_MOVE, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP};
-    for (int i = 0; i < 3; ++i) {
-        inputs[i].type = INPUT_MOUSE;
-        inputs[i].mi.dx = MulDiv((bounds.left + bounds.right) / 2, 65535, width - 1);
-        inputs[i].mi.dy = MulDiv((bounds.top + bounds.bottom) / 2, 65535, height - 1);
-        inputs[i].mi.dwFlags = flags[i] | MOUSEEVENTF_ABSOLUTE;
-    }
-    return SendInput(3, inputs, sizeof(INPUT)) == 3;
-}
-
-struct During {
-    std::string status;
-    std::string button;
-    bool given = false;
-};
-
 // The header of an uncompressed RGB bitmap of the given size; a negative
 // height is a top-down one.
 BITMAPINFO BitmapInfo(int width, int height, WORD bitCount) {
@@ -350,7 +322,6 @@ int Run(const std::string& scriptFile, const std::string& logFile) {
     log.Line("window\t" + TextOf(form));
 
     std::deque<Answer> answers;
-    std::vector<During> during;
     for (const std::string& step : steps) {
         std::istringstream words(step);
         std::string verb;
@@ -364,13 +335,16 @@ int Run(const std::string& scriptFile, const std::string& logFile) {
             answers.push_back(Answer{false, rest});
         } else if (verb == "cancel") {
             answers.push_back(Answer{true, {}});
-        } else if (verb == "during") {
-            const std::size_t bar = rest.find('|');
-            if (bar == std::string::npos) {
-                log.Line("failed\tno button in " + step);
+        } else if (verb == "locate") {
+            HWND button = ButtonOf(form, rest);
+            if (button == nullptr) {
+                log.Line("failed\tno button " + rest);
                 return 1;
             }
-            during.push_back(During{rest.substr(0, bar), rest.substr(bar + 1)});
+            RECT bounds{};
+            GetWindowRect(button, &bounds);
+            log.Line("where\t" + rest + '\t' + std::to_string((bounds.left + bounds.right) / 2) +
+                     '\t' + std::to_string((bounds.top + bounds.bottom) / 2));
         } else if (verb == "click") {
             int n = 1;
             const std::size_t space = rest.find_last_of(' ');
@@ -425,15 +399,6 @@ int Run(const std::string& scriptFile, const std::string& logFile) {
                     shown = Utf8(caption);
                     log.Line("status\t" + shown);
                     painted = false;
-                    for (During& d : during) {
-                        if (!d.given && d.status == shown) {
-                            d.given = true;
-                            HWND target = ButtonOf(form, d.button);
-                            if (target != nullptr && MouseClick(target)) {
-                                log.Line("clicked\t" + d.button);
-                            }
-                        }
-                    }
                 }
                 if (!painted) {
                     std::vector<std::uint32_t> now = TitleBar(form);
@@ -448,7 +413,6 @@ int Run(const std::string& scriptFile, const std::string& logFile) {
                 }
             }
             clicker.join();
-            during.clear();
             log.Line("took\t" + rest + '\t' + std::to_string(GetTickCount64() - clicked));
             log.Line("caption\t" + TextOf(form));
         } else if (verb == "grab") {

@@ -338,18 +338,43 @@ SCRIPT
     mkdir -p "$work/program"
     cp "$sample" "$work/program/entry.sec"
     {
-      echo "during Reading NVM entry ...|Upload"
-      echo "during Closing GBP mode ...|Clear 1"
+      echo "locate Upload"
+      echo "locate Clear 1"
       echo "click Download"
       echo "grab $(windows_path "$work/shown.bmp")"
       echo "close"
     } >"$work/windows.txt"
-    export RECORDING_GBP_PAUSE_MS=700
+    # The user clicks with the mouse, through the X server as on a Linux
+    # desktop, while the Download waits on the library: Upload while it
+    # reads, slot 1's Clear while it closes.
+    # Each click counts only when the step it was meant for still showed
+    # once it was given.
+    (
+      shown() { grep -qxF "status	$1" "$work/windows.log" 2>/dev/null; }
+      click() {
+        local x y
+        for _ in $(seq 3000); do shown "$2" && break; sleep 0.01; done
+        read -r x y < <(awk -F'\t' -v b="$1" '$1 == "where" && $2 == b { print $3, $4 }' \
+          "$work/windows.log")
+        xdotool mousemove "$x" "$y" click 1
+        if shown "$3"; then
+          echo "late	$1" >>"$work/clicks.txt"
+        else
+          echo "clicked	$1" >>"$work/clicks.txt"
+        fi
+      }
+      click Upload 'Reading NVM entry ...' 'Closing GBP mode ...'
+      click 'Clear 1' 'Closing GBP mode ...' 'Velmoran 1.0'
+    ) &
+    clicker_pid=$!
+    export RECORDING_GBP_PAUSE_MS=1500
     play_windows "$work/windows.txt" "$work/windows.log" "$other_library"
     unset RECORDING_GBP_PAUSE_MS
+    wait "$clicker_pid" || true
+    cat "$work/clicks.txt"
     for button in Upload 'Clear 1'; do
-      grep -qxF "clicked	$button" "$work/windows.log" ||
-        fail "$button was not clicked while the Download ran"
+      grep -qxF "clicked	$button" "$work/clicks.txt" 2>/dev/null ||
+        fail "$button was not clicked while the Download ran (the machine too busy?)"
     done
     if grep -q '^box' "$work/windows.log"; then
       fail "a message box came up"

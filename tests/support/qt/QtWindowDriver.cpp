@@ -81,9 +81,10 @@ void Xdotool(QStringList arguments) {
 void ClickFromOutside(const TButton& button) {
     const QWidget& widget = qt::QtWidget(button);
     const QPoint middle = widget.mapToGlobal(widget.rect().center());
-    // --sync: the click comes once the pointer is there.
-    Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(middle.x()),
-             QString::number(middle.y()), QStringLiteral("click"), QStringLiteral("1")});
+    // The X server carries out the move before the click (no --sync, which
+    // would wait for a move where the pointer is there already).
+    Xdotool({QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y()),
+             QStringLiteral("click"), QStringLiteral("1")});
 }
 
 void PressSpaceFromOutside() {
