@@ -61,6 +61,7 @@ Var PhoneLibraryField
 ; 1 while the GBP.dll installed before, which is not ours, is to be kept.
 Var KeepInstalled
 Var PutOursBack
+Var PageIcon
 ; What CheckPhoneLibrary found wrong with $PhoneLibrary; empty when nothing.
 Var LibraryProblem
 
@@ -160,24 +161,30 @@ Function PhoneLibraryPage
   ${EndIf}
   nsDialogs::Create 1018
   Pop $0
-  ; The line at the top that every page of the installer has.
-  GetDlgItem $0 $HWNDPARENT 1037
-  ${NSD_SetText} $0 "Choose the phone library Velmoran talks to the phone through."
-  ${NSD_CreateLabel} 0 0 100% 40u "Velmoran reaches the phone through a phone library, GBP.dll. The one that comes with Velmoran talks only to its phone emulator; for a real phone, choose the GBP.DLL of your phone's maker, a 32-bit Windows DLL. Leave the box empty to install Velmoran's own."
+  ; The head every page of the installer has: its icon, and a line beside it
+  ; that says what the page is for.
+  ${NSD_CreateIcon} 0 0 32 32 ""
+  Pop $0
+  ${NSD_SetIconFromInstaller} $0 $PageIcon
+  ${NSD_CreateLabel} 38 0 -38 32 "Choose the phone library Velmoran talks to the phone through."
+  Pop $0
+  ${NSD_CreateLabel} 0 40 100% 40u "Velmoran reaches the phone through a phone library, GBP.dll. The one that comes with Velmoran talks only to its phone emulator; for a real phone, choose the GBP.DLL of your phone's maker, a 32-bit Windows DLL. Leave the box empty to install Velmoran's own."
   Pop $0
   ${If} $KeepInstalled == 1
     ${NSD_SetText} $0 "Velmoran reaches the phone through a phone library, GBP.dll. The one installed in $INSTDIR is not Velmoran's own, and the file it was chosen from is no longer there: it is kept. Leave the box empty to keep it, or choose another GBP.DLL."
   ${EndIf}
-  ${NSD_CreateFileRequest} 0 46u 78% 12u "$PhoneLibrary"
+  ${NSD_CreateFileRequest} 0 112 78% 12u "$PhoneLibrary"
   Pop $PhoneLibraryField
-  ${NSD_CreateBrowseButton} 80% 45u 20% 14u "Browse..."
+  ${NSD_CreateBrowseButton} 80% 110 20% 14u "Browse..."
   Pop $0
   ${NSD_OnClick} $0 BrowsePhoneLibrary
   ${If} $KeepInstalled == 1
-    ${NSD_CreateCheckBox} 0 66u 100% 12u "Replace the installed one with Velmoran's own GBP.dll"
+    ${NSD_CreateCheckBox} 0 140 100% 12u "Replace the installed one with Velmoran's own GBP.dll"
     Pop $PutOursBack
   ${EndIf}
+  ${NSD_SetFocus} $PhoneLibraryField
   nsDialogs::Show
+  ${NSD_FreeIcon} $PageIcon
 FunctionEnd
 
 Function BrowsePhoneLibrary

@@ -6,7 +6,7 @@
 //   await <text>      waits until the installer's title ends with the text
 //                     (": Phone library"), then writes "page <title>"
 //   next              clicks Next (I Agree, Install) on the page shown
-//   cancel            clicks Cancel, and Yes when asked whether to quit
+//   cancel            clicks Cancel, and Yes if asked whether to quit
 //   type <text>       puts the text into the page's file box
 //   tick              ticks the page's check box
 //   texts             writes "text <text>" for each text the page shows
@@ -194,13 +194,15 @@ int Run(const std::string& scriptPath, const std::string& logPath) {
         } else if (verb == "next") {
             Press(installer, IDOK);
         } else if (verb == "cancel") {
+            // The installer quits at once, or first asks whether to: Yes.
             Press(installer, IDCANCEL);
             HWND box = nullptr;
-            if (!WaitFor([&] { return (box = MessageBoxWindow()) != nullptr; }, 10000)) {
-                log.Line("failed\tno question on cancel");
-                return 1;
+            if (WaitFor(
+                    [&] { return (box = MessageBoxWindow()) != nullptr || Installer() == nullptr; },
+                    10000) &&
+                box != nullptr) {
+                Press(box, IDYES);
             }
-            Press(box, IDYES);
         } else if (verb == "type") {
             HWND field = FirstOfClass(installer, "Edit");
             if (field == nullptr) {

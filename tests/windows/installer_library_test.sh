@@ -72,7 +72,7 @@ play() {
   tr -d '\r' <"$work/$name.log" | sed "s/^/  $name: /"
 }
 logged() {
-  grep -qxF "$2" "$work/$1.log"
+  tr -d '\r' <"$work/$1.log" | grep -qxF "$2"
 }
 
 mkdir -p "$libs" "$tools"
@@ -125,7 +125,8 @@ for entry in "${refused[@]}"; do
     logged page "box	The phone library C:\\users\\Public\\libs\\$file $reason.||$hint"
 done
 check "the page stays after each refusal" \
-  test "$(grep -c '^page	.*: Phone library$' "$work/page.log")" -eq $((${#refused[@]} + 1))
+  test "$(tr -d '\r' <"$work/page.log" | grep -c '^page	.*: Phone library$')" -eq \
+  $((${#refused[@]} + 1))
 check "the script ran to its end" logged page done
 check "the cancelled install installed nothing" nothing_installed
 
@@ -146,7 +147,7 @@ printf 'await : License Agreement\nnext\nawait : Installation Folder\nnext\nawai
 play keep
 check "the page says the installed library is kept" \
   grep -q '^text	.*is not Velmoran.s own, and the file it was chosen from is no longer there: it is kept\.' \
-  "$work/keep.log"
+  <(tr -d '\r' <"$work/keep.log")
 check "with the box left empty, the upgrade keeps it" cmp -s "$maker" "$folder/GBP.dll"
 printf 'await : License Agreement\nnext\nawait : Installation Folder\nnext\nawait : Phone library\ntick\nnext\nawait : Completed\nnext\n' \
   >"$work/ours.txt"
