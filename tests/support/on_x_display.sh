@@ -28,7 +28,8 @@ done
   echo "on_x_display.sh: Xvfb did not start" >&2
   exit 1
 }
-export DISPLAY=":$(head -n 1 "$folder/display")"
+DISPLAY=":$(head -n 1 "$folder/display")"
+export DISPLAY
 export QT_QPA_PLATFORM=xcb
 status=0
 "$@" || status=$?

@@ -127,7 +127,7 @@ done
 check "the page stays after each refusal" \
   test "$(tr -d '\r' <"$work/page.log" | grep -c '^page	.*: Phone library$')" -eq \
   $((${#refused[@]} + 1))
-check "the script ran to its end" logged page done
+check "the script ran to its end" logged page "done"
 check "the cancelled install installed nothing" nothing_installed
 
 # The user's library, from "C:\Phone tools", as one types it at a command prompt.

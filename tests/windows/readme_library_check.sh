@@ -25,7 +25,7 @@ names_command="$(grep -E '^    objdump -p GBP\.DLL ' "$readme" | sed 's/^    //'
 check "the README gives both commands" test -n "$file_command" -a -n "$names_command"
 # Runs the README's commands on the library, as GBP.DLL in a folder of its own.
 run() {
-  rm -rf "$work/lib" && mkdir "$work/lib" && cp "$1" "$work/lib/GBP.DLL"
+  rm -rf "${work:?}/lib" && mkdir "$work/lib" && cp "$1" "$work/lib/GBP.DLL"
   (cd "$work/lib" && bash -c "$file_command" && bash -c "$names_command" || true)
 }
 names() {
