@@ -101,10 +101,6 @@ public:
     }
 };
 
-}  // namespace
-
-namespace {
-
 // Notes when Qt hands on the X client message of the given type.
 class MarkWatcher final : public QAbstractNativeEventFilter {
 public:
