@@ -106,6 +106,17 @@ void ProcessEvents();
 void ClickFromOutside(const TButton& button);
 void PressSpaceFromOutside();
 
+// The same click in two steps, for a test that gives it from a thread of its
+// own while the program's thread is busy: where the button's middle is on
+// the screen (asked on the program's thread), and a click there (from any
+// thread).
+struct ScreenPoint {
+    int x = 0;
+    int y = 0;
+};
+ScreenPoint ScreenMiddle(const TButton& button);
+void ClickFromOutsideAt(ScreenPoint point);
+
 // Shows the form as the program does and returns once it is on the screen,
 // active, where input from outside reaches it.
 void WaitUntilShown(TForm& form);

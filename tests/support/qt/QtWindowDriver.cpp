@@ -78,13 +78,21 @@ void Xdotool(QStringList arguments) {
 
 }  // namespace
 
-void ClickFromOutside(const TButton& button) {
+ScreenPoint ScreenMiddle(const TButton& button) {
     const QWidget& widget = qt::QtWidget(button);
     const QPoint middle = widget.mapToGlobal(widget.rect().center());
+    return {middle.x(), middle.y()};
+}
+
+void ClickFromOutsideAt(ScreenPoint point) {
     // The X server carries out the move before the click (no --sync, which
     // would wait for a move where the pointer is there already).
-    Xdotool({QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y()),
+    Xdotool({QStringLiteral("mousemove"), QString::number(point.x), QString::number(point.y),
              QStringLiteral("click"), QStringLiteral("1")});
+}
+
+void ClickFromOutside(const TButton& button) {
+    ClickFromOutsideAt(ScreenMiddle(button));
 }
 
 void PressSpaceFromOutside() {

@@ -250,14 +250,22 @@ void Send(std::vector<INPUT> inputs) {
 
 }  // namespace
 
-void ClickFromOutside(const TButton& button) {
+ScreenPoint ScreenMiddle(const TButton& button) {
     RECT bounds{};
     GetWindowRect(Win32Window(button), &bounds);
+    return {(bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2};
+}
+
+void ClickFromOutside(const TButton& button) {
+    ClickFromOutsideAt(ScreenMiddle(button));
+}
+
+void ClickFromOutsideAt(ScreenPoint point) {
     // Absolute coordinates run from 0 to 65535 over the primary screen.
     const int width = GetSystemMetrics(SM_CXSCREEN);
     const int height = GetSystemMetrics(SM_CYSCREEN);
-    const LONG x = MulDiv((bounds.left + bounds.right) / 2, 65535, width - 1);
-    const LONG y = MulDiv((bounds.top + bounds.bottom) / 2, 65535, height - 1);
+    const LONG x = MulDiv(point.x, 65535, width - 1);
+    const LONG y = MulDiv(point.y, 65535, height - 1);
     std::vector<INPUT> inputs(3);
     for (INPUT& input : inputs) {
         input.type = INPUT_MOUSE;
