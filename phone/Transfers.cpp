@@ -5,10 +5,19 @@
 #include "section/SectionBuffer.h"
 #include "section/SlotCodec.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 constexpr std::uint8_t NvmFirst = 16;
 constexpr std::uint8_t NvmSecond = 4;
+
+// The library is told nothing of the buffer's size and should write at most
+// the entry's 5565 bytes; one that writes more would overwrite whatever lies
+// behind SectionBuffer. It is given this much zeroed room instead, and only
+// the entry's bytes are taken from it.
+constexpr std::size_t ReadRoom = 64 * 1024;
 
 void ShowPhoneError(const char* text) {
     Application->MessageBox(text, "Error");
@@ -18,17 +27,37 @@ std::uint8_t SelectedPort(const TransferWindow& window) {
     return static_cast<std::uint8_t>(window.SelectedPortIndex() + 1);
 }
 
+// A transfer holds the one thread while the phone answers: the window looks
+// alive (its caption shows each step) but takes no input. Clicks and keys the
+// user gives meanwhile would run their commands once it ends, an Upload or a
+// Clear nobody wants any more, so they are dropped when the transfer ends,
+// however it ends.
+class InputDroppedAtEnd {
+public:
+    InputDroppedAtEnd() = default;
+    ~InputDroppedAtEnd() {
+        if (Application != nullptr) {
+            Application->DiscardPendingInput();
+        }
+    }
+    InputDroppedAtEnd(const InputDroppedAtEnd&) = delete;
+    InputDroppedAtEnd& operator=(const InputDroppedAtEnd&) = delete;
+};
+
 }  // namespace
 
 void Download(TransferWindow& window) {
+    const InputDroppedAtEnd dropped;
     window.SetStatusCaption("Initializing GBP mode ...");
     if (GBP.InitGBPMode(SelectedPort(window)) != 1) {
         ShowPhoneError("Unable to initialize GBP mode");
     } else {
         ZeroSectionBuffer();
         window.SetStatusCaption("Reading NVM entry ...");
+        std::vector<std::uint8_t> room(ReadRoom, 0);
         // Result not examined on purpose: RepairSlots blanks what a failed read left.
-        GBP.ReadNVMFile(NvmFirst, NvmSecond, SectionBuffer, 0);
+        GBP.ReadNVMFile(NvmFirst, NvmSecond, room.data(), 0);
+        std::copy_n(room.begin(), SectionSize, SectionBuffer);
         RepairSlots();
         window.SetStatusCaption("Closing GBP mode ...");
         GBP.EndGBPMode();
@@ -44,6 +73,7 @@ void Download(TransferWindow& window) {
 }
 
 void Upload(TransferWindow& window) {
+    const InputDroppedAtEnd dropped;
     window.SetStatusCaption("Initializing GBP mode ...");
     if (GBP.InitGBPMode(SelectedPort(window)) != 1) {
         ShowPhoneError("Unable to initialize GBP mode");

@@ -58,6 +58,13 @@ public:
     // is closed; returns the program's exit code. Backend.
     int Run();
 
+    // Drops the mouse and keyboard input given to the program's windows that
+    // no one has handled yet: what the user did while a command held the
+    // thread (a click or key meant for a window that was not answering) is
+    // not carried out once the command ends. Paint and every other event are
+    // kept. Backend.
+    void DiscardPendingInput();
+
     // Runs one command. An exception it raises stops it and is shown in the
     // error box (std::bad_alloc as "Out of memory", anything not a
     // std::exception as "Unexpected error"); none ever reaches the event loop.

@@ -4,14 +4,21 @@
 ; programs. Made by makensis with the files given on its command line
 ; (packaging/windows/CMakeLists.txt):
 ;   -DVERSION=1.0 -DFILES=<folder with velmoran.exe, GBP.dll, LICENSE.txt>
-;   -DOUTFILE=<installer>
+;   -DCHECKER=<check-phone-library.exe> -DOUTFILE=<installer>
 ; "Setup.exe /S" installs without asking; "uninstall.exe /S" removes it.
 ;
 ; The phone library: a page (or /GBPDLL="<file>" on the command line, for a
 ; silent install) takes the user's own GBP.DLL, the phone maker's, which
 ; is installed as GBP.dll in place of ours. The choice is kept for the next
-; install. A file that is not there stops the install with a message (exit
-; status 2 when silent).
+; install. The file must be there and be a 32-bit (i386) Windows DLL that
+; exports the five functions under their plain names (check-phone-library.exe,
+; run from the installer's temporary folder, reads it): the program could not
+; start with another, or would end at the first call of a missing function.
+; The page says which check failed and stays; a silent install stops with a
+; message and exit status 2, and changes nothing. A GBP.dll installed before
+; that is not ours is never replaced by ours without an explicit choice (the
+; page's check box, or /GBPDLL= with nothing after it): where the file it was
+; chosen from has gone, it is kept.
 
 Unicode true
 ; A 32-bit installer for the 32-bit program, which runs on 32- and 64-bit
@@ -48,9 +55,15 @@ VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) 2026 The Velmoran developers, MIT License"
 
-; The user's GBP.DLL, or empty for ours.
+; The user's GBP.DLL, or empty for ours (or for the one installed, see below).
 Var PhoneLibrary
 Var PhoneLibraryField
+; 1 while the GBP.dll installed before, which is not ours, is to be kept.
+Var KeepInstalled
+Var PutOursBack
+Var PageIcon
+; What CheckPhoneLibrary found wrong with $PhoneLibrary; empty when nothing.
+Var LibraryProblem
 
 Page license
 Page directory
@@ -67,43 +80,111 @@ Function .onInit
 !ifdef X64
   SetRegView 64
 !endif
+  InitPluginsDir
+  File "/oname=$PLUGINSDIR\check-phone-library.exe" "${CHECKER}"
+  StrCpy $KeepInstalled 0
   ReadRegStr $PhoneLibrary HKLM "${APP_KEY}" "PhoneLibrary"
   ${GetParameters} $R0
   ClearErrors
   ${GetOptions} $R0 "/GBPDLL=" $R1
   ${IfNot} ${Errors}
+    ; An explicit choice: this file, or ours when nothing follows.
     StrCpy $PhoneLibrary $R1
-    Call CheckPhoneLibrary
-  ${ElseIf} $PhoneLibrary != ""
-  ${AndIfNot} ${FileExists} "$PhoneLibrary"
-    ; Chosen last time and gone since: offer ours.
-    StrCpy $PhoneLibrary ""
+    Call StopUnlessUsable
+  ${Else}
+    ${If} $PhoneLibrary != ""
+    ${AndIfNot} ${FileExists} "$PhoneLibrary"
+      ; Chosen last time and gone since.
+      StrCpy $PhoneLibrary ""
+    ${EndIf}
+    ${If} $PhoneLibrary == ""
+      Call KeepInstalledUnlessOurs
+    ${EndIf}
+    ; The page checks what it is left with; without the page, here.
+    ${If} ${Silent}
+      Call StopUnlessUsable
+    ${EndIf}
   ${EndIf}
 FunctionEnd
 
-; Stops the install when $PhoneLibrary names no file.
+; Sets $LibraryProblem to what is wrong with $PhoneLibrary as the phone
+; library, a sentence; empty when it will do (or is empty: ours).
 Function CheckPhoneLibrary
-  ${If} $PhoneLibrary != ""
-    ${If} ${FileExists} "$PhoneLibrary\*.*"
-    ${OrIfNot} ${FileExists} "$PhoneLibrary"
-      MessageBox MB_ICONSTOP "The phone library $PhoneLibrary is not there." /SD IDOK
-      SetErrorLevel 2
-      Quit
+  StrCpy $LibraryProblem ""
+  ${If} $PhoneLibrary == ""
+    Return
+  ${EndIf}
+  ${If} ${FileExists} "$PhoneLibrary\*.*"
+  ${OrIfNot} ${FileExists} "$PhoneLibrary"
+    StrCpy $LibraryProblem "The phone library $PhoneLibrary is not there."
+    Return
+  ${EndIf}
+  nsExec::ExecToStack '"$PLUGINSDIR\check-phone-library.exe" "$PhoneLibrary"'
+  Pop $0
+  Pop $1
+  ${If} $0 == 0
+    Return
+  ${ElseIf} $0 == 1
+    StrCpy $LibraryProblem "The phone library $PhoneLibrary $1."
+  ${Else}
+    StrCpy $LibraryProblem "The phone library $PhoneLibrary cannot be read."
+  ${EndIf}
+FunctionEnd
+
+; Stops the install, having changed nothing, when $PhoneLibrary will not do.
+Function StopUnlessUsable
+  Call CheckPhoneLibrary
+  ${If} $LibraryProblem != ""
+    MessageBox MB_ICONSTOP "$LibraryProblem" /SD IDOK
+    SetErrorLevel 2
+    Quit
+  ${EndIf}
+FunctionEnd
+
+; Sets $KeepInstalled to 1 when $INSTDIR holds a GBP.dll that is not ours:
+; the user's library, which only an explicit choice replaces.
+Function KeepInstalledUnlessOurs
+  StrCpy $KeepInstalled 0
+  ${If} ${FileExists} "$INSTDIR\GBP.dll"
+    nsExec::Exec '"$PLUGINSDIR\check-phone-library.exe" --ours "$INSTDIR\GBP.dll"'
+    Pop $0
+    ${If} $0 == 1
+      StrCpy $KeepInstalled 1
     ${EndIf}
   ${EndIf}
 FunctionEnd
 
 Function PhoneLibraryPage
+  ; The folder may have changed on the page before.
+  ${If} $PhoneLibrary == ""
+    Call KeepInstalledUnlessOurs
+  ${EndIf}
   nsDialogs::Create 1018
   Pop $0
-  ${NSD_CreateLabel} 0 0 100% 40u "Velmoran reaches the phone through a phone library, GBP.dll. The one that comes with Velmoran talks only to its phone emulator; for a real phone, choose the GBP.DLL of your phone's maker. Leave the box empty to install Velmoran's own."
+  ; The head every page of the installer has: its icon, and a line beside it
+  ; that says what the page is for.
+  ${NSD_CreateIcon} 0 0 32 32 ""
   Pop $0
-  ${NSD_CreateFileRequest} 0 46u 78% 12u "$PhoneLibrary"
+  ${NSD_SetIconFromInstaller} $0 $PageIcon
+  ${NSD_CreateLabel} 38 0 -38 32 "Choose the phone library Velmoran talks to the phone through."
+  Pop $0
+  ${NSD_CreateLabel} 0 40 100% 40u "Velmoran reaches the phone through a phone library, GBP.dll. The one that comes with Velmoran talks only to its phone emulator; for a real phone, choose the GBP.DLL of your phone's maker, a 32-bit Windows DLL. Leave the box empty to install Velmoran's own."
+  Pop $0
+  ${If} $KeepInstalled == 1
+    ${NSD_SetText} $0 "Velmoran reaches the phone through a phone library, GBP.dll. The one installed in $INSTDIR is not Velmoran's own, and the file it was chosen from is no longer there: it is kept. Leave the box empty to keep it, or choose another GBP.DLL."
+  ${EndIf}
+  ${NSD_CreateFileRequest} 0 112 78% 12u "$PhoneLibrary"
   Pop $PhoneLibraryField
-  ${NSD_CreateBrowseButton} 80% 45u 20% 14u "Browse..."
+  ${NSD_CreateBrowseButton} 80% 110 20% 14u "Browse..."
   Pop $0
   ${NSD_OnClick} $0 BrowsePhoneLibrary
+  ${If} $KeepInstalled == 1
+    ${NSD_CreateCheckBox} 0 140 100% 12u "Replace the installed one with Velmoran's own GBP.dll"
+    Pop $PutOursBack
+  ${EndIf}
+  ${NSD_SetFocus} $PhoneLibraryField
   nsDialogs::Show
+  ${NSD_FreeIcon} $PageIcon
 FunctionEnd
 
 Function BrowsePhoneLibrary
@@ -115,14 +196,20 @@ Function BrowsePhoneLibrary
   ${EndIf}
 FunctionEnd
 
-; A name that is not a file keeps the user on the page.
+; A file that will not do keeps the user on the page, told which check
+; failed.
 Function PhoneLibraryPageLeave
   ${NSD_GetText} $PhoneLibraryField $PhoneLibrary
   ${If} $PhoneLibrary != ""
-    ${If} ${FileExists} "$PhoneLibrary\*.*"
-    ${OrIfNot} ${FileExists} "$PhoneLibrary"
-      MessageBox MB_ICONEXCLAMATION "The phone library $PhoneLibrary is not there. Choose the file, or leave the box empty to install Velmoran's own."
+    Call CheckPhoneLibrary
+    ${If} $LibraryProblem != ""
+      MessageBox MB_ICONEXCLAMATION "$LibraryProblem$\r$\n$\r$\nChoose the GBP.DLL of your phone's maker, a 32-bit Windows DLL, or leave the box empty to install Velmoran's own."
       Abort
+    ${EndIf}
+  ${ElseIf} $KeepInstalled == 1
+    ${NSD_GetState} $PutOursBack $0
+    ${If} $0 == ${BST_CHECKED}
+      StrCpy $KeepInstalled 0
     ${EndIf}
   ${EndIf}
 FunctionEnd
@@ -135,6 +222,9 @@ Section "Velmoran"
   SetOutPath "$INSTDIR"
   File "${FILES}\velmoran.exe"
   ${If} $PhoneLibrary == ""
+  ${AndIf} $KeepInstalled == 1
+    DetailPrint "Phone library: the GBP.dll installed before is kept"
+  ${ElseIf} $PhoneLibrary == ""
     File "${FILES}\GBP.dll"
   ${Else}
     DetailPrint "Phone library: $PhoneLibrary"

@@ -1,8 +1,16 @@
 // The application object over QApplication; message boxes over QMessageBox.
 #include "platform/qt/QtNative.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QSettings>
+#include <QThread>
+#include <QWindow>
+
+#include <cstdlib>
+#include <xcb/xcb.h>
 
 using namespace qt;
 
@@ -54,6 +62,132 @@ int TApplication::Run() {
     }
     mainForm_->ShowFirstTime();
     return QApplication::exec();
+}
+
+namespace {
+
+// While installed on the application, swallows every mouse, wheel, touch,
+// tablet and keyboard event, whichever object it is for.
+class InputSwallower final : public QObject {
+public:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+            case QEvent::NonClientAreaMouseButtonPress:
+            case QEvent::NonClientAreaMouseButtonRelease:
+            case QEvent::NonClientAreaMouseButtonDblClick:
+            case QEvent::NonClientAreaMouseMove:
+            case QEvent::Wheel:
+            case QEvent::ContextMenu:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+            case QEvent::TouchCancel:
+            case QEvent::TabletPress:
+            case QEvent::TabletMove:
+            case QEvent::TabletRelease:
+                return true;
+            default:
+                return false;
+        }
+    }
+};
+
+// Notes when Qt hands on the X client message of the given type.
+class MarkWatcher final : public QAbstractNativeEventFilter {
+public:
+    explicit MarkWatcher(xcb_atom_t type) : type_(type) {}
+    bool nativeEventFilter(const QByteArray& eventType, void* message,
+                           qintptr* /*result*/) override {
+        if (eventType != "xcb_generic_event_t") {
+            return false;
+        }
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE ||
+            reinterpret_cast<const xcb_client_message_event_t*>(event)->type != type_) {
+            return false;
+        }
+        seen = true;
+        return true;
+    }
+    bool seen = false;
+
+private:
+    xcb_atom_t type_;
+};
+
+// On X11: sends a client message of the program's own to one of its windows
+// and handles events until Qt hands it on. The X server sends it after every
+// event it has sent the program before, and Qt reads them in order (on a
+// thread of its own, which a round trip alone does not wait for), so by then
+// all the input the user gave has passed through Qt. False where there is no
+// X display or no window to send to.
+bool HandleEventsUpToNow() {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    xcb_window_t target = 0;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->handle() != nullptr) {
+            target = static_cast<xcb_window_t>(window->winId());
+            break;
+        }
+    }
+    if (connection == nullptr || target == 0) {
+        return false;
+    }
+    static const char name[] = "_VELMORAN_EVENTS_UP_TO_NOW";
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    if (reply == nullptr) {
+        return false;
+    }
+    const xcb_atom_t type = reply->atom;
+    std::free(reply);
+
+    MarkWatcher watcher(type);
+    QCoreApplication::instance()->installNativeEventFilter(&watcher);
+    xcb_client_message_event_t mark{};
+    mark.response_type = XCB_CLIENT_MESSAGE;
+    mark.format = 32;
+    mark.window = target;
+    mark.type = type;
+    // With no event mask the X server sends it to the window's own client.
+    xcb_send_event(connection, 0, target, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&mark));
+    xcb_flush(connection);
+    // Bounded: a display that has gone must not hold the program.
+    const QDeadlineTimer deadline(2000);
+    while (!watcher.seen && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (!watcher.seen) {
+            QThread::msleep(1);
+        }
+    }
+    QCoreApplication::instance()->removeNativeEventFilter(&watcher);
+    return true;
+}
+
+}  // namespace
+
+void TApplication::DiscardPendingInput() {
+    // The window system's input waits outside Qt's posted events (in the
+    // platform's own queue, or not yet read from the display), so it cannot be
+    // removed as posted events are. It is read and handed on as usual, with a
+    // filter that swallows the input, up to a mark of everything the window
+    // system had sent when the command ended.
+    InputSwallower swallower;
+    QCoreApplication::instance()->installEventFilter(&swallower);
+    if (!HandleEventsUpToNow()) {
+        QGuiApplication::sync();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    QCoreApplication::instance()->removeEventFilter(&swallower);
 }
 
 namespace {

@@ -57,6 +57,24 @@ void ShowBox(const std::string& text, const std::string& caption, UINT icon) {
 
 }  // namespace
 
+void TApplication::DiscardPendingInput() {
+    // Under Wine the display's events become messages only when the thread
+    // looks at its queue: one look that waits for nothing and takes nothing
+    // out comes first. Then the input messages of every window of the
+    // thread go, each range emptied; the rest stays queued for the loop.
+    MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
+    constexpr UINT InputRanges[][2] = {
+        {WM_KEYFIRST, WM_KEYLAST},
+        {WM_MOUSEFIRST, WM_MOUSELAST},
+        {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK},
+    };
+    MSG message;
+    for (const auto& range : InputRanges) {
+        while (PeekMessageW(&message, nullptr, range[0], range[1], PM_REMOVE)) {
+        }
+    }
+}
+
 win32::DisabledTaskWindows::DisabledTaskWindows(HWND owner) {
     EnumThreadWindows(GetCurrentThreadId(), &DisabledTaskWindows::Visit,
                       reinterpret_cast<LPARAM>(this));

@@ -96,6 +96,11 @@ TEST_F(Transfers, FailedOpenCallsNothingElseAndChangesNothing) {
 
 TEST_F(Transfers, DownloadTakesWhatTheLibraryWroteAndRepairsIt) {
     const auto whole = PhoneEntry(true, true, true);
+    // A library that writes far beyond the entry: the program is unharmed and
+    // takes the entry's bytes.
+    auto overlong = whole;
+    const auto tail = entries::RandomBytes(9000 - SectionSize, 11);
+    overlong.insert(overlong.end(), tail.begin(), tail.end());
     struct Case {
         const char* name;
         std::vector<std::uint8_t> delivered;
@@ -107,6 +112,7 @@ TEST_F(Transfers, DownloadTakesWhatTheLibraryWroteAndRepairsIt) {
         {"cut short in slot 2's pixels",
          std::vector<std::uint8_t>(whole.begin(), whole.begin() + 2500),
          {true, true, false}},
+        {"9000 bytes written", overlong, {true, true, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

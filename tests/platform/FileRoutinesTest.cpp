@@ -528,6 +528,59 @@ TEST(ReplaceFileContents, FoldersTheUserMayNotCreateOrReplaceFilesIn) {
     }
 }
 
+// A target the rename cannot replace, though the file itself may be written:
+// here a file bind-mounted over itself in a mount namespace of the test's own,
+// where rename fails with EBUSY. The save falls back to writing in place: the
+// new content in the same file (same inode), no temporary file left beside it.
+TEST(ReplaceFileContents, ATargetTheRenameCannotReplaceIsWrittenInPlace) {
+    SKIP_UNLESS_AVAILABLE(TmpfsMount::Unavailable());
+    const Bytes old = Pattern(7000);
+    const Bytes content = Pattern(5565, 17);
+    for (FileErrorTexts texts : {FileErrorTexts::BlockWrite, FileErrorTexts::FileStream}) {
+        SCOPED_TRACE(texts == FileErrorTexts::BlockWrite ? "section" : "picture");
+        TempFolder dir;
+        const std::string path = dir / "16-04.sec";
+        WriteFile(path, old);
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        const ChildResult r = RunInChild([&] {
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+                return std::string("cannot bind the file over itself: ") + std::strerror(errno);
+            }
+            // The setting holds: a rename onto the file is refused as busy.
+            const std::string probe = dir / "probe";
+            WriteFile(probe, Bytes{1});
+            if (::rename(probe.c_str(), path.c_str()) == 0 || errno != EBUSY) {
+                return std::string("a rename onto the bound file did not fail with EBUSY");
+            }
+            ::unlink(probe.c_str());
+            std::string message = ErrorMessage(
+                [&] { ReplaceFileContents(path, content.data(), content.size(), texts); });
+            struct stat after {};
+            if (::stat(path.c_str(), &after) != 0) {
+                return message + " (and the file is gone)";
+            }
+            if (after.st_ino != before.st_ino) {
+                message += " (another inode)";
+            }
+            if (ReadFile(path) != content) {
+                message += " (not the new content)";
+            }
+            ::umount2(path.c_str(), MNT_DETACH);
+            return message;
+        });
+        EXPECT_EQ(r.output, NoError);
+        EXPECT_EQ(ReadFile(path), content);
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+            names.insert(e.path().filename().string());
+        }
+        EXPECT_EQ(names, std::set<std::string>{"16-04.sec"});
+    }
+}
+
 // --- Nothing lost where the file is written in place ----------------------------
 
 // A disk that fills up during a save that is written in place fails before an

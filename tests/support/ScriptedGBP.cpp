@@ -10,10 +10,12 @@ namespace ScriptedGBP {
 Script script;
 std::vector<Call> calls;
 std::function<std::string()> captionProbe;
+std::function<void(const std::string& name)> whileCalled;
 
 void Reset() {
     script = Script{};
     calls.clear();
+    whileCalled = nullptr;
 }
 
 std::string CallNames() {
@@ -33,6 +35,9 @@ Call& Record(const char* name) {
         c.caption = captionProbe();
     }
     calls.push_back(c);
+    if (whileCalled) {
+        whileCalled(c.name);
+    }
     return calls.back();
 }
 }  // namespace
@@ -68,8 +73,9 @@ int32_t ReadNVMFile(uint8_t first, uint8_t second, uint8_t* data, int32_t fourth
     c.first = first;
     c.second = second;
     c.fourth = fourth;
+    // All of them, also beyond the entry's 5565 bytes, as a faulty library does.
     const auto& bytes = ScriptedGBP::script.readBytes;
-    std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), 5565), data);
+    std::copy(bytes.begin(), bytes.end(), data);
     return ScriptedGBP::script.readResult;
 }
 

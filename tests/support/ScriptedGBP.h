@@ -28,13 +28,19 @@ struct Script {
     std::int32_t clearResult = 1;
     std::int32_t writeResult = 1;
     std::int32_t readResult = 1;
-    std::vector<std::uint8_t> readBytes;  // what ReadNVMFile writes from byte 0
+    // What ReadNVMFile writes from byte 0, all of it, more than the entry's
+    // 5565 bytes too.
+    std::vector<std::uint8_t> readBytes;
 };
 
 extern Script script;
 extern std::vector<Call> calls;
 // Reads the caption to record with each call.
 extern std::function<std::string()> captionProbe;
+// Runs inside each call, after it is recorded and before it returns, with the
+// call's name: what happens while the phone has not answered yet. Reset
+// clears it.
+extern std::function<void(const std::string& name)> whileCalled;
 
 void Reset();
 std::string CallNames();  // "InitGBPMode,ReadNVMFile,EndGBPMode"

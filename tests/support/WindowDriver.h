@@ -93,8 +93,33 @@ void Click(TButton& button);
 // Clicks item `index` of the radio group with the mouse, as a user does.
 void ClickItem(TRadioGroup& group, int index);
 
-// Handles the events that are waiting, user input included.
+// Handles the events that are waiting, user input included, also what the
+// window system has sent and the program has not read yet.
 void ProcessEvents();
+
+// Input from outside the program, as the window system delivers a user's: a
+// press and release of the left mouse button over the middle of the button,
+// or of the space bar for the control with the focus. Each returns once the
+// window system has taken it; it then waits for the program's thread, which
+// handles none of it here. Needs a shown form (WaitUntilShown) on a display
+// with real input: an X display on Linux (Qt's offscreen platform has none).
+void ClickFromOutside(const TButton& button);
+void PressSpaceFromOutside();
+
+// The same click in two steps, for a test that gives it from a thread of its
+// own while the program's thread is busy: where the button's middle is on
+// the screen (asked on the program's thread), and a click there (from any
+// thread).
+struct ScreenPoint {
+    int x = 0;
+    int y = 0;
+};
+ScreenPoint ScreenMiddle(const TButton& button);
+void ClickFromOutsideAt(ScreenPoint point);
+
+// Shows the form as the program does and returns once it is on the screen,
+// active, where input from outside reaches it.
+void WaitUntilShown(TForm& form);
 
 // The form's client area at scale 1 as the window system shows it, buttons
 // included; alpha 0xFF.

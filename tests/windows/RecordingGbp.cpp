@@ -6,10 +6,16 @@
 //   InitGBPMode <port> | EndGBPMode | ClearNVMFile <first> <second>
 //   ReadNVMFile <first> <second> <fourth> | WriteNVMFile <first> <second> <length>
 // Service mode always opens; a missing entry.sec reads as a failure.
+// Two settings from the environment make it a library that misbehaves as a
+// real one may: RECORDING_GBP_PAUSE_MS, a phone that takes that long to answer
+// each call; RECORDING_GBP_READ_BYTES, a read that writes that many bytes
+// into the buffer it is given (the entry, then bytes of 0xEE), more than the
+// entry's 5565 the program expects.
 #include "gbp/include/GBP.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -32,9 +38,24 @@ std::filesystem::path Beside(const wchar_t* name) {
     return std::filesystem::path(path).parent_path() / name;
 }
 
+// A whole number from the environment, 0 when unset or not a number.
+std::size_t Setting(const wchar_t* name) {
+    wchar_t text[32] = {};
+    const DWORD length = GetEnvironmentVariableW(name, text, 32);
+    if (length == 0 || length >= 32) {
+        return 0;
+    }
+    return static_cast<std::size_t>(std::wcstoul(text, nullptr, 10));
+}
+
 void Note(const std::string& line) {
-    std::ofstream calls(Beside(L"calls.txt"), std::ios::app);
-    calls << line << '\n';
+    {
+        std::ofstream calls(Beside(L"calls.txt"), std::ios::app);
+        calls << line << '\n';
+    }
+    if (const std::size_t pause = Setting(L"RECORDING_GBP_PAUSE_MS"); pause > 0) {
+        Sleep(static_cast<DWORD>(pause));
+    }
 }
 
 }  // namespace
@@ -69,9 +90,15 @@ GBP_API int32_t GBP_CALL ReadNVMFile(uint8_t first, uint8_t second, uint8_t* dat
         return GBP_REFUSED;
     }
     std::copy_n(bytes.begin(), std::min(bytes.size(), EntrySize), data);
+    if (const std::size_t written = Setting(L"RECORDING_GBP_READ_BYTES"); written > EntrySize) {
+        std::fill(data + EntrySize, data + written, 0xEE);
+    }
     return GBP_OK;
 }
 
+// Built without it (RECORDING_GBP_WITHOUT_WRITE), the library lacks one of
+// the five functions, as a wrong or damaged library may.
+#ifndef RECORDING_GBP_WITHOUT_WRITE
 GBP_API int32_t GBP_CALL WriteNVMFile(uint8_t first, uint8_t second, uint8_t* data,
                                       int32_t length) {
     Note("WriteNVMFile " + std::to_string(first) + " " + std::to_string(second) + " " +
@@ -80,4 +107,5 @@ GBP_API int32_t GBP_CALL WriteNVMFile(uint8_t first, uint8_t second, uint8_t* da
     entry.write(reinterpret_cast<const char*>(data), length);
     return entry ? GBP_OK : GBP_REFUSED;
 }
+#endif
 }

@@ -13,6 +13,8 @@
 //   await <file>              waits until the file is there and not empty
 //                             (another program watching the window is ready)
 //   close                     closes the window
+//   locate <button text>[ <n>] writes where the button's middle is on the
+//                             screen, for input given from outside Wine
 // Log, one line each, fields split by tabs:
 //   window <caption>          when the window is found
 //   dialog <title>            a file dialog (then answered)
@@ -22,6 +24,7 @@
 //                             it, changed while it was the window's text
 //   caption <caption>         after each click
 //   took <button text> <ms>   how long each click's command ran
+//   where <button text> <x> <y>  the button's middle on the screen
 //   done | failed <why>
 #include <algorithm>
 #include <atomic>
@@ -186,6 +189,23 @@ std::vector<HWND> ButtonsNamed(HWND form, const std::string& text) {
     return found;
 }
 
+// "<button text>[ <n>]": the n-th button from the top with that text; null
+// when there is none.
+HWND ButtonOf(HWND form, std::string text) {
+    int n = 1;
+    const std::size_t space = text.find_last_of(' ');
+    if (space != std::string::npos &&
+        text.find_first_not_of("0123456789", space + 1) == std::string::npos) {
+        n = std::stoi(text.substr(space + 1));
+        text.erase(space);
+    }
+    const std::vector<HWND> buttons = ButtonsNamed(form, text);
+    if (n < 1 || static_cast<int>(buttons.size()) < n) {
+        return nullptr;
+    }
+    return buttons[static_cast<std::size_t>(n - 1)];
+}
+
 // The header of an uncompressed RGB bitmap of the given size; a negative
 // height is a top-down one.
 BITMAPINFO BitmapInfo(int width, int height, WORD bitCount) {
@@ -315,6 +335,16 @@ int Run(const std::string& scriptFile, const std::string& logFile) {
             answers.push_back(Answer{false, rest});
         } else if (verb == "cancel") {
             answers.push_back(Answer{true, {}});
+        } else if (verb == "locate") {
+            HWND button = ButtonOf(form, rest);
+            if (button == nullptr) {
+                log.Line("failed\tno button " + rest);
+                return 1;
+            }
+            RECT bounds{};
+            GetWindowRect(button, &bounds);
+            log.Line("where\t" + rest + '\t' + std::to_string((bounds.left + bounds.right) / 2) +
+                     '\t' + std::to_string((bounds.top + bounds.bottom) / 2));
         } else if (verb == "click") {
             int n = 1;
             const std::size_t space = rest.find_last_of(' ');

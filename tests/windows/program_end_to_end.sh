@@ -30,6 +30,14 @@
 #                  in order with the program's arguments, and twenty
 #                  transfers in a row leave the program alive and the entry
 #                  and the program's buffer as they were
+#   input-during-transfer
+#                  a library that takes its time over each call (the
+#                  recording one, given as <another GBP.dll>): an Upload and
+#                  a Clear clicked while a Download waits on it are dropped
+#                  when it ends; the library sees the Download's calls alone,
+#                  the window shows its entry
+#   overlong-read  a library whose read writes 9000 bytes, more than the
+#                  entry: the program lives on and takes the entry's bytes
 # Runs inside tests/windows/wine-session (VELMORAN_WINE_COM4, WINEPREFIX,
 # DISPLAY).
 set -euo pipefail
@@ -324,6 +332,84 @@ SCRIPT
     diff "$work/expected-calls.txt" "$work/calls.txt" >&2 ||
       fail "the library was not called as expected (expected < > called)"
     echo "ok: velmoran.exe works with a ${case_name%-library} GBP.dll in place of ours"
+    ;;
+  input-during-transfer)
+    rm -f "$VELMORAN_WINE_COM4"
+    mkdir -p "$work/program"
+    cp "$sample" "$work/program/entry.sec"
+    {
+      echo "locate Upload"
+      echo "locate Clear 1"
+      echo "click Download"
+      echo "grab $(windows_path "$work/shown.bmp")"
+      echo "close"
+    } >"$work/windows.txt"
+    # The user clicks with the mouse, through the X server as on a Linux
+    # desktop, while the Download waits on the library: Upload while it
+    # reads, slot 1's Clear while it closes.
+    # Each click counts only when the step it was meant for still showed
+    # once it was given.
+    (
+      shown() { grep -qxF "status	$1" "$work/windows.log" 2>/dev/null; }
+      click() {
+        local x y
+        for _ in $(seq 3000); do shown "$2" && break; sleep 0.01; done
+        read -r x y < <(awk -F'\t' -v b="$1" '$1 == "where" && $2 == b { print $3, $4 }' \
+          "$work/windows.log")
+        xdotool mousemove "$x" "$y" click 1
+        if shown "$3"; then
+          echo "late	$1" >>"$work/clicks.txt"
+        else
+          echo "clicked	$1" >>"$work/clicks.txt"
+        fi
+      }
+      click Upload 'Reading NVM entry ...' 'Closing GBP mode ...'
+      click 'Clear 1' 'Closing GBP mode ...' 'Velmoran 1.0'
+    ) &
+    clicker_pid=$!
+    export RECORDING_GBP_PAUSE_MS=1500
+    play_windows "$work/windows.txt" "$work/windows.log" "$other_library"
+    unset RECORDING_GBP_PAUSE_MS
+    wait "$clicker_pid" || true
+    cat "$work/clicks.txt"
+    for button in Upload 'Clear 1'; do
+      grep -qxF "clicked	$button" "$work/clicks.txt" 2>/dev/null ||
+        fail "$button was not clicked while the Download ran (the machine too busy?)"
+    done
+    if grep -q '^box' "$work/windows.log"; then
+      fail "a message box came up"
+    fi
+    tr -d '\r' <"$work/program/calls.txt" >"$work/calls.txt"
+    printf 'InitGBPMode 4\nReadNVMFile 16 4 0\nEndGBPMode\n' >"$work/expected-calls.txt"
+    diff "$work/expected-calls.txt" "$work/calls.txt" >&2 ||
+      fail "clicks given during the Download were carried out after it (expected < > called)"
+    same_bytes "$work/program/entry.sec" "$sample" "the library's entry changed"
+    python3 "$here/check_shown_slots.py" "$sample" "$work/shown.bmp" ||
+      fail "the window does not show the library's entry"
+    echo "ok: clicks given while a transfer held the program were dropped when it ended"
+    ;;
+  overlong-read)
+    rm -f "$VELMORAN_WINE_COM4"
+    mkdir -p "$work/program"
+    cp "$sample" "$work/program/entry.sec"
+    {
+      echo "click Download"
+      echo "grab $(windows_path "$work/shown.bmp")"
+      echo "choose $(windows_path "$work/first.sec")"
+      echo "click Save section"
+      echo "click Download"
+      echo "close"
+    } >"$work/windows.txt"
+    export RECORDING_GBP_READ_BYTES=9000
+    play_windows "$work/windows.txt" "$work/windows.log" "$other_library"
+    unset RECORDING_GBP_READ_BYTES
+    if grep -q '^box' "$work/windows.log"; then
+      fail "a message box came up"
+    fi
+    python3 "$here/check_shown_slots.py" "$sample" "$work/shown.bmp" ||
+      fail "the window does not show the library's entry"
+    same_bytes "$work/first.sec" "$sample" "Save section did not write the entry's 5565 bytes"
+    echo "ok: a library that writes 9000 bytes leaves the program alive and its entry right"
     ;;
   *)
     echo "unknown case $case_name" >&2

@@ -238,6 +238,70 @@ void ProcessEvents() {
     }
 }
 
+namespace {
+
+void Send(std::vector<INPUT> inputs) {
+    const UINT sent = SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    if (sent != inputs.size()) {
+        ADD_FAILURE() << "SendInput took " << sent << " of " << inputs.size() << " inputs, error "
+                      << GetLastError();
+    }
+}
+
+}  // namespace
+
+ScreenPoint ScreenMiddle(const TButton& button) {
+    RECT bounds{};
+    GetWindowRect(Win32Window(button), &bounds);
+    return {(bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2};
+}
+
+void ClickFromOutside(const TButton& button) {
+    ClickFromOutsideAt(ScreenMiddle(button));
+}
+
+void ClickFromOutsideAt(ScreenPoint point) {
+    // Absolute coordinates run from 0 to 65535 over the primary screen.
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    const LONG x = MulDiv(point.x, 65535, width - 1);
+    const LONG y = MulDiv(point.y, 65535, height - 1);
+    std::vector<INPUT> inputs(3);
+    for (INPUT& input : inputs) {
+        input.type = INPUT_MOUSE;
+        input.mi.dx = x;
+        input.mi.dy = y;
+    }
+    inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+    inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+    Send(inputs);
+}
+
+void PressSpaceFromOutside() {
+    std::vector<INPUT> inputs(2);
+    for (INPUT& input : inputs) {
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = VK_SPACE;
+    }
+    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    Send(inputs);
+}
+
+void WaitUntilShown(TForm& form) {
+    form.ShowFirstTime();
+    HWND window = Win32Window(form);
+    SetForegroundWindow(window);
+    for (int tries = 0; tries < 200 && GetForegroundWindow() != window; ++tries) {
+        ProcessEvents();
+        Sleep(10);
+    }
+    if (GetForegroundWindow() != window) {
+        ADD_FAILURE() << "the form did not come to the foreground";
+    }
+    ProcessEvents();
+}
+
 TPixelBuffer GrabClient(const TForm& form) {
     HWND window = Win32Window(form);
     const int width = form.ClientWidth();

@@ -1,0 +1,275 @@
+// Plays the user of the installer from outside it, in the same Wine session:
+// goes through its pages with its buttons, fills in the phone library page,
+// reads and answers its message boxes, and writes down what it saw.
+//   installer_user.exe <script> <log>
+// Script, one step a line:
+//   await <text>      waits until the installer's title ends with the text
+//                     (": Phone library"), then writes "page <title>"
+//   next              clicks Next (I Agree, Install) on the page shown
+//   cancel            clicks Cancel, and Yes if asked whether to quit
+//   type <text>       puts the text into the page's file box
+//   tick              ticks the page's check box
+//   texts             writes "text <text>" for each text the page shows
+//   box               waits for a message box, writes "box <text>" (its
+//                     lines joined by "|") and answers OK
+//   nobox             waits a moment; fails if a message box came up
+// Then "done", or "failed <why>" and exit status 1.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+#include <windows.h>
+
+namespace {
+
+std::string Utf8(const std::wstring& text) {
+    if (text.empty()) {
+        return std::string();
+    }
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                      nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+                        nullptr, nullptr);
+    return out;
+}
+
+std::wstring Wide(const std::string& text) {
+    if (text.empty()) {
+        return std::wstring();
+    }
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    return out;
+}
+
+std::string TextOf(HWND window) {
+    wchar_t text[1024] = {};
+    // Another process's window: WM_GETTEXT goes through its thread, which an
+    // installer waiting in a message box still answers.
+    SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                        2000, nullptr);
+    return Utf8(text);
+}
+
+std::string ClassOf(HWND window) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return Utf8(name);
+}
+
+struct Found {
+    std::vector<HWND> windows;
+};
+
+BOOL CALLBACK Collect(HWND window, LPARAM data) {
+    reinterpret_cast<Found*>(data)->windows.push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> TopLevel() {
+    Found found;
+    EnumWindows(&Collect, reinterpret_cast<LPARAM>(&found));
+    return found.windows;
+}
+
+std::vector<HWND> Descendants(HWND parent) {
+    Found found;
+    EnumChildWindows(parent, &Collect, reinterpret_cast<LPARAM>(&found));
+    return found.windows;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The installer's window: a visible dialog whose title holds "Setup" and
+// which has a Cancel button.
+HWND Installer() {
+    for (HWND window : TopLevel()) {
+        if (IsWindowVisible(window) && ClassOf(window) == "#32770" &&
+            TextOf(window).find("Setup") != std::string::npos &&
+            GetDlgItem(window, IDCANCEL) != nullptr && GetDlgItem(window, 0xFFFF) == nullptr) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+// A message box of the installer: a dialog with its text in the static 0xFFFF.
+HWND MessageBoxWindow() {
+    for (HWND window : TopLevel()) {
+        if (IsWindowVisible(window) && ClassOf(window) == "#32770" &&
+            GetDlgItem(window, 0xFFFF) != nullptr) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+HWND FirstOfClass(HWND parent, const std::string& name) {
+    for (HWND child : Descendants(parent)) {
+        if (ClassOf(child) == name && IsWindowVisible(child)) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+HWND CheckBox(HWND parent) {
+    for (HWND child : Descendants(parent)) {
+        const LONG style = GetWindowLongW(child, GWL_STYLE);
+        const LONG type = style & BS_TYPEMASK;
+        if (ClassOf(child) == "Button" && IsWindowVisible(child) &&
+            (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX)) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+void Press(HWND dialog, int id) {
+    HWND button = GetDlgItem(dialog, id);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+}
+
+template <typename Condition>
+bool WaitFor(Condition condition, int milliseconds) {
+    for (int waited = 0; waited < milliseconds; waited += 20) {
+        if (condition()) {
+            return true;
+        }
+        Sleep(20);
+    }
+    return condition();
+}
+
+class Log {
+public:
+    explicit Log(const std::string& path) : out_(std::filesystem::path(Wide(path))) {}
+    void Line(const std::string& line) {
+        out_ << line << '\n';
+        out_.flush();
+    }
+
+private:
+    std::ofstream out_;
+};
+
+int Run(const std::string& scriptPath, const std::string& logPath) {
+    Log log(logPath);
+    std::ifstream script{std::filesystem::path(Wide(scriptPath))};
+    std::string step;
+    while (std::getline(script, step)) {
+        if (!step.empty() && step.back() == '\r') {
+            step.pop_back();
+        }
+        if (step.empty()) {
+            continue;
+        }
+        const std::size_t space = step.find(' ');
+        const std::string verb = step.substr(0, space);
+        const std::string rest = space == std::string::npos ? "" : step.substr(space + 1);
+        HWND installer = nullptr;
+        // Every step but "box" works on the installer's window.
+        if (verb != "box" && verb != "nobox" &&
+            !WaitFor([&] { return (installer = Installer()) != nullptr; }, 60000)) {
+            log.Line("failed\tno installer window for " + step);
+            return 1;
+        }
+        if (verb == "await") {
+            if (!WaitFor([&] { return EndsWith(TextOf(installer), rest); }, 60000)) {
+                log.Line("failed\tthe title never ended with " + rest + " (" + TextOf(installer) +
+                         ")");
+                return 1;
+            }
+            // The page's controls come with it; let it settle.
+            Sleep(300);
+            log.Line("page\t" + TextOf(installer));
+        } else if (verb == "next") {
+            Press(installer, IDOK);
+        } else if (verb == "cancel") {
+            // The installer quits at once, or first asks whether to: Yes.
+            Press(installer, IDCANCEL);
+            HWND box = nullptr;
+            if (WaitFor(
+                    [&] { return (box = MessageBoxWindow()) != nullptr || Installer() == nullptr; },
+                    10000) &&
+                box != nullptr) {
+                Press(box, IDYES);
+            }
+        } else if (verb == "type") {
+            HWND field = FirstOfClass(installer, "Edit");
+            if (field == nullptr) {
+                log.Line("failed\tno file box");
+                return 1;
+            }
+            SendMessageTimeoutW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(rest).c_str()),
+                                SMTO_ABORTIFHUNG, 2000, nullptr);
+        } else if (verb == "tick") {
+            HWND box = CheckBox(installer);
+            if (box == nullptr) {
+                log.Line("failed\tno check box");
+                return 1;
+            }
+            SendMessageTimeoutW(box, BM_SETCHECK, BST_CHECKED, 0, SMTO_ABORTIFHUNG, 2000, nullptr);
+        } else if (verb == "texts") {
+            for (HWND child : Descendants(installer)) {
+                const std::string name = ClassOf(child);
+                if (IsWindowVisible(child) && (name == "Static" || name == "Button")) {
+                    const std::string text = TextOf(child);
+                    if (!text.empty()) {
+                        log.Line("text\t" + text);
+                    }
+                }
+            }
+        } else if (verb == "box") {
+            HWND box = nullptr;
+            if (!WaitFor([&] { return (box = MessageBoxWindow()) != nullptr; }, 30000)) {
+                log.Line("failed\tno message box");
+                return 1;
+            }
+            std::string text = TextOf(GetDlgItem(box, 0xFFFF));
+            for (char& c : text) {
+                if (c == '\r') {
+                    c = '|';
+                }
+            }
+            std::string joined;
+            for (char c : text) {
+                if (c != '\n') {
+                    joined += c;
+                }
+            }
+            log.Line("box\t" + joined);
+            Press(box, IDOK);
+            WaitFor([&] { return MessageBoxWindow() == nullptr; }, 10000);
+        } else if (verb == "nobox") {
+            Sleep(1500);
+            if (HWND box = MessageBoxWindow()) {
+                log.Line("failed\ta message box came up: " + TextOf(GetDlgItem(box, 0xFFFF)));
+                return 1;
+            }
+        } else {
+            log.Line("failed\tunknown step " + step);
+            return 1;
+        }
+    }
+    log.Line("done");
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: installer_user <script> <log>\n");
+        return 2;
+    }
+    return Run(Utf8(argv[1]), Utf8(argv[2]));
+}
