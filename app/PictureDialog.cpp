@@ -70,14 +70,14 @@ TPictureDialog::TPictureDialog(imaging::Image source, std::function<imaging::Ima
     MoveHint = label("Where the picture is cut, drag it here or move it with the arrow keys.",
                      Margin, below + 24);
     FitLabel = label("Fit", Column, 104);
-    GreysLabel = label("Greys", Column + 104, 104);
+    GreysLabel = label("Greys", Column + 92, 104);
     BrightnessLabel = label("Brightness", Column, 222);
     ContrastLabel = label("Contrast", Column, 268);
 
     // Windowed controls in tab order.
-    FitGroup = new TRadioGroup(*this, {"As it is", "Fit", "Fill", "Stretch"}, Column, 118, 98, 96);
+    FitGroup = new TRadioGroup(*this, {"As it is", "Fit", "Fill", "Stretch"}, Column, 118, 86, 96);
     GreysGroup = new TRadioGroup(*this, {"Cut", "Floyd-Steinberg", "Atkinson", "Ordered"},
-                                 Column + 104, 118, 104, 96);
+                                 Column + 92, 118, 116, 96);
     Brightness = new TTrackBar(*this, -100, 100, Column, 236, 156, 28);
     BrightnessReset = new TButton(*this, "Reset", Column + 160, 238, 48, 23);
     Contrast = new TTrackBar(*this, -100, 100, Column, 282, 156, 28);

@@ -45,6 +45,11 @@ std::string PictureTooLargeText(const std::string& fileName, std::int64_t width,
 // above (or not positive: UnreadablePictureText).
 void CheckPictureSize(const std::string& fileName, std::int64_t width, std::int64_t height);
 
+// Holds the size a PNG's header or a GIF's screen and first image claim to
+// the same bounds, from the bytes alone, before any decoder sees them (some
+// decoders allocate the whole picture as they open it). Other bytes pass.
+void CheckClaimedPictureSize(const std::string& fileName, const std::vector<std::uint8_t>& bytes);
+
 // Reads the whole file (ReadWholeFile): "Cannot read picture file <name>:
 // <the file routines' text>" when it cannot be read (a named pipe or device
 // is refused without waiting), EmptyPictureFileText for an empty file,
@@ -57,7 +62,8 @@ std::string ReadablePictureFilter();
 
 // Decodes the picture a file's bytes hold; the first frame of an animation.
 // The format is told from the bytes, not from the name. The size is checked
-// (CheckPictureSize) before the pixels are allocated. When minShortSide > 0,
+// (CheckClaimedPictureSize, then CheckPictureSize on what the decoder reads
+// from the header) before the pixels are allocated. When minShortSide > 0,
 // a format whose decoder can do it cheaply (JPEG's scaled decoding) may give
 // the picture reduced by a whole factor, no less than minShortSide pixels on
 // its shorter side. Errors: NotAPictureText for bytes no decoder takes,

@@ -57,6 +57,7 @@ std::string ReadablePictureFilter() {
 
 TDecodedPicture DecodePicture(const std::string& fileName, const std::vector<std::uint8_t>& bytes,
                               int minShortSide) {
+    CheckClaimedPictureSize(fileName, bytes);
     QImageReader::setAllocationLimit(AllocationLimitMegabytes);
     QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<qsizetype>(bytes.size()));
