@@ -20,7 +20,9 @@ public:
         return at <= size_ && count <= size_ - at;
     }
     bool Is(std::uint64_t at, const char* text, std::uint64_t count) const {
-        return Has(at, count) && std::memcmp(data_ + at, text, count) == 0;
+        // Has() holds at + count within size_, so both fit a size_t.
+        return Has(at, count) &&
+               std::memcmp(data_ + at, text, static_cast<std::size_t>(count)) == 0;
     }
     // Unsigned integers, big- or little-endian; false past the end.
     bool U16(std::uint64_t at, bool big, std::uint32_t& out) const {

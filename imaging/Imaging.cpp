@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 namespace imaging {
 
@@ -87,6 +89,11 @@ const std::array<float, 4>& LevelLight() {
     return light;
 }
 
+// The settings' clockwise quarter turns as 0 .. 3 (any int: -1 is 3).
+int QuarterTurns(const Settings& settings) {
+    return ((settings.quarterTurns % 4) + 4) % 4;
+}
+
 // The geometric steps after orientation, as a map of the plane: a point
 // (x, y) of the source goes to (m[0] x + m[1] y + ox, m[2] x + m[3] y + oy)
 // of the turned and flipped picture, whose size is width x height.
@@ -119,7 +126,7 @@ Placement PlacementFor(int width, int height, const Settings& settings) {
     Placement p;
     p.width = width;
     p.height = height;
-    const int turns = ((settings.quarterTurns % 4) + 4) % 4;
+    const int turns = QuarterTurns(settings);
     for (int t = 0; t < turns; ++t) {
         // A clockwise quarter turn: (x, y) -> (height - y, x).
         p.Then({0, -1, 1, 0}, p.height, 0);
@@ -262,42 +269,79 @@ inline void PixelLight(std::uint32_t pixel, const LightTables& light, float& r, 
 }
 
 // The source's rectangle averaged, in linear light, into cells x rows cells:
-// red, green and blue per cell, row after row.
+// red, green and blue per cell, row after row. A large rectangle is shared
+// out by rows among the processor's cores (at most four): opening a photo
+// of many megapixels, and dragging it in the preview, waits for this.
 std::vector<float> AreaAverage(const Image& source, double x, double y, double w, double h,
                                int cells, int rows) {
     const Taps across(x, w, cells, source.width);
     const Taps down(y, h, rows, source.height);
     const LightTables& light = Light();
     std::vector<float> out(static_cast<std::size_t>(cells) * rows * 3);
-    std::vector<double> row(static_cast<std::size_t>(cells) * 3);
-    for (int j = 0; j < rows; ++j) {
-        std::fill(row.begin(), row.end(), 0.0);
-        const auto uj = static_cast<std::size_t>(j);
-        for (int k = down.offset[uj]; k < down.offset[uj + 1]; ++k) {
-            const int sy = down.first[uj] + (k - down.offset[uj]);
-            const double wy = down.weight[static_cast<std::size_t>(k)];
-            const std::uint32_t* line =
-                source.pixels.data() + static_cast<std::size_t>(sy) * source.width;
-            for (int i = 0; i < cells; ++i) {
-                const auto ui = static_cast<std::size_t>(i);
-                const std::uint32_t* p = line + across.first[ui];
-                float sr = 0, sg = 0, sb = 0;
-                for (int t = across.offset[ui]; t < across.offset[ui + 1]; ++t, ++p) {
-                    const float wx = across.weight[static_cast<std::size_t>(t)];
+    // Each part's row of sums is allocated before any thread starts, so
+    // nothing in a helper thread can throw.
+    auto average = [&](int fromRow, int toRow, std::vector<double>& row) {
+        for (int j = fromRow; j < toRow; ++j) {
+            std::fill(row.begin(), row.end(), 0.0);
+            const auto uj = static_cast<std::size_t>(j);
+            for (int k = down.offset[uj]; k < down.offset[uj + 1]; ++k) {
+                const int sy = down.first[uj] + (k - down.offset[uj]);
+                const double wy = down.weight[static_cast<std::size_t>(k)];
+                const std::uint32_t* line =
+                    source.pixels.data() + static_cast<std::size_t>(sy) * source.width;
+                for (int i = 0; i < cells; ++i) {
+                    const auto ui = static_cast<std::size_t>(i);
+                    // The pixels a cell covers whole share one weight;
+                    // only its first and last may be cut.
+                    const std::uint32_t* p = line + across.first[ui];
+                    const int begin = across.offset[ui], count = across.offset[ui + 1] - begin;
+                    const float* wx = across.weight.data() + begin;
                     float r, g, b;
-                    PixelLight(*p, light, r, g, b);
-                    sr += wx * r;
-                    sg += wx * g;
-                    sb += wx * b;
+                    PixelLight(p[0], light, r, g, b);
+                    float sr = wx[0] * r, sg = wx[0] * g, sb = wx[0] * b;
+                    if (count > 1) {
+                        float mr = 0, mg = 0, mb = 0;
+                        for (int t = 1; t + 1 < count; ++t) {
+                            PixelLight(p[t], light, r, g, b);
+                            mr += r;
+                            mg += g;
+                            mb += b;
+                        }
+                        PixelLight(p[count - 1], light, r, g, b);
+                        const float middle = count > 2 ? wx[1] : 0.0f;
+                        sr += middle * mr + wx[count - 1] * r;
+                        sg += middle * mg + wx[count - 1] * g;
+                        sb += middle * mb + wx[count - 1] * b;
+                    }
+                    row[3 * ui] += wy * sr;
+                    row[3 * ui + 1] += wy * sg;
+                    row[3 * ui + 2] += wy * sb;
                 }
-                row[3 * ui] += wy * sr;
-                row[3 * ui + 1] += wy * sg;
-                row[3 * ui + 2] += wy * sb;
+            }
+            for (std::size_t k = 0; k < row.size(); ++k) {
+                out[uj * row.size() + k] = static_cast<float>(row[k]);
             }
         }
-        for (std::size_t k = 0; k < row.size(); ++k) {
-            out[uj * row.size() + k] = static_cast<float>(row[k]);
+    };
+    // Below about a megapixel, a thread costs more than it saves.
+    constexpr double SharedFrom = 1 << 20;
+    const unsigned cores = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+    const int parts = w * h < SharedFrom ? 1 : static_cast<int>(std::min<unsigned>(cores, rows));
+    std::vector<std::vector<double>> sums(static_cast<std::size_t>(parts),
+                                          std::vector<double>(static_cast<std::size_t>(cells) * 3));
+    std::vector<std::thread> helpers;
+    for (int part = 1; part < parts; ++part) {
+        const int from = rows * part / parts, to = rows * (part + 1) / parts;
+        std::vector<double>& row = sums[static_cast<std::size_t>(part)];
+        try {
+            helpers.emplace_back([&average, from, to, &row] { average(from, to, row); });
+        } catch (const std::system_error&) {
+            average(from, to, row);  // no thread to be had: this one does it
         }
+    }
+    average(0, rows / parts, sums[0]);
+    for (std::thread& helper : helpers) {
+        helper.join();
     }
     return out;
 }
@@ -430,13 +474,13 @@ struct Preview::Fitted {
 Settings TurnedRight(Settings settings) {
     // A turn after one flip runs the other way in the order turns, flips.
     const int step = settings.flipHorizontal != settings.flipVertical ? 3 : 1;
-    settings.quarterTurns = (((settings.quarterTurns + step) % 4) + 4) % 4;
+    settings.quarterTurns = (QuarterTurns(settings) + step) % 4;
     return settings;
 }
 
 Settings TurnedLeft(Settings settings) {
     const int step = settings.flipHorizontal != settings.flipVertical ? 1 : 3;
-    settings.quarterTurns = (((settings.quarterTurns + step) % 4) + 4) % 4;
+    settings.quarterTurns = (QuarterTurns(settings) + step) % 4;
     return settings;
 }
 
@@ -541,7 +585,7 @@ Levels Preview::Render(const Settings& settings) {
 
     Settings geometry;
     geometry.fit = settings.fit;
-    geometry.quarterTurns = ((settings.quarterTurns % 4) + 4) % 4;
+    geometry.quarterTurns = QuarterTurns(settings);
     geometry.flipHorizontal = settings.flipHorizontal;
     geometry.flipVertical = settings.flipVertical;
     geometry.panX = std::clamp(settings.panX, layout.pan.minX, layout.pan.maxX);

@@ -1,8 +1,9 @@
 // Turning any picture into a phone picture: 96 x 77 pixels in the four grey
 // levels of a slot. Orientation, fitting with its position, downscaling that
 // averages every source pixel, brightness and contrast, invert, rotation and
-// flips, and the four ways to the greys. Standard library only: both systems
-// share it, and their backends hand it the decoded pixels.
+// flips, and the four ways to the greys. Standard library only (and the slot
+// codec's quantisation, for "Cut"): both systems share it, and their backends
+// hand it the decoded pixels. How it treats light and gamma: docs/pictures.md.
 #pragma once
 
 #include <array>
@@ -42,10 +43,10 @@ enum class Greys {
 struct Settings {
     Fit fit = Fit::Fill;
     Greys greys = Greys::FloydSteinberg;
-    int brightness = 0;  // -100 .. 100
-    int contrast = 0;    // -100 .. 100
+    int brightness = 0;  // -100 .. 100 (beyond: the nearest end)
+    int contrast = 0;    // -100 .. 100 (beyond: the nearest end)
     bool invert = false;
-    int quarterTurns = 0;  // clockwise, 0 .. 3
+    int quarterTurns = 0;  // clockwise, 0 .. 3 (any other int: modulo 4)
     bool flipHorizontal = false;
     bool flipVertical = false;
     // Where the picture is cut (As it is, Fill), how far the cut is moved
@@ -77,8 +78,8 @@ using Levels = std::array<std::uint8_t, static_cast<std::size_t>(TargetWidth) * 
 int ExifOrientation(const std::uint8_t* data, std::size_t size);
 
 // The picture turned upright for an EXIF orientation 1 .. 8 (any other value
-// is taken as 1). Throws std::invalid_argument for an image whose pixel count
-// is not width x height.
+// is taken as 1). Throws std::invalid_argument ("The picture is empty.") for
+// an image without pixels or whose pixel count is not width x height.
 Image Orient(const Image& image, int orientation);
 
 // True for a picture that is already a phone picture: 96 x 77, every pixel
@@ -102,7 +103,9 @@ public:
 
     const Image& Source() const { return source_; }
 
-    // The slot's levels for these settings.
+    // The slot's levels for these settings. Where the picture does not
+    // cover the slot (Fit, or As it is for a picture smaller than the slot)
+    // the slot is white whatever the tone.
     Levels Render(const Settings& settings);
 
     // How far the picture can be moved from its start under these settings,

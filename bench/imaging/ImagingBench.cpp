@@ -225,7 +225,7 @@ bool Quality(const std::vector<std::string>& photos, const fs::path& scratch) {
     const std::string palette = (scratch / "greys.ppm").string();
     WritePpm(palette, greys);
     std::printf("quality: RMSE to the photo in 8-bit steps after a Gaussian blur of sigma 1 px\n");
-    std::printf("  %-24s %9s %9s %7s   %9s %9s %7s\n", "photo (cut to)", "velmoran", "IM", "ratio",
+    std::printf("  %-32s %9s %9s %7s   %9s %9s %7s\n", "photo (cut to)", "velmoran", "IM", "ratio",
                 "enc. vel", "enc. IM", "ratio");
     double worst = 0, sumRatio = 0, worstEncoded = 0;
     int count = 0;
@@ -265,7 +265,7 @@ bool Quality(const std::vector<std::string>& photos, const fs::path& scratch) {
         const double imEncoded = Rmse(LightOf(im), reference, true);
         const std::string name = fs::path(photo).filename().string() + " (" +
                                  std::to_string(cut.width) + "x" + std::to_string(cut.height) + ")";
-        std::printf("  %-24s %9.2f %9.2f %6.3fx   %9.2f %9.2f %6.3fx\n", name.c_str(), ownRmse,
+        std::printf("  %-32s %9.2f %9.2f %6.3fx   %9.2f %9.2f %6.3fx\n", name.c_str(), ownRmse,
                     imRmse, ownRmse / imRmse, ownEncoded, imEncoded, ownEncoded / imEncoded);
         worst = std::max(worst, ownRmse / imRmse);
         worstEncoded = std::max(worstEncoded, ownEncoded / imEncoded);
@@ -309,6 +309,14 @@ Image BigPicture() {
     return image;
 }
 
+// The process's processor time in nanoseconds: on a machine shared with other
+// work it shows what a stage costs when the wall clock also counts waiting.
+std::int64_t CpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return std::int64_t{ts.tv_sec} * 1000000000 + ts.tv_nsec;
+}
+
 void Speed(int runs) {
     Image big = BigPicture();
     // The limit: every pixel read once, its channels summed.
@@ -321,17 +329,20 @@ void Speed(int runs) {
     };
     imaging::Preview preview(big);
     imaging::Settings settings;  // the defaults: Fill, Floyd-Steinberg
-    std::vector<double> fit, pass, slider;
+    std::vector<double> fit, pass, slider, fitCpu, passCpu;
     volatile std::uint64_t keep = 0;
     for (int run = 0; run < runs; ++run) {
         // A pan by one slot pixel and back changes the geometry every time.
         settings.panX = run % 2;
-        std::int64_t start = bench::NowNs();
+        std::int64_t start = bench::NowNs(), cpu = CpuNs();
         (void)preview.Render(settings);
         fit.push_back(static_cast<double>(bench::NowNs() - start) / 1e6);
+        fitCpu.push_back(static_cast<double>(CpuNs() - cpu) / 1e6);
         start = bench::NowNs();
+        cpu = CpuNs();
         keep = keep + plainPass();
         pass.push_back(static_cast<double>(bench::NowNs() - start) / 1e6);
+        passCpu.push_back(static_cast<double>(CpuNs() - cpu) / 1e6);
         for (int step = 0; step < 10; ++step) {
             settings.brightness = (run * 10 + step) % 41 - 20;
             start = bench::NowNs();
@@ -341,8 +352,10 @@ void Speed(int runs) {
     }
     const double f = bench::Median(fit), p = bench::Median(pass), s = bench::Median(slider);
     std::printf("speed on 6000 x 4000 (24 megapixels), medians of %d runs:\n", runs);
-    std::printf("  fit stage (new geometry: average, tone, dither)  %8.1f ms\n", f);
-    std::printf("  plain pass reading every pixel once              %8.1f ms\n", p);
+    std::printf("  fit stage (new geometry: average, tone, dither)  %8.1f ms (processor %.1f ms)\n",
+                f, bench::Median(fitCpu));
+    std::printf("  plain pass reading every pixel once              %8.1f ms (processor %.1f ms)\n",
+                p, bench::Median(passCpu));
     std::printf("  RATIO imaging-fit %.2fx the plain pass (goal: well under 100 ms: %s)\n", f / p,
                 f < 100 ? "met" : "MISSED");
     std::printf("  slider step (tone change, kept fit)              %8.3f ms\n", s);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -279,6 +280,60 @@ TEST(TurnsAndFlips, EachStateShowsThePictureSoTurned) {
         s.flipVertical = c.flipVertical;
         EXPECT_EQ(Shown(image, s), Shown(imaging::Orient(image, c.orientation), Settings{}))
             << "turns " << c.quarterTurns << " flips " << c.flipHorizontal << c.flipVertical;
+    }
+}
+
+TEST(TurnsAndFlips, CommandsKeepTheTurnsWithinAQuarterOfTheWay) {
+    // Any int of turns is taken modulo 4; a command gives 0 .. 3, also from
+    // the ends of int's range.
+    const struct {
+        int quarterTurns;
+        bool flip;
+        int right, left;
+    } cases[] = {{0, false, 1, 3},     {3, false, 0, 2},       {-1, false, 0, 2},
+                 {0, true, 3, 1},      {INT_MAX, false, 0, 2}, {INT_MIN, false, 1, 3},
+                 {INT_MAX, true, 2, 0}};
+    for (const auto& c : cases) {
+        Settings s;
+        s.quarterTurns = c.quarterTurns;
+        s.flipHorizontal = c.flip;
+        EXPECT_EQ(imaging::TurnedRight(s).quarterTurns, c.right) << c.quarterTurns << " " << c.flip;
+        EXPECT_EQ(imaging::TurnedLeft(s).quarterTurns, c.left) << c.quarterTurns << " " << c.flip;
+    }
+}
+
+TEST(TurnsAndFlips, ScaledFitsTurnTheWholePicture) {
+    // Scaled and cut, a turned picture lands as the picture turned
+    // beforehand does. The two sum the same pixels in another order, so a
+    // few slot pixels right at a threshold may differ; a wrong map moves
+    // whole regions.
+    const Image image = MakeImage(300, 170, [](int x, int y) {
+        return Grey(static_cast<int>(127 + 100 * std::sin(x / 17.0) * std::cos(y / 23.0)) +
+                    (x > 250 && y < 40 ? 20 : 0));
+    });
+    const struct {
+        int quarterTurns;
+        bool flipHorizontal;
+        int orientation;
+    } cases[] = {{1, false, 6}, {2, false, 3}, {3, false, 8}, {0, true, 2}, {1, true, 5}};
+    for (Fit fit : {Fit::Fit, Fit::Fill, Fit::Stretch}) {
+        for (const auto& c : cases) {
+            Settings turned = With(fit, Greys::Ordered);
+            turned.quarterTurns = c.quarterTurns;
+            turned.flipHorizontal = c.flipHorizontal;
+            turned.panX = 7;  // moves a cut, where there is one
+            Settings before = With(fit, Greys::Ordered);
+            before.panX = 7;
+            const Levels a = Preview(image).Render(turned);
+            const Levels b = Preview(imaging::Orient(image, c.orientation)).Render(before);
+            int differ = 0;
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                differ += a[i] != b[i] ? 1 : 0;
+            }
+            EXPECT_LE(differ, 10) << "fit " << int(fit) << " orientation " << c.orientation << ":\n"
+                                  << Show(a) << "\n"
+                                  << Show(b);
+        }
     }
 }
 
