@@ -342,6 +342,42 @@ TEST_F(LoadPicture, DragAndArrowKeysMoveWhereThePictureIsCut) {
     EXPECT_TRUE(driver.boxes.empty());
 }
 
+TEST_F(LoadPicture, EveryTextFitsItsControl) {
+    imaging::Image picture;
+    picture.width = 10;
+    picture.height = 10;
+    picture.pixels.assign(100, 0xFF336699u);
+    TPictureDialog dialog(picture, {}, imaging::Settings{}, "picture.png, 10 x 10 pixels");
+    const TFont font = DefaultControlFont();
+    // A button's text within its bevel; a check box's or radio item's after
+    // its box (about 20 pixels).
+    for (TButton* b :
+         {dialog.BrightnessReset, dialog.ContrastReset, dialog.RotateLeft, dialog.RotateRight,
+          dialog.FlipHorizontal, dialog.FlipVertical, dialog.OkButton, dialog.CancelButton}) {
+        EXPECT_LE(TextWidth(font, b->Caption()), b->BoundsRect().Width - 8) << b->Caption();
+    }
+    EXPECT_LE(TextWidth(font, dialog.Invert->Caption()) + 20, dialog.Invert->BoundsRect().Width);
+    for (TRadioGroup* group : {dialog.FitGroup, dialog.GreysGroup}) {
+        for (int i = 0; i < group->Count(); ++i) {
+            // Items start 8 pixels into the frame and end 4 before its edge.
+            EXPECT_LE(TextWidth(font, group->Item(i)) + 20, group->BoundsRect().Width - 12)
+                << group->Item(i);
+        }
+    }
+    // Everything lies inside the client area, and the views do not overlap
+    // the controls.
+    for (TWinControl* control : dialog.WinControls()) {
+        const TRect r = control->BoundsRect();
+        EXPECT_LE(r.Right(), dialog.ClientWidth());
+        EXPECT_LE(r.Bottom(), dialog.ClientHeight());
+        EXPECT_GE(r.Left, dialog.Enlarged->BoundsRect().Right());
+    }
+    for (const auto& graphic : dialog.GraphicControls()) {
+        EXPECT_LE(graphic->BoundsRect().Right(), dialog.ClientWidth());
+        EXPECT_LE(graphic->BoundsRect().Bottom(), dialog.ClientHeight());
+    }
+}
+
 // Every format the system reads, upright, transparent parts on white.
 TEST_F(LoadPicture, ReadsEveryCommonFormat) {
     struct Row {
