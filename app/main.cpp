@@ -1,5 +1,6 @@
-// Program start: the application object, its title, the main window, the
-// event loop. No command-line options, settings or saved state.
+// Program start: the application object, its title, the main window with the
+// units attached to it, the event loop. No command-line options, settings or saved state.
+#include "app/AttachUnits.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
 
@@ -12,6 +13,7 @@ int RunVelmoran(int& argc, char** argv) {
     Application->Initialize();
     Application->SetTitle("Velmoran");
     Application->CreateForm(Form1);
+    AttachUnits(*Form1);
     return Application->Run();
 }
 

@@ -2,6 +2,7 @@
 // painted frame. With --profile it first times, one by one, the pieces the
 // window's creation is made of.
 #include "app/AppIcon.h"
+#include "app/AttachUnits.h"
 #include "app/Unit1.h"
 #include "bench/support/FirstFrame.h"
 #include "platform/Application.h"
@@ -39,6 +40,8 @@ int main(int argc, char* argv[]) {
     Application->SetTitle("Velmoran");
     const std::int64_t created = bench::NowNs();
     Application->CreateForm(Form1);
+    // As the program's start does: the units beside the window.
+    AttachUnits(*Form1);
     if (profile) {
         std::printf("createform_us=%lld\n",
                     static_cast<long long>((bench::NowNs() - created) / 1000));

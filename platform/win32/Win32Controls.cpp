@@ -3,7 +3,9 @@
 #include "platform/win32/Win32Native.h"
 
 #include <algorithm>
+#include <commctrl.h>
 #include <map>
+#include <stdexcept>
 #include <tuple>
 
 using namespace win32;
@@ -145,8 +147,10 @@ TRadioGroup::TRadioGroup(TForm& owner, const std::vector<std::string>& items, in
     : TWinControl(owner), items_(items), impl_(std::make_unique<Impl>()) {
     impl_->brush.Reset(CreateSolidBrush(Win32Color(color_)));
     // An item clicked: the checked item becomes the group's tab stop.
-    auto* native =
-        new Window{nullptr, TRect{left, top, width, height}, [this] { SetItemIndex(ItemIndex()); }};
+    auto* native = new Window{nullptr, TRect{left, top, width, height}, [this] {
+                                  SetItemIndex(ItemIndex());
+                                  Clicked();
+                              }};
     SetNativeWindow(native);
     // The items: one column sharing the height evenly below a thin frame;
     // the first starts the group and is its tab stop until another is
@@ -241,4 +245,74 @@ void TRadioGroup::SetFocus() {
     if (!impl_->buttons.empty()) {
         ::SetFocus(impl_->buttons[static_cast<std::size_t>(index >= 0 ? index : 0)]);
     }
+}
+
+// --- check box -------------------------------------------------------------------
+
+TCheckBox::TCheckBox(TForm& owner, const std::string& caption, int left, int top, int width,
+                     int height)
+    : TWinControl(owner), caption_(caption) {
+    auto* native = new Window{nullptr, TRect{left, top, width, height}, [this] { Clicked(); }};
+    SetNativeWindow(native);
+    native->window = CreateChildButton(owner, caption, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP,
+                                       native->bounds, &native->onClicked);
+}
+
+bool TCheckBox::Checked() const {
+    return SendMessageW(Win32Window(*this), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void TCheckBox::SetChecked(bool checked) {
+    SendMessageW(Win32Window(*this), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+// --- track bar -------------------------------------------------------------------
+
+namespace {
+
+// The common controls' track bar class, registered once. comctl32 is loaded
+// with the first track bar, not when the program starts: the main window
+// needs none.
+bool TrackBarClassReady() {
+    static const bool ready = [] {
+        const HMODULE library = LoadLibraryW(L"comctl32.dll");
+        if (library == nullptr) {
+            return false;
+        }
+        // The cast from FARPROC is the documented use of GetProcAddress.
+        const auto initialize = reinterpret_cast<decltype(&InitCommonControlsEx)>(
+            reinterpret_cast<void*>(GetProcAddress(library, "InitCommonControlsEx")));
+        INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES};
+        return initialize != nullptr && initialize(&classes) != FALSE;
+    }();
+    return ready;
+}
+
+}  // namespace
+
+TTrackBar::TTrackBar(TForm& owner, int min, int max, int left, int top, int width, int height)
+    : TWinControl(owner), min_(min), max_(max) {
+    if (!TrackBarClassReady()) {
+        throw std::runtime_error("Error creating window");
+    }
+    auto* native = new Window{nullptr, TRect{left, top, width, height}, [this] { Changed(); }};
+    SetNativeWindow(native);
+    native->window = CreateChildWindow(
+        owner, TRACKBAR_CLASSW, "", TBS_HORZ | TBS_BOTTOM | TBS_AUTOTICKS | WS_TABSTOP | WS_GROUP,
+        native->bounds, &native->onClicked);
+    HWND bar = native->window;
+    SendMessageW(bar, TBM_SETRANGEMIN, FALSE, min);
+    SendMessageW(bar, TBM_SETRANGEMAX, FALSE, max);
+    SendMessageW(bar, TBM_SETLINESIZE, 0, 1);
+    SendMessageW(bar, TBM_SETPAGESIZE, 0, std::max(1, (max - min) / 10));
+    SendMessageW(bar, TBM_SETTICFREQ, static_cast<WPARAM>(std::max(1, (max - min) / 10)), 0);
+    SendMessageW(bar, TBM_SETPOS, TRUE, min);
+}
+
+int TTrackBar::Position() const {
+    return static_cast<int>(SendMessageW(Win32Window(*this), TBM_GETPOS, 0, 0));
+}
+
+void TTrackBar::SetPosition(int position) {
+    SendMessageW(Win32Window(*this), TBM_SETPOS, TRUE, std::clamp(position, min_, max_));
 }

@@ -4,6 +4,8 @@
 #include "platform/win32/Win32Native.h"
 
 #include <algorithm>
+#include <commctrl.h>
+#include <stdexcept>
 
 using namespace win32;
 
@@ -103,6 +105,28 @@ TForm::Impl* NativeOf(HWND window) {
     return reinterpret_cast<TForm::Impl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
+// A point of the client area at the screen's scale, at scale 1.
+int Unscaled(int value) {
+    return MulDiv(value, 96, ScreenDpi());
+}
+
+TMouseEvent MouseEventOf(TMouseEvent::Action action, TMouseEvent::Button button, LPARAM lParam) {
+    // Signed: a drag held beyond the window reports points left of or above it.
+    const int x = static_cast<short>(LOWORD(lParam));
+    const int y = static_cast<short>(HIWORD(lParam));
+    return TMouseEvent{action, button, Unscaled(x), Unscaled(y)};
+}
+
+// The form's colour as a brush, for the controls that paint their own
+// background (check boxes, track bars).
+HBRUSH BackgroundBrush(TForm& form) {
+    TForm::Impl& impl = form.Native();
+    if (!impl.background) {
+        impl.background.Reset(CreateSolidBrush(Win32Color(form.Color())));
+    }
+    return impl.background.get();
+}
+
 // The control whose window sent a notification: its handler, if any.
 const std::function<void()>* ClickHandlerOf(HWND child) {
     return reinterpret_cast<const std::function<void()>*>(GetWindowLongPtrW(child, GWLP_USERDATA));
@@ -116,6 +140,17 @@ const TRadioGroup* RadioGroupOf(const TForm& form, HWND child) {
         }
     }
     return nullptr;
+}
+
+// A check box or track bar of the form, which paints its own background.
+bool LiesOnFormColor(const TForm& form, HWND child) {
+    for (const TWinControl* control : form.WinControls()) {
+        if (Win32Window(*control) == child) {
+            return dynamic_cast<const TCheckBox*>(control) != nullptr ||
+                   dynamic_cast<const TTrackBar*>(control) != nullptr;
+        }
+    }
+    return false;
 }
 
 LRESULT HandleFormMessage(TForm::Impl& impl, HWND window, UINT message, WPARAM wParam,
@@ -148,14 +183,74 @@ LRESULT HandleFormMessage(TForm::Impl& impl, HWND window, UINT message, WPARAM w
             }
             break;
         case WM_CTLCOLORSTATIC:
-        case WM_CTLCOLORBTN:
+        case WM_CTLCOLORBTN: {
+            auto* dc = reinterpret_cast<HDC>(wParam);
             if (const TRadioGroup* group = RadioGroupOf(form, reinterpret_cast<HWND>(lParam))) {
-                auto* dc = reinterpret_cast<HDC>(wParam);
                 SetBkColor(dc, Win32Color(group->Color()));
                 SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
                 return reinterpret_cast<LRESULT>(group->Native().brush.get());
             }
+            // Check boxes and track bars lie on the form's colour; the other
+            // controls keep the system's.
+            if (LiesOnFormColor(form, reinterpret_cast<HWND>(lParam))) {
+                SetBkColor(dc, Win32Color(form.Color()));
+                SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+                return reinterpret_cast<LRESULT>(BackgroundBrush(form));
+            }
             break;
+        }
+        case WM_HSCROLL:
+            // A track bar the user moved; the end of a move reports no new
+            // position.
+            if (lParam != 0 && LOWORD(wParam) != TB_ENDTRACK) {
+                if (const auto* handler = ClickHandlerOf(reinterpret_cast<HWND>(lParam))) {
+                    (*handler)();
+                }
+                return 0;
+            }
+            break;
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN: {
+            const TMouseEvent::Button button = message == WM_LBUTTONDOWN ? TMouseEvent::Button::Left
+                                               : message == WM_RBUTTONDOWN
+                                                   ? TMouseEvent::Button::Right
+                                                   : TMouseEvent::Button::Middle;
+            // The moves until the release come here, also from beyond the window.
+            SetCapture(window);
+            form.MouseInput(MouseEventOf(TMouseEvent::Action::Down, button, lParam));
+            return 0;
+        }
+        case WM_MOUSEMOVE:
+            if ((wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) != 0) {
+                form.MouseInput(
+                    MouseEventOf(TMouseEvent::Action::Move, TMouseEvent::Button::None, lParam));
+            }
+            return 0;
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONUP: {
+            const TMouseEvent::Button button = message == WM_LBUTTONUP ? TMouseEvent::Button::Left
+                                               : message == WM_RBUTTONUP
+                                                   ? TMouseEvent::Button::Right
+                                                   : TMouseEvent::Button::Middle;
+            if ((wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0 && GetCapture() == window) {
+                ReleaseCapture();
+            }
+            form.MouseInput(MouseEventOf(TMouseEvent::Action::Up, button, lParam));
+            // The system turns a right release into WM_CONTEXTMENU.
+            break;
+        }
+        case WM_CONTEXTMENU:
+            // Asked for with the mouse over the form itself; the keyboard's
+            // ways (lParam -1) reach the key preview, and a control's request
+            // stops here.
+            if (reinterpret_cast<HWND>(wParam) == window && lParam != -1) {
+                POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+                ScreenToClient(window, &at);
+                form.ContextPopup(Unscaled(at.x), Unscaled(at.y));
+            }
+            return 0;
         case WM_ACTIVATE:
             // As the dialog manager does: the focus leaves with the
             // activation and comes back to the same control.
@@ -180,6 +275,13 @@ LRESULT HandleFormMessage(TForm::Impl& impl, HWND window, UINT message, WPARAM w
             }
             break;
         case WM_CLOSE:
+            // A modal form ends as its Cancel would.
+            if (impl.modal) {
+                if (form.ModalResult() == mrNone) {
+                    form.SetModalResult(mrCancel);
+                }
+                return 0;
+            }
             // Nothing is asked or saved: the window goes, and with the main
             // form the program ends.
             ShowWindow(window, SW_HIDE);
@@ -268,10 +370,25 @@ const TPixelBuffer* NearestSize(const std::vector<TPixelBuffer>& sizes, int want
 
 HWND win32::CreateChildButton(TForm& form, const std::string& text, DWORD style,
                               const TRect& bounds, const std::function<void()>* onClicked) {
+    return CreateChildWindow(form, L"BUTTON", text, style, bounds, onClicked);
+}
+
+TForm* win32::FormOfWindow(HWND window) {
+    wchar_t className[32] = {};
+    GetClassNameW(window, className, 32);
+    if (lstrcmpW(className, FormWindowClass) != 0) {
+        return nullptr;
+    }
+    return FormOf(window);
+}
+
+HWND win32::CreateChildWindow(TForm& form, const wchar_t* windowClass, const std::string& text,
+                              DWORD style, const TRect& bounds,
+                              const std::function<void()>* onClicked) {
     TForm::Impl& impl = form.Native();
     const RECT r = ScaledRect(bounds);
     HWND child = CreateWindowExW(
-        0, L"BUTTON", WideText(text).c_str(), WS_CHILD | WS_VISIBLE | style, r.left, r.top,
+        0, windowClass, WideText(text).c_str(), WS_CHILD | WS_VISIBLE | style, r.left, r.top,
         r.right - r.left, r.bottom - r.top, impl.window,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(impl.nextId++)), Win32Instance(), nullptr);
     if (child == nullptr) {
@@ -283,6 +400,33 @@ HWND win32::CreateChildButton(TForm& form, const std::string& text, DWORD style,
     return child;
 }
 
+namespace {
+
+// A key pressed in a form: to the form's key preview first. True when a
+// handler took it.
+bool PreviewKey(TForm& form, const MSG& message) {
+    if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) {
+        return false;
+    }
+    const int key = static_cast<int>(message.wParam);
+    // The modifiers alone are no key of their own.
+    switch (key) {
+        case VK_SHIFT:
+        case VK_CONTROL:
+        case VK_MENU:
+        case VK_LWIN:
+        case VK_RWIN:
+            return false;
+        default:
+            break;
+    }
+    const TKeyPress press{key, GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0,
+                          (message.lParam & (LPARAM{1} << 29)) != 0 || GetKeyState(VK_MENU) < 0};
+    return form.PreviewKey(press);
+}
+
+}  // namespace
+
 bool win32::HandleDialogKeys(MSG& message) {
     if (message.hwnd == nullptr || message.message < WM_KEYFIRST || message.message > WM_KEYLAST) {
         return false;
@@ -291,10 +435,22 @@ bool win32::HandleDialogKeys(MSG& message) {
     if (root == nullptr) {
         return false;
     }
-    wchar_t className[32] = {};
-    GetClassNameW(root, className, 32);
-    if (lstrcmpW(className, FormWindowClass) != 0) {
+    TForm* form = FormOfWindow(root);
+    if (form == nullptr) {
         return false;
+    }
+    // The release of a key a handler took goes nowhere either: the system
+    // would act on it (F10's release opens the window's menu, the Menu key's
+    // asks the control for its context menu).
+    static WPARAM takenKey = 0;
+    if ((message.message == WM_KEYUP || message.message == WM_SYSKEYUP) && takenKey != 0 &&
+        message.wParam == takenKey) {
+        takenKey = 0;
+        return true;
+    }
+    if (PreviewKey(*form, message)) {
+        takenKey = message.wParam;
+        return true;
     }
     return IsDialogMessageW(root, &message) != FALSE;
 }
@@ -427,4 +583,116 @@ void TForm::Invalidate(const TRect& rect) {
 
 void TForm::Invalidate() {
     InvalidateRect(impl_->window, nullptr, FALSE);
+}
+
+int TForm::ShowModal() {
+    HWND window = impl_->window;
+    TForm* main = Application != nullptr ? Application->MainForm() : nullptr;
+    HWND owner = main != nullptr && main != this ? Win32Window(*main) : Win32ApplicationWindow();
+    HWND previous = GetActiveWindow();
+    // A dialog of its owner: a title bar with close only, kept above it.
+    SetWindowLongW(window, GWL_STYLE, GetWindowLongW(window, GWL_STYLE) & ~WS_MINIMIZEBOX);
+    SetWindowLongPtrW(window, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+    RECT over{};
+    if (owner != nullptr && IsWindowVisible(owner)) {
+        GetWindowRect(owner, &over);
+    } else {
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &over, 0);
+    }
+    RECT frame;
+    GetWindowRect(window, &frame);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    SetWindowPos(window, nullptr, (over.left + over.right - width) / 2,
+                 (over.top + over.bottom - height) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    modalResult_ = mrNone;
+    bool quit = false;
+    WPARAM quitCode = 0;
+    {
+        // Every other window of the program takes no input meanwhile.
+        const DisabledTaskWindows others(window);
+        impl_->modal = true;
+        ShowWindow(window, SW_SHOW);
+        SetForegroundWindow(window);
+        UpdateWindow(window);
+        const std::vector<TWinControl*> order = TabOrder();
+        if (!order.empty()) {
+            order.front()->SetFocus();
+        }
+        MSG message;
+        while (modalResult_ == mrNone) {
+            if (GetMessageW(&message, nullptr, 0, 0) <= 0) {
+                // The program is ending: the dialog ends as cancelled and the
+                // loop around it sees the quit too.
+                quit = true;
+                quitCode = message.wParam;
+                modalResult_ = mrCancel;
+                break;
+            }
+            if (HandleDialogKeys(message)) {
+                continue;
+            }
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        impl_->modal = false;
+    }
+    // The owner is enabled again before the dialog goes, so it is the one
+    // the system activates.
+    ShowWindow(window, SW_HIDE);
+    if (previous != nullptr && IsWindow(previous)) {
+        SetActiveWindow(previous);
+    } else if (owner != nullptr) {
+        SetActiveWindow(owner);
+    }
+    if (quit) {
+        PostQuitMessage(static_cast<int>(quitCode));
+    }
+    return modalResult_;
+}
+
+void TForm::SetModalResult(int result) {
+    modalResult_ = result;
+    // Wakes the modal loop, which looks at the result after each message.
+    if (impl_->modal) {
+        PostMessageW(impl_->window, WM_NULL, 0, 0);
+    }
+}
+
+void TForm::FocusForm() {
+    ::SetFocus(impl_->window);
+}
+
+int PopupMenu(TForm& form, const std::vector<TMenuItem>& items, int x, int y) {
+    HMENU menu = CreatePopupMenu();
+    if (menu == nullptr) {
+        throw std::runtime_error("Error creating window");
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        // An ampersand is shown as it stands, not taken as a mnemonic; the
+        // keys go in the menu's column for them, after a tab.
+        std::wstring text;
+        for (const wchar_t c : WideText(items[i].caption)) {
+            text += c;
+            if (c == L'&') {
+                text += L'&';
+            }
+        }
+        if (!items[i].shortCut.empty()) {
+            text += L'\t' + WideText(items[i].shortCut);
+        }
+        AppendMenuW(menu, MF_STRING | (items[i].enabled ? 0 : MF_GRAYED), i + 1, text.c_str());
+    }
+    HWND window = Win32Window(form);
+    POINT at{Scaled(x), Scaled(y)};
+    ClientToScreen(window, &at);
+    // The menu closes when the user clicks elsewhere only while its owner is
+    // the foreground window.
+    SetForegroundWindow(window);
+    const BOOL chosen = TrackPopupMenuEx(
+        menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_NONOTIFY, at.x,
+        at.y, window, nullptr);
+    DestroyMenu(menu);
+    return chosen > 0 ? static_cast<int>(chosen) - 1 : -1;
 }

@@ -87,9 +87,12 @@ struct TForm::Impl {
     bool shownOnce = false;
     HWND lastFocus = nullptr;  // restored when the form is activated again
     int nextId = win32::FirstControlId;
+    bool modal = false;  // a ShowModal is running
     // The icons the window shows (SetIcon); they go after the window.
     win32::IconHandle bigIcon;
     win32::IconHandle smallIcon;
+    // The form's colour, for its check boxes and sliders; made when first asked for.
+    win32::BrushHandle background;
 };
 
 // A windowed control's child window of the form (a radio group's frame),
@@ -115,12 +118,20 @@ struct TApplication::Impl {
 
 namespace win32 {
 
-// Creates a child window of the form (a BUTTON of the given style) at the
-// bounds given at scale 1, with the form's font and a control identifier of
-// its own. onClicked, when given, runs when the window reports BN_CLICKED; it
-// must outlive the window.
+// Creates a child window of the form (of the window class, with the style) at
+// the bounds given at scale 1, with the form's font and a control identifier
+// of its own. onClicked, when given, runs when the window reports BN_CLICKED
+// (a button) or a move of the user's (a track bar, WM_HSCROLL); it must
+// outlive the window.
+HWND CreateChildWindow(TForm& form, const wchar_t* windowClass, const std::string& text,
+                       DWORD style, const TRect& bounds, const std::function<void()>* onClicked);
+// The same for a BUTTON of the given style.
 HWND CreateChildButton(TForm& form, const std::string& text, DWORD style, const TRect& bounds,
                        const std::function<void()>* onClicked);
+
+// The form a window of the program's form class belongs to; none for any
+// other window.
+TForm* FormOfWindow(HWND window);
 // Whether the window is the control's own or, for a radio group, one of its
 // items.
 bool HoldsWindow(const TWinControl& control, HWND window);

@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-// A fresh main window for each test, created the way the program creates it.
+// A fresh main window for each test, created the way the program creates it,
+// with the units the program attaches to it.
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <commctrl.h>
 #include <commdlg.h>
 #include <dlgs.h>
 #include <optional>
@@ -140,12 +141,69 @@ void AnswerDialog(HWND dialog, const std::optional<DialogAnswer>& answer) {
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
 }
 
+// The popup menu of this thread that is up ("#32768" is the class of menus).
+BOOL CALLBACK KeepMenu(HWND window, LPARAM data) {
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, 16);
+    if (lstrcmpW(name, L"#32768") == 0 && IsWindowVisible(window)) {
+        *reinterpret_cast<HWND*>(data) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND TopMenu() {
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), &KeepMenu, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// A form of this thread shown modal: visible, enabled, running ShowModal.
+BOOL CALLBACK KeepModalForm(HWND window, LPARAM data) {
+    TForm* form = FormOfWindow(window);
+    if (form != nullptr && form->Native().modal && IsWindowVisible(window) &&
+        IsWindowEnabled(window)) {
+        *reinterpret_cast<TForm**>(data) = form;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+TForm* TopModalForm() {
+    TForm* found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), &KeepModalForm, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// An item's text as the menu shows it: a doubled ampersand is one.
+std::string MenuItemText(HMENU menu, UINT position) {
+    wchar_t text[256] = {};
+    GetMenuStringW(menu, position, text, 256, MF_BYPOSITION);
+    std::wstring shown;
+    for (const wchar_t* c = text; *c != L'\0'; ++c) {
+        if (*c == L'&' && c[1] == L'&') {
+            ++c;
+        }
+        shown += *c;
+    }
+    return Utf8Text(shown);
+}
+
+// Presses and releases a key of the keyboard in the menu's own loop.
+void PostMenuKey(HWND menu, WPARAM key) {
+    PostMessageW(menu, WM_KEYDOWN, key, 1);
+    PostMessageW(menu, WM_KEYUP, key, 0xC0000001);
+}
+
 }  // namespace
 
 struct ModalDriver::Impl {
     ModalDriver& owner;
     UINT_PTR timer = 0;
     HWND answered = nullptr;  // the last window answered, until it has gone
+    HWND menuAnswered = nullptr;
+    TForm* formSeen = nullptr;
+    bool inScript = false;
 
     static Impl* current;
 
@@ -166,7 +224,69 @@ struct ModalDriver::Impl {
         }
     }
 
+    void AnswerMenu(HWND window) {
+        const auto menu = reinterpret_cast<HMENU>(SendMessageW(window, MN_GETHMENU, 0, 0));
+        SeenMenu seen;
+        const int count = menu != nullptr ? GetMenuItemCount(menu) : 0;
+        for (int i = 0; i < count; ++i) {
+            seen.items.push_back(MenuItemText(menu, static_cast<UINT>(i)));
+            seen.enabled.push_back((GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) &
+                                    (MF_GRAYED | MF_DISABLED)) == 0);
+        }
+        const std::optional<std::string> answer = owner.SawMenu(seen);
+        menuAnswered = window;
+        for (int i = 0; answer && i < count; ++i) {
+            const std::string item = seen.items[static_cast<std::size_t>(i)];
+            if (seen.enabled[static_cast<std::size_t>(i)] &&
+                item.substr(0, item.find('\t')) == *answer) {
+                // Down to the item through the ones that can be chosen, then
+                // Return, as a user does from the keyboard.
+                for (int j = 0; j <= i; ++j) {
+                    if (seen.enabled[static_cast<std::size_t>(j)]) {
+                        PostMenuKey(window, VK_DOWN);
+                    }
+                }
+                PostMenuKey(window, VK_RETURN);
+                return;
+            }
+        }
+        PostMenuKey(window, VK_ESCAPE);
+    }
+
     void Poll() {
+        // F10 or Alt, released where nothing took it, puts the window in
+        // menu mode (the title bar's menu, nothing shown yet): a user would
+        // press Esc; a test that pressed them goes on.
+        GUITHREADINFO thread{};
+        thread.cbSize = sizeof thread;
+        if (GetGUIThreadInfo(GetCurrentThreadId(), &thread) &&
+            (thread.flags & GUI_INMENUMODE) != 0 && TopMenu() == nullptr) {
+            EndMenu();
+            return;
+        }
+        if (HWND menu = TopMenu(); menu != nullptr && menu != menuAnswered) {
+            AnswerMenu(menu);
+            return;
+        }
+        TForm* form = TopModalForm();
+        if (form == nullptr && TopDialog() == nullptr) {
+            // The form seen has gone: the next may be made where it was.
+            formSeen = nullptr;
+        }
+        if (form != nullptr && !inScript && form != formSeen && TopDialog() == nullptr) {
+            formSeen = form;
+            const std::function<void(TForm&)> script = owner.SawForm(*form);
+            inScript = true;
+            if (script) {
+                script(*form);
+            }
+            inScript = false;
+            // A form the script left up is closed as a user closes it.
+            if (form->ModalResult() == mrNone) {
+                PostMessageW(Win32Window(*form), WM_CLOSE, 0, 0);
+            }
+            return;
+        }
         HWND dialog = TopDialog();
         if (dialog == nullptr || dialog == answered) {
             return;
@@ -343,4 +463,87 @@ TPixelBuffer GrabClient(const TForm& form) {
         ShowWindow(window, SW_HIDE);
     }
     return pixels;
+}
+
+void Click(TCheckBox& box) {
+    HWND window = Win32Window(box);
+    if (IsWindowEnabled(window)) {
+        SendMessageW(window, BM_CLICK, 0, 0);
+    }
+    ProcessEvents();
+}
+
+void MoveTrackBar(TTrackBar& bar, int position) {
+    HWND window = Win32Window(bar);
+    // As the control reports the end of a drag of its knob.
+    SendMessageW(window, TBM_SETPOS, TRUE, position);
+    const auto at = static_cast<WORD>(SendMessageW(window, TBM_GETPOS, 0, 0));
+    SendMessageW(GetParent(window), WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, at),
+                 reinterpret_cast<LPARAM>(window));
+    ProcessEvents();
+}
+
+namespace {
+
+LPARAM ClientPoint(int x, int y) {
+    return MAKELPARAM(Scaled(x), Scaled(y));
+}
+
+}  // namespace
+
+void RightClick(TForm& form, int x, int y) {
+    HWND window = Win32Window(form);
+    PostMessageW(window, WM_RBUTTONDOWN, MK_RBUTTON, ClientPoint(x, y));
+    PostMessageW(window, WM_RBUTTONUP, 0, ClientPoint(x, y));
+    ProcessEvents();
+}
+
+void Drag(TForm& form, int x0, int y0, int x1, int y1) {
+    HWND window = Win32Window(form);
+    SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, ClientPoint(x0, y0));
+    constexpr int steps = 4;
+    for (int i = 1; i <= steps; ++i) {
+        SendMessageW(window, WM_MOUSEMOVE, MK_LBUTTON,
+                     ClientPoint(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps));
+    }
+    SendMessageW(window, WM_LBUTTONUP, 0, ClientPoint(x1, y1));
+    ProcessEvents();
+}
+
+namespace {
+
+// Posts the key's press and release to the window with the focus, the
+// modifiers held in the thread's keyboard state meanwhile (a posted key
+// changes no state of its own).
+void PressFocusedKey(const TKeyPress& key) {
+    BYTE saved[256] = {};
+    GetKeyboardState(saved);
+    BYTE held[256];
+    std::copy(std::begin(saved), std::end(saved), std::begin(held));
+    held[VK_SHIFT] = key.shift ? 0x80 : 0;
+    held[VK_CONTROL] = key.ctrl ? 0x80 : 0;
+    held[VK_MENU] = key.alt ? 0x80 : 0;
+    SetKeyboardState(held);
+    HWND focus = GetFocus();
+    // F10 and what Alt holds are system keys.
+    const bool system = key.alt || key.key == VK_F10;
+    const LPARAM altBit = key.alt ? (LPARAM{1} << 29) : 0;
+    PostMessageW(focus, system ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(key.key),
+                 1 | altBit);
+    PostMessageW(focus, system ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(key.key),
+                 static_cast<LPARAM>(0xC0000001u) | altBit);
+    ProcessEvents();
+    SetKeyboardState(saved);
+}
+
+}  // namespace
+
+void PressKey(TWinControl& control, const TKeyPress& key) {
+    control.SetFocus();
+    PressFocusedKey(key);
+}
+
+void PressKey(TForm& form, const TKeyPress& key) {
+    form.FocusForm();
+    PressFocusedKey(key);
 }
