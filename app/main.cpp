@@ -1,17 +1,52 @@
-// Program start: the application object, its title, the main window, the
-// event loop. No command-line options, settings or saved state.
+// Program start: the application object, its title, the main window with the
+// units attached beside it, the event loop. One argument, a section file that
+// the window starts with (as the desktop passes a file opened with the
+// program); no options and no saved state.
+#include "app/EditHistory.h"
+#include "app/PictureExchange.h"
 #include "app/Unit1.h"
+#include "files/SectionFiles.h"
 #include "platform/Application.h"
+#include "platform/FileDrops.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
 int RunVelmoran(int& argc, char** argv) {
+    // Declared before the application, so they outlive the window it deletes
+    // when it goes: the window's commands hold on to them until then.
+    std::unique_ptr<EditHistory> history;
+    std::unique_ptr<PictureExchange> exchange;
+
     TApplication application(argc, argv);
     // Lets the desktop match the window to the installed entry and its icon.
     Application->SetDesktopEntry("org.velmoran.Velmoran");
     Application->Initialize();
     Application->SetTitle("Velmoran");
     Application->CreateForm(Form1);
+    history = std::make_unique<EditHistory>(*Form1);
+    history->AttachToCommands();
+    exchange = std::make_unique<PictureExchange>(*Form1, *history);
+    AcceptFileDrops(*Form1, [&exchange](const TFileDrop& drop) { exchange->Drop(drop); });
+
+    // A section file given to the program is loaded as Load section loads
+    // it, as a step that Undo takes back, once the window is up, so that its
+    // errors appear in the window's error box over it.
+    const std::vector<std::string> arguments = Application->Arguments();
+    if (!arguments.empty()) {
+        Application->RunWhenShown([&history, arguments] {
+            if (arguments.size() > 1) {
+                throw std::runtime_error(
+                    "Velmoran opens one section file at a time; it was given " +
+                    std::to_string(arguments.size()) + " files");
+            }
+            history->Run([&arguments] { LoadSectionFile(*Form1, arguments.front()); });
+        });
+    }
     return Application->Run();
 }
 
@@ -19,8 +54,9 @@ int RunVelmoran(int& argc, char** argv) {
 
 #ifdef _WIN32
 // Windows starts the program through the wide-character start-up (-municode):
-// a command line in any language reaches the program intact. It reads none:
-// the Win32 backend takes no options from it.
+// a command line in any language reaches the program intact. The Win32
+// backend reads the arguments from it (TApplication::Arguments) and takes no
+// options of its own.
 int wmain(int /*argc*/, wchar_t* /*argv*/[]) {
     int argc = 0;
     char* argv[] = {nullptr};

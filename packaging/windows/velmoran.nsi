@@ -12,6 +12,12 @@
 ; is installed as GBP.dll in place of ours. The choice is kept for the next
 ; install. A file that is not there stops the install with a message (exit
 ; status 2 when silent).
+;
+; Section files: Velmoran is offered in Explorer's "Open with" for ".sec"
+; files (a type of its own listed among the extension's OpenWithProgids, and
+; the program's entry under Applications), without taking over the extension:
+; whatever opens ".sec" files by default stays as it was. The uninstaller
+; removes exactly what was added.
 
 Unicode true
 ; A 32-bit installer for the 32-bit program, which runs on 32- and 64-bit
@@ -163,6 +169,41 @@ Section "Velmoran"
   WriteRegStr HKLM "${APP_KEY}" "PhoneLibrary" "$PhoneLibrary"
   WriteRegDWORD HKLM "${APP_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${APP_KEY}" "NoRepair" 1
+SectionEnd
+
+; "Open with" for section files. The extension's key itself (its default
+; program) is never written.
+!define SECTION_PROGID "Velmoran.Section"
+!define APPLICATION_KEY "Software\Classes\Applications\velmoran.exe"
+Section "-Open with"
+  SetShellVarContext all
+!ifdef X64
+  SetRegView 64
+!endif
+  WriteRegStr HKLM "Software\Classes\${SECTION_PROGID}" "" "Velmoran section file"
+  WriteRegStr HKLM "Software\Classes\${SECTION_PROGID}\DefaultIcon" "" "$INSTDIR\velmoran.exe,0"
+  WriteRegStr HKLM "Software\Classes\${SECTION_PROGID}\shell\open\command" "" '"$INSTDIR\velmoran.exe" "%1"'
+  WriteRegNone HKLM "Software\Classes\.sec\OpenWithProgids" "${SECTION_PROGID}"
+  WriteRegStr HKLM "${APPLICATION_KEY}" "FriendlyAppName" "Velmoran"
+  WriteRegStr HKLM "${APPLICATION_KEY}\SupportedTypes" ".sec" ""
+  WriteRegStr HKLM "${APPLICATION_KEY}\shell\open\command" "" '"$INSTDIR\velmoran.exe" "%1"'
+  ; Explorer reads the associations again.
+  System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
+SectionEnd
+
+Section "un.Open with"
+  SetShellVarContext all
+!ifdef X64
+  SetRegView 64
+!endif
+  ; The extension's keys go only when nothing else is left in them: another
+  ; program's values there stay.
+  DeleteRegValue HKLM "Software\Classes\.sec\OpenWithProgids" "${SECTION_PROGID}"
+  DeleteRegKey /ifnosubkeys /ifnovalues HKLM "Software\Classes\.sec\OpenWithProgids"
+  DeleteRegKey /ifnosubkeys /ifnovalues HKLM "Software\Classes\.sec"
+  DeleteRegKey HKLM "Software\Classes\${SECTION_PROGID}"
+  DeleteRegKey HKLM "${APPLICATION_KEY}"
+  System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 SectionEnd
 
 Section "Uninstall"

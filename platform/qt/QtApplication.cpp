@@ -3,6 +3,7 @@
 
 #include <QMessageBox>
 #include <QSettings>
+#include <QTimer>
 
 using namespace qt;
 
@@ -25,7 +26,11 @@ void KeepNoDialogSettings() {
 }  // namespace
 
 TApplication::TApplication(int& argc, char** argv)
-    : impl_(std::make_unique<Impl>(Impl{std::make_unique<QApplication>(argc, argv)})) {
+    : impl_(std::make_unique<Impl>(Impl{std::make_unique<QApplication>(argc, argv), {}})) {
+    // QApplication has taken its own options out of argv.
+    for (int i = 1; i < argc; ++i) {
+        impl_->arguments.emplace_back(argv[i]);
+    }
     Application = this;
     KeepNoDialogSettings();
 }
@@ -48,6 +53,20 @@ void TApplication::SetTitle(const std::string& title) {
 
 void TApplication::SetDesktopEntry(const std::string& name) {
     QGuiApplication::setDesktopFileName(QtText(name));
+}
+
+std::vector<std::string> TApplication::Arguments() const {
+    return impl_->arguments;
+}
+
+void TApplication::RunWhenShown(std::function<void()> command) {
+    // A timer of no delay fires once the event loop has handled what was
+    // waiting; Run shows the main form before it enters the loop.
+    QTimer::singleShot(0, impl_->application.get(), [command = std::move(command)] {
+        if (Application != nullptr && Application->MainForm() != nullptr) {
+            Application->MainForm()->RunCommand(command);
+        }
+    });
 }
 
 int TApplication::Run() {

@@ -185,6 +185,9 @@ LRESULT HandleFormMessage(TForm& form, HWND window, UINT message, WPARAM wParam,
                 return 0;
             }
             break;
+        case WM_DROPFILES:
+            HandleDroppedFiles(form, reinterpret_cast<HANDLE>(wParam));
+            return 0;
         case WM_CLOSE:
             // Nothing is asked or saved: the window goes, and with the main
             // form the program ends.

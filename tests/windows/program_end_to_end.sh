@@ -18,6 +18,11 @@
 #             managed: each status of a Download is the X window's name, which
 #             the window manager shows, while the transfer runs
 #   no-phone  nothing behind COM4: Download shows the "Error" box
+#   section-argument  velmoran.exe started with a section file, as Explorer's
+#             "Open with" starts it (a name with spaces and letters beyond
+#             ASCII): the window starts with the entry loaded, as Save section
+#             shows byte for byte; a file that is not there, and two files,
+#             give the error box over the window, with nothing loaded
 #   no-library     no GBP.dll beside velmoran.exe: it does not start (Wine
 #                  ends it at once with an error status), no window shows
 #   other-library  another GBP.dll with the same five exports beside it: the
@@ -96,13 +101,15 @@ stop_x_names() {
 
 # Runs velmoran.exe (with GBP.dll beside it, or the one given) and plays the
 # script on it.
+# The program's arguments, if any, are in program_args.
+program_args=()
 play_windows() {
   local script="$1" log="$2" library="${3:-$(dirname "$program")/GBP.dll}"
   mkdir -p "$work/program"
   cp "$program" "$work/program/"
   cp "$library" "$work/program/GBP.dll"
   # Replies come 150 ms late: the library waits well beyond that.
-  GBP_TIMEOUT_MS=2000 "$wine_run" "$work/program/velmoran.exe" &
+  GBP_TIMEOUT_MS=2000 "$wine_run" "$work/program/velmoran.exe" "${program_args[@]}" &
   program_pid=$!
   VELMORAN_WINE_TIMEOUT=120 "$wine_run" "$user" "$(windows_path "$script")" \
     "$(windows_path "$log")" || true
@@ -324,6 +331,33 @@ SCRIPT
     diff "$work/expected-calls.txt" "$work/calls.txt" >&2 ||
       fail "the library was not called as expected (expected < > called)"
     echo "ok: velmoran.exe works with a ${case_name%-library} GBP.dll in place of ours"
+    ;;
+  section-argument)
+    given="$work/Hintergründe vom Telefon.sec"
+    cp "$sample" "$given"
+    program_args=("$(windows_path "$given")")
+    printf 'choose %s\nclick Save section\nclose\n' "$(windows_path "$work/saved.sec")" \
+      >"$work/windows.txt"
+    play_windows "$work/windows.txt" "$work/windows.log"
+    if grep -q '^box' "$work/windows.log"; then
+      fail "a message box came up"
+    fi
+    same_bytes "$work/saved.sec" "$sample" "the window did not start with the file given"
+    for bad in missing two; do
+      if [ "$bad" = missing ]; then
+        program_args=("$(windows_path "$work/not there.sec")")
+        want='box	Velmoran	critical	File not found.'
+      else
+        program_args=("$(windows_path "$given")" "$(windows_path "$given")")
+        want='box	Velmoran	critical	Velmoran opens one section file at a time; it was given 2 files.'
+      fi
+      rm -f "$work/saved.sec"
+      play_windows "$work/windows.txt" "$work/$bad.log"
+      grep -qxF "$want" "$work/$bad.log" || fail "$bad: no box \"$want\""
+      cmp -s <(head -c 12 "$work/saved.sec") <(printf '\x24\x88\x8e\xad\x00\xe9\x00\x00\x01\x00\x00\x00') ||
+        fail "$bad: the window did not keep its start-up entry"
+    done
+    echo "ok: velmoran.exe starts with the section file it is given"
     ;;
   *)
     echo "unknown case $case_name" >&2
