@@ -5,7 +5,8 @@
 # Linux build:
 #   program_end_to_end.sh <case> <wine-run> <velmoran.exe> <velmoran_user.exe>
 #                         <another GBP.dll> <velmoran-phone-emulator>
-#                         <sample 16-04.sec> [<Linux velmoran> <Linux test driver>]
+#                         <sample 16-04.sec> [<Linux velmoran> <Linux test driver>
+#                         [<Linux drag source>]]
 # Cases:
 #   transfer  Download shows the phone's three pictures as its entry holds
 #             them; Save section writes that entry byte for byte; a section
@@ -23,6 +24,11 @@
 #             ASCII): the window starts with the entry loaded, as Save section
 #             shows byte for byte; a file that is not there, and two files,
 #             give the error box over the window, with nothing loaded
+#   drop-from-x11  a section file dragged from a Linux program (the tests'
+#             own drag source, over XDND) and dropped on velmoran.exe's
+#             window: Wine delivers it as WM_DROPFILES, and the entry is
+#             loaded, as Save section shows byte for byte (needs the drag
+#             source)
 #   no-library     no GBP.dll beside velmoran.exe: it does not start (Wine
 #                  ends it at once with an error status), no window shows
 #   other-library  another GBP.dll with the same five exports beside it: the
@@ -48,6 +54,7 @@ emulator="$6"
 sample="$7"
 linux_program="${8:-}"
 linux_driver="${9:-}"
+drag_source="${10:-}"
 
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=tests/windows/phone_on_com4.sh
@@ -358,6 +365,31 @@ SCRIPT
         fail "$bad: the window did not keep its start-up entry"
     done
     echo "ok: velmoran.exe starts with the section file it is given"
+    ;;
+  drop-from-x11)
+    [ -n "$drag_source" ] || fail "no drag source given"
+    cp "$sample" "$work/dropped.sec"
+    printf 'await %s\nchoose %s\nclick Save section\nclose\n' \
+      "$(windows_path "$work/dropped.done")" "$(windows_path "$work/saved.sec")" >"$work/windows.txt"
+    # Once the window is up: the file dropped on the middle of velmoran.exe's
+    # X window, over XDND.
+    (
+      id="$(timeout 60 xdotool search --sync --name '^Velmoran 1\.0$' | head -n 1)"
+      eval "$(xdotool getwindowgeometry --shell "$id")"
+      status=0
+      timeout 30 "$drag_source" "$id" $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) "$work/dropped.sec" \
+        >"$work/source.out" 2>&1 || status=$?
+      echo "the drag source ended with status $status" >>"$work/source.out"
+      sleep 1
+      echo done >"$work/dropped.done"
+    ) &
+    play_windows "$work/windows.txt" "$work/windows.log"
+    if grep -q '^box' "$work/windows.log"; then
+      fail "a message box came up"
+    fi
+    cat "$work/source.out"
+    same_bytes "$work/saved.sec" "$sample" "the section file dropped from X11 was not loaded"
+    echo "ok: a section file dropped from a Linux program reaches velmoran.exe"
     ;;
   *)
     echo "unknown case $case_name" >&2

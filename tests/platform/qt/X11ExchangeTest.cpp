@@ -1,7 +1,7 @@
 // The clipboard and drops of the Qt backend on a real X server (Xvfb), with
 // other programs at the other end: xclip reads the picture the program
 // copied and leaves pictures, text and files for it to paste; a drag source
-// of the tests' own, moved by xdotool, drops files on a form over XDND.
+// of the tests' own drops files on a form over XDND.
 #include "platform/Application.h"
 #include "platform/Clipboard.h"
 #include "platform/Controls.h"
@@ -178,34 +178,26 @@ TEST(X11Drop, FilesDraggedFromAnotherProgramArrive) {
          {std::vector<std::string>{first}, std::vector<std::string>{first, second}}) {
         SCOPED_TRACE(files.size());
         drops.clear();
-        QProcess source;
-        QStringList arguments;
+        QStringList arguments{QString::number(qt::QtWidget(*form).winId()),
+                              QString::number(target.x()), QString::number(target.y())};
         for (const std::string& file : files) {
             arguments << QString::fromStdString(file);
         }
+        QProcess source;
+        source.setProcessChannelMode(QProcess::ForwardedChannels);
         source.start(QStringLiteral(VELMORAN_DRAG_SOURCE), arguments);
-        ASSERT_TRUE(source.waitForReadyRead(10000)) << "the drag source did not start";
-        const QString moves =
-            QStringLiteral(
-                "xdotool mousemove 60 60 sleep 0.2 mousedown 1 sleep 0.3 mousemove 80 80 "
-                "sleep 0.2 mousemove %1 %2 sleep 0.3 mousemove %3 %4 sleep 0.3 mouseup 1")
-                .arg(target.x() - 2)
-                .arg(target.y() - 2)
-                .arg(target.x())
-                .arg(target.y());
-        QProcess pointer;
-        pointer.start(QStringLiteral("sh"), {QStringLiteral("-c"), moves});
         QElapsedTimer timer;
         timer.start();
-        while (drops.empty() && timer.elapsed() < 15000) {
+        while ((drops.empty() || source.state() != QProcess::NotRunning) &&
+               timer.elapsed() < 15000) {
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         }
-        pointer.waitForFinished();
-        source.waitForFinished(5000);
+        ASSERT_EQ(source.state(), QProcess::NotRunning) << "the drag source did not end";
+        EXPECT_EQ(source.exitCode(), 0) << "the drop was not taken";
         ASSERT_EQ(drops.size(), 1u) << "no drop arrived";
         EXPECT_EQ(drops[0].fileNames, files);
-        EXPECT_NEAR(drops[0].x, 50, 2);
-        EXPECT_NEAR(drops[0].y, 150, 2);
+        EXPECT_EQ(drops[0].x, 50);
+        EXPECT_EQ(drops[0].y, 150);
     }
 }
 
