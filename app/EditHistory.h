@@ -71,6 +71,8 @@ public:
     // each distinct picture's pixels once.
     std::size_t HeldBytes() const;
     std::size_t ByteBound() const { return bound_; }
+    // A bound of another size, from the next step on.
+    void SetByteBound(std::size_t bytes) { bound_ = bytes; }
 
     // Called after every change of what CanUndo or CanRedo say, for those
     // who show it (menu items).

@@ -55,15 +55,17 @@ TPixelBuffer OverWhite(TPixelBuffer image) {
 }  // namespace
 
 PictureExchange::PictureExchange(TForm1& window, EditHistory& history)
-    : window_(window), history_(history) {
-    opener_ = [this](int Slot, const IncomingPicture& picture) {
-        TPicture& target = window_.SlotImage(Slot)->Picture();
+    : window_(window), history_(history), opener_(LoadBmpOpener(window)) {}
+
+PictureExchange::Opener PictureExchange::LoadBmpOpener(TForm1& window) {
+    return [&window](int Slot, const IncomingPicture& picture) {
+        TPicture& target = window.SlotImage(Slot)->Picture();
         if (!picture.fileName.empty()) {
-            LoadPictureFile(window_, Slot, target, picture.fileName);
+            LoadPictureFile(window, Slot, target, picture.fileName);
             return;
         }
         target.Assign(OverWhite(picture.image));
-        window_.SetSaveEnabled(Slot, true);
+        window.SetSaveEnabled(Slot, true);
         StoreSlot(Slot, false);
     };
 }

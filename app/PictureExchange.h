@@ -27,9 +27,10 @@ public:
     // nothing. It runs as a step of the history.
     using Opener = std::function<void(int Slot, const IncomingPicture& picture)>;
 
-    // The opener stores the picture as Load BMP stores a bitmap, until
-    // SetOpener gives another (the Picture dialog).
+    // The opener stores the picture as Load BMP stores a bitmap
+    // (LoadBmpOpener), until SetOpener gives another (the Picture dialog).
     PictureExchange(TForm1& window, EditHistory& history);
+    static Opener LoadBmpOpener(TForm1& window);
     PictureExchange(const PictureExchange&) = delete;
     PictureExchange& operator=(const PictureExchange&) = delete;
 

@@ -2,14 +2,12 @@
 // units attached beside it, the event loop. One argument, a section file that
 // the window starts with (as the desktop passes a file opened with the
 // program); no options and no saved state.
+#include "app/AttachUnits.h"
 #include "app/EditHistory.h"
-#include "app/PictureExchange.h"
 #include "app/Unit1.h"
 #include "files/SectionFiles.h"
 #include "platform/Application.h"
-#include "platform/FileDrops.h"
 
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,21 +15,13 @@
 namespace {
 
 int RunVelmoran(int& argc, char** argv) {
-    // Declared before the application, so they outlive the window it deletes
-    // when it goes: the window's commands hold on to them until then.
-    std::unique_ptr<EditHistory> history;
-    std::unique_ptr<PictureExchange> exchange;
-
     TApplication application(argc, argv);
     // Lets the desktop match the window to the installed entry and its icon.
     Application->SetDesktopEntry("org.velmoran.Velmoran");
     Application->Initialize();
     Application->SetTitle("Velmoran");
     Application->CreateForm(Form1);
-    history = std::make_unique<EditHistory>(*Form1);
-    history->AttachToCommands();
-    exchange = std::make_unique<PictureExchange>(*Form1, *history);
-    AcceptFileDrops(*Form1, [&exchange](const TFileDrop& drop) { exchange->Drop(drop); });
+    EditHistory& history = *AttachUnits(*Form1).history;
 
     // A section file given to the program is loaded as Load section loads
     // it, as a step that Undo takes back, once the window is up, so that its
@@ -44,7 +34,7 @@ int RunVelmoran(int& argc, char** argv) {
                     "Velmoran opens one section file at a time; it was given " +
                     std::to_string(arguments.size()) + " files");
             }
-            history->Run([&arguments] { LoadSectionFile(*Form1, arguments.front()); });
+            history.Run([&arguments] { LoadSectionFile(*Form1, arguments.front()); });
         });
     }
     return Application->Run();

@@ -167,6 +167,36 @@ void SessionSeeds() {
     Write("session", "faults", t);
 }
 
+// The picture target: width, height (little-endian), shape, the settings
+// (fit, greys, brightness, contrast, flags, turns, pan x and y), the
+// orientation, how the pixels are made, their seed, the container, then EXIF
+// bytes: a TIFF structure with orientation 6.
+void ImagingSeeds() {
+    const std::vector<std::uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0,
+                                            1,   0,   0,  0, 6, 0, 0, 0, 0, 0, 0,    0,    0, 0};
+    struct Seed {
+        const char* name;
+        std::vector<std::uint8_t> head;
+    } seeds[] = {
+        // 640 x 480 photo-like noise, the defaults, orientation 6, in a JPEG.
+        {"fill-jpeg",
+         {0x80, 0x02, 0xE0, 0x01, 0, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 6, 1, 1, 2, 3, 4, 1}},
+        // A phone picture, as it is, cut, in a PNG.
+        {"phone-png", {96, 0, 77, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 9, 9, 9, 9, 2}},
+        // Long and thin, fit, Atkinson, tone, turned and flipped, in a WebP.
+        {"thin-webp",
+         {1, 0, 1, 0, 1, 0x10, 0x0F, 1, 2, 30, 0xE0, 7, 1, 0, 0, 0, 8, 3, 5, 6, 7, 8, 3}},
+        // Small, transparent, stretched and ordered, panned beyond its range.
+        {"alpha-tiff",
+         {9, 0, 4, 0, 0, 3, 3, 0, 0, 0, 0x7F, 0, 0x00, 0x80, 0xFF, 0x7F, 3, 0, 1, 1, 1, 1, 0}},
+    };
+    for (const Seed& s : seeds) {
+        std::vector<std::uint8_t> bytes = s.head;
+        Append(bytes, tiff);
+        Write("imaging", s.name, bytes);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,5 +210,6 @@ int main(int argc, char** argv) {
     FrameSeeds();
     PhoneSeeds();
     SessionSeeds();
+    ImagingSeeds();
     return 0;
 }

@@ -48,14 +48,25 @@ struct Settings {
     int quarterTurns = 0;  // clockwise, 0 .. 3
     bool flipHorizontal = false;
     bool flipVertical = false;
-    // Where the picture is cut (As it is, Fill), how far it is moved from its
-    // start (As it is: the top-left corner; Fill: centred), in slot pixels;
-    // clamped so the slot stays covered.
+    // Where the picture is cut (As it is, Fill), how far the cut is moved
+    // from its start (As it is: the top-left corner; Fill: centred), in slot
+    // pixels: a positive panX shows more of the picture's right side (the
+    // picture moves left in the slot), a positive panY more of its bottom.
+    // Render clamps it to PanLimits, so the slot stays covered.
     int panX = 0;
     int panY = 0;
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };
+
+// The picture's turns and flips are applied in this order: quarterTurns
+// clockwise, then the horizontal flip, then the vertical one. These give the
+// settings for turning or flipping the picture as the user sees it now
+// (a turn after a flip is not the same as a flip after a turn).
+Settings TurnedRight(Settings settings);
+Settings TurnedLeft(Settings settings);
+Settings FlippedHorizontally(Settings settings);
+Settings FlippedVertically(Settings settings);
 
 // The slot's pixels, each a grey level 0 (black) .. 3 (white), row after row.
 using Levels = std::array<std::uint8_t, static_cast<std::size_t>(TargetWidth) * TargetHeight>;
@@ -66,7 +77,8 @@ using Levels = std::array<std::uint8_t, static_cast<std::size_t>(TargetWidth) * 
 int ExifOrientation(const std::uint8_t* data, std::size_t size);
 
 // The picture turned upright for an EXIF orientation 1 .. 8 (any other value
-// is taken as 1).
+// is taken as 1). Throws std::invalid_argument for an image whose pixel count
+// is not width x height.
 Image Orient(const Image& image, int orientation);
 
 // True for a picture that is already a phone picture: 96 x 77, every pixel
@@ -84,6 +96,8 @@ Settings DefaultSettings(const Image& image);
 // slider's change is shown within a frame even for a photo of 24 megapixels.
 class Preview {
 public:
+    // Throws std::invalid_argument, with the text "The picture is empty.", for
+    // a picture without pixels or whose pixel count is not width x height.
     explicit Preview(Image source);
 
     const Image& Source() const { return source_; }
@@ -110,5 +124,8 @@ private:
 // The four display greys as pixel words 0xFFRRGGBB, level 0 .. 3 (the slot
 // codec's palette: black, 0x808080, 0xC0C0C0, white).
 extern const std::array<std::uint32_t, 4> DisplayGreys;
+
+// The levels as a 96 x 77 picture in the display greys, for showing them.
+Image LevelsImage(const Levels& levels);
 
 }  // namespace imaging

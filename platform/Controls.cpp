@@ -107,6 +107,70 @@ void TButton::Clicked() {
     }
 }
 
+void TRadioGroup::Clicked() {
+    if (onClick_) {
+        Owner().RunCommand(onClick_);
+    }
+}
+
+void TCheckBox::Clicked() {
+    if (onClick_) {
+        Owner().RunCommand(onClick_);
+    }
+}
+
+void TTrackBar::Changed() {
+    if (onChange_) {
+        Owner().RunCommand(onChange_);
+    }
+}
+
+namespace {
+
+// Runs a handler of the form's input inside the application's error handler.
+// Unlike a command it paints nothing again: a handler asks for what it
+// changed to be painted.
+void GuardInput(const std::function<void()>& handler) {
+    if (Application != nullptr) {
+        Application->Guard(handler);
+    } else {
+        handler();
+    }
+}
+
+}  // namespace
+
+bool TForm::PreviewKey(const TKeyPress& key) {
+    // A copy: a handler may add handlers.
+    const std::vector<KeyHandler> handlers = keyHandlers_;
+    for (const KeyHandler& handler : handlers) {
+        bool taken = true;
+        GuardInput([&] { taken = handler(key); });
+        if (taken) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void TForm::MouseInput(const TMouseEvent& event) {
+    const std::vector<MouseHandler> handlers = mouseHandlers_;
+    for (const MouseHandler& handler : handlers) {
+        GuardInput([&] { handler(event); });
+    }
+}
+
+void TForm::ContextPopup(int x, int y) {
+    const std::vector<ContextPopupHandler> handlers = contextPopupHandlers_;
+    for (const ContextPopupHandler& handler : handlers) {
+        bool taken = true;
+        GuardInput([&] { taken = handler(x, y); });
+        if (taken) {
+            return;
+        }
+    }
+}
+
 void TRadioGroup::SetItemIndex(int index) {
     if (index >= 0 && index < Count()) {
         CheckItem(index);

@@ -26,6 +26,38 @@
 
 class TForm;
 
+// A key as the window system reports it: its virtual-key code (the Windows
+// API's values: letters and digits their capital ASCII codes, the others
+// below) and the modifiers held with it.
+struct TKeyPress {
+    int key = 0;
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+
+    friend bool operator==(const TKeyPress&, const TKeyPress&) = default;
+};
+inline constexpr int vkReturn = 0x0D;
+inline constexpr int vkEscape = 0x1B;
+inline constexpr int vkLeft = 0x25;
+inline constexpr int vkUp = 0x26;
+inline constexpr int vkRight = 0x27;
+inline constexpr int vkDown = 0x28;
+inline constexpr int vkApps = 0x5D;  // the Menu key
+inline constexpr int vkF10 = 0x79;
+
+// A press, move or release of the mouse over the form's client area (not over
+// a windowed control), in client coordinates at scale 1. Between a press and
+// its release the form sees every move, also outside its window.
+struct TMouseEvent {
+    enum class Action { Down, Move, Up };
+    enum class Button { None, Left, Right, Middle };
+    Action action = Action::Move;
+    Button button = Button::None;  // the one pressed or released; None for a move
+    int x = 0;
+    int y = 0;
+};
+
 // A font as the program asks for it. The backend picks the face: Name where
 // the system has it (on Linux Wine's free "MS Sans Serif" is added when
 // found), else a sans serif face, and on a scaled screen a scalable face.
@@ -231,7 +263,13 @@ public:
     struct Impl;
     Impl& Native() const { return *impl_; }
 
+    // Runs, as a command of the form, when the user checks an item.
+    void SetOnClick(std::function<void()> handler) { onClick_ = std::move(handler); }
+    // What the backend calls when the user checks an item: runs the command.
+    void Clicked();
+
 private:
+    std::function<void()> onClick_;
     // Checks the item, a valid index. Backend.
     void CheckItem(int index);
     // Shows Color(). Backend.
@@ -240,6 +278,54 @@ private:
     TColorValue color_ = 0xC0C0C0;
     std::unique_ptr<Impl> impl_;
 };
+
+// A check box with its caption on the right, in the form's font; a click
+// toggles it and then runs its command through TForm::RunCommand.
+class TCheckBox final : public TWinControl {
+public:
+    // Backend.
+    TCheckBox(TForm& owner, const std::string& caption, int left, int top, int width, int height);
+
+    // Backend.
+    bool Checked() const;
+    // Runs no command. Backend.
+    void SetChecked(bool checked);
+    void SetOnClick(std::function<void()> handler) { onClick_ = std::move(handler); }
+    const std::string& Caption() const { return caption_; }
+    // What the backend calls when the user toggles it: runs the command.
+    void Clicked();
+
+private:
+    std::string caption_;
+    std::function<void()> onClick_;
+};
+
+// A horizontal slider over whole numbers from Min to Max; the arrow keys move
+// it by one, Page Up and Page Down by a tenth of the range.
+class TTrackBar final : public TWinControl {
+public:
+    // Backend.
+    TTrackBar(TForm& owner, int min, int max, int left, int top, int width, int height);
+
+    int Min() const { return min_; }
+    int Max() const { return max_; }
+    // Backend.
+    int Position() const;
+    // Clamped to Min .. Max; runs no command. Backend.
+    void SetPosition(int position);
+    // Runs, as a command of the form, each time the user moves the slider.
+    void SetOnChange(std::function<void()> handler) { onChange_ = std::move(handler); }
+    // What the backend calls when the user moved it: runs the command.
+    void Changed();
+
+private:
+    int min_;
+    int max_;
+    std::function<void()> onChange_;
+};
+
+// What a modal form ends with.
+enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
 
 // A top-level window with a fixed client area, a single-line border, a title
 // bar with system menu, minimise and close (no maximise), no scroll bars: what
@@ -321,6 +407,48 @@ public:
     // control in creation order. The backend calls it from its paint event.
     void PaintClient(TFormPainter& painter) const;
 
+    // Shows the form as a dialog (title bar with close only) centred over
+    // the main form, modal over all of the program's other windows, and
+    // handles events until ModalResult() is set (a command sets it) or the
+    // user closes it (mrCancel); then hides it and returns the result. The
+    // window that was active before is active again. Backend.
+    int ShowModal();
+    // Ends a running ShowModal with this result. Backend.
+    void SetModalResult(int result);
+    int ModalResult() const { return modalResult_; }
+
+    // Key preview: a key pressed while the form or one of its controls has
+    // the keyboard focus goes first to these handlers, in the order added,
+    // inside the application's error handler; the first that returns true
+    // takes it, and the control never sees it. A handler that fails takes
+    // the key.
+    using KeyHandler = std::function<bool(const TKeyPress&)>;
+    void AddKeyHandler(KeyHandler handler) { keyHandlers_.push_back(std::move(handler)); }
+    // What the backend calls for every key press; true when a handler took it.
+    bool PreviewKey(const TKeyPress& key);
+
+    // The mouse over the client area (TMouseEvent), to these handlers in the
+    // order added, inside the application's error handler.
+    using MouseHandler = std::function<void(const TMouseEvent&)>;
+    void AddMouseHandler(MouseHandler handler) { mouseHandlers_.push_back(std::move(handler)); }
+    // What the backend calls for every press, move and release.
+    void MouseInput(const TMouseEvent& event);
+
+    // The user asked for a context menu with the mouse (the system's way: a
+    // right click) at a point of the client area: to these handlers in the
+    // order added, inside the application's error handler; the first that
+    // returns true takes it. The keyboard's ways reach the key handlers.
+    using ContextPopupHandler = std::function<bool(int x, int y)>;
+    void AddContextPopupHandler(ContextPopupHandler handler) {
+        contextPopupHandlers_.push_back(std::move(handler));
+    }
+    // What the backend calls for a context menu asked for with the mouse.
+    void ContextPopup(int x, int y);
+
+    // Gives the keyboard focus to the form itself: no control has it then.
+    // Backend.
+    void FocusForm();
+
     // The form's native window. Backend.
     struct Impl;
     Impl& Native() const { return *impl_; }
@@ -337,4 +465,21 @@ private:
     std::string caption_;
     std::vector<std::unique_ptr<TGraphicControl>> graphics_;
     std::vector<TWinControl*> winControls_;
+    int modalResult_ = mrNone;
+    std::vector<KeyHandler> keyHandlers_;
+    std::vector<MouseHandler> mouseHandlers_;
+    std::vector<ContextPopupHandler> contextPopupHandlers_;
 };
+
+// One item of a popup menu: its text (shown as it stands), whether it can be
+// chosen, and the keys named beside it ("Ctrl+C"; empty for none).
+struct TMenuItem {
+    std::string caption;
+    bool enabled = true;
+    std::string shortCut;
+};
+
+// Shows a popup menu with its top-left corner at a point of the form's client
+// area (scale 1) and waits, modal, until the user chooses an item or
+// dismisses the menu. The index of the chosen item, or -1. Backend.
+int PopupMenu(TForm& form, const std::vector<TMenuItem>& items, int x, int y);

@@ -2,13 +2,17 @@
 // measuring.
 #include "platform/qt/QtNative.h"
 
+#include <QCheckBox>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QSignalBlocker>
+#include <QSlider>
 
+#include <algorithm>
 #include <map>
 
 using namespace qt;
@@ -153,6 +157,7 @@ TRadioGroup::TRadioGroup(TForm& owner, const std::vector<std::string>& items, in
     if (!impl_->buttons.empty()) {
         widget->setFocusProxy(impl_->buttons.front());
     }
+    QObject::connect(impl_->group, &QButtonGroup::idClicked, widget, [this](int) { Clicked(); });
     FollowInTabOrder(*this);
 }
 
@@ -197,4 +202,54 @@ bool TRadioGroup::Focused() const {
         }
     }
     return TWinControl::Focused();
+}
+
+// --- check box ---------------------------------------------------------------
+
+TCheckBox::TCheckBox(TForm& owner, const std::string& caption, int left, int top, int width,
+                     int height)
+    : TWinControl(owner), caption_(caption) {
+    auto* box = new QCheckBox(QtText(caption), &QtWidget(owner));
+    SetNativeWindow(new Window{box});
+    box->setFont(QtFont(DefaultControlFont()));
+    box->setGeometry(left, top, width, height);
+    box->setFocusPolicy(Qt::StrongFocus);
+    QObject::connect(box, &QCheckBox::clicked, box, [this] { Clicked(); });
+    FollowInTabOrder(*this);
+}
+
+bool TCheckBox::Checked() const {
+    return static_cast<const QCheckBox&>(QtWidget(*this)).isChecked();
+}
+
+void TCheckBox::SetChecked(bool checked) {
+    static_cast<QCheckBox&>(QtWidget(*this)).setChecked(checked);
+}
+
+// --- track bar -----------------------------------------------------------------
+
+TTrackBar::TTrackBar(TForm& owner, int min, int max, int left, int top, int width, int height)
+    : TWinControl(owner), min_(min), max_(max) {
+    auto* slider = new QSlider(Qt::Horizontal, &QtWidget(owner));
+    SetNativeWindow(new Window{slider});
+    slider->setRange(min, max);
+    slider->setSingleStep(1);
+    slider->setPageStep(std::max(1, (max - min) / 10));
+    slider->setGeometry(left, top, width, height);
+    slider->setFocusPolicy(Qt::StrongFocus);
+    slider->setTickPosition(QSlider::TicksBelow);
+    slider->setTickInterval(std::max(1, (max - min) / 10));
+    // Only the user's moves run the command: SetPosition blocks the signal.
+    QObject::connect(slider, &QSlider::valueChanged, slider, [this](int) { Changed(); });
+    FollowInTabOrder(*this);
+}
+
+int TTrackBar::Position() const {
+    return static_cast<const QSlider&>(QtWidget(*this)).value();
+}
+
+void TTrackBar::SetPosition(int position) {
+    auto& slider = static_cast<QSlider&>(QtWidget(*this));
+    const QSignalBlocker quiet(&slider);
+    slider.setValue(std::clamp(position, min_, max_));
 }

@@ -2,9 +2,15 @@
 // TForm::PaintClient draws through a QPainter.
 #include "platform/qt/QtNative.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -85,11 +91,122 @@ void qt::QtFormWidget::paintEvent(QPaintEvent* event) {
     form_.PaintClient(facePainter);
 }
 
+namespace {
+
+TMouseEvent::Button FaceButton(Qt::MouseButton button) {
+    switch (button) {
+        case Qt::LeftButton:
+            return TMouseEvent::Button::Left;
+        case Qt::RightButton:
+            return TMouseEvent::Button::Right;
+        case Qt::MiddleButton:
+            return TMouseEvent::Button::Middle;
+        default:
+            return TMouseEvent::Button::None;
+    }
+}
+
+TMouseEvent FaceMouse(TMouseEvent::Action action, const QMouseEvent& event) {
+    const QPoint at = event.position().toPoint();
+    return TMouseEvent{action,
+                       action == TMouseEvent::Action::Move ? TMouseEvent::Button::None
+                                                           : FaceButton(event.button()),
+                       at.x(), at.y()};
+}
+
+// The virtual-key code of a Qt key, 0 for one the face does not name.
+int FaceKey(int key) {
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) {
+        return key;  // the same codes
+    }
+    switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return vkReturn;
+        case Qt::Key_Escape:
+            return vkEscape;
+        case Qt::Key_Left:
+            return vkLeft;
+        case Qt::Key_Up:
+            return vkUp;
+        case Qt::Key_Right:
+            return vkRight;
+        case Qt::Key_Down:
+            return vkDown;
+        case Qt::Key_Menu:
+            return vkApps;
+        case Qt::Key_F10:
+            return vkF10;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+void qt::QtFormWidget::mousePressEvent(QMouseEvent* event) {
+    form_.MouseInput(FaceMouse(TMouseEvent::Action::Down, *event));
+}
+
+void qt::QtFormWidget::mouseMoveEvent(QMouseEvent* event) {
+    form_.MouseInput(FaceMouse(TMouseEvent::Action::Move, *event));
+}
+
+void qt::QtFormWidget::mouseReleaseEvent(QMouseEvent* event) {
+    form_.MouseInput(FaceMouse(TMouseEvent::Action::Up, *event));
+}
+
+void qt::QtFormWidget::contextMenuEvent(QContextMenuEvent* event) {
+    // The keyboard's ways to a context menu reach the form's key preview.
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        form_.ContextPopup(event->pos().x(), event->pos().y());
+    }
+}
+
+void qt::QtFormWidget::closeEvent(QCloseEvent* event) {
+    if (form_.Native().modalLoop != nullptr && form_.ModalResult() == mrNone) {
+        form_.SetModalResult(mrCancel);
+    }
+    QWidget::closeEvent(event);
+}
+
+qt::QtKeyPreview::QtKeyPreview(TForm& form) : form_(form) {
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool qt::QtKeyPreview::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) {
+        return false;
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != &QtWidget(form_)) {
+        return false;
+    }
+    // The same press offered to a parent of the widget that had it.
+    if (event == last_ && lastReceiver_ && widget != lastReceiver_ &&
+        widget->isAncestorOf(lastReceiver_)) {
+        return false;
+    }
+    last_ = event;
+    lastReceiver_ = widget;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const int code = FaceKey(key->key());
+    if (code == 0) {
+        return false;
+    }
+    const Qt::KeyboardModifiers held = key->modifiers();
+    return form_.PreviewKey(TKeyPress{code, (held & Qt::ShiftModifier) != 0,
+                                      (held & Qt::ControlModifier) != 0,
+                                      (held & Qt::AltModifier) != 0});
+}
+
 TForm::TForm() : impl_(std::make_unique<Impl>()) {
     impl_->widget = std::make_unique<QtFormWidget>(*this);
+    impl_->keyPreview = std::make_unique<QtKeyPreview>(*this);
 }
 
 TForm::~TForm() {
+    impl_->keyPreview.reset();
     DestroyControls();
 }
 
@@ -178,4 +295,88 @@ void TForm::Invalidate(const TRect& rect) {
 
 void TForm::Invalidate() {
     impl_->widget->update();
+}
+
+int TForm::ShowModal() {
+    QtFormWidget& widget = *impl_->widget;
+    QWidget* owner = nullptr;
+    if (Application != nullptr && Application->MainForm() != nullptr &&
+        Application->MainForm() != this) {
+        owner = &QtWidget(*Application->MainForm());
+    }
+    QPointer<QWidget> previous = QApplication::activeWindow();
+    // A dialog of the main form: a title bar with close only, kept above it.
+    widget.setParent(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                                Qt::MSWindowsFixedSizeDialogHint);
+    widget.setWindowModality(Qt::ApplicationModal);
+    const QRect over = owner != nullptr && owner->isVisible()
+                           ? owner->frameGeometry()
+                           : (QGuiApplication::primaryScreen() != nullptr
+                                  ? QGuiApplication::primaryScreen()->availableGeometry()
+                                  : QRect());
+    if (over.isValid()) {
+        widget.move(over.center() - QPoint(widget.width() / 2, widget.height() / 2));
+    }
+    modalResult_ = mrNone;
+    widget.show();
+    widget.activateWindow();
+    if (QWidget* first = widget.nextInFocusChain(); first != nullptr && first != &widget) {
+        first->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    QEventLoop loop;
+    impl_->modalLoop = &loop;
+    if (modalResult_ == mrNone) {
+        loop.exec(QEventLoop::DialogExec);
+    }
+    impl_->modalLoop = nullptr;
+    widget.hide();
+    // Not a child of the main form any longer: the form alone owns its window.
+    widget.setParent(nullptr, widget.windowFlags());
+    // The window that was active before is active again; when none was (a
+    // popup menu had just closed), the owner is.
+    if (previous) {
+        previous->activateWindow();
+    } else if (owner != nullptr) {
+        owner->activateWindow();
+    }
+    return modalResult_;
+}
+
+void TForm::SetModalResult(int result) {
+    modalResult_ = result;
+    if (impl_->modalLoop != nullptr && result != mrNone) {
+        impl_->modalLoop->quit();
+    }
+}
+
+void TForm::FocusForm() {
+    QWidget& widget = *impl_->widget;
+    widget.setFocusPolicy(Qt::ClickFocus);
+    widget.setFocus(Qt::MouseFocusReason);
+}
+
+int PopupMenu(TForm& form, const std::vector<TMenuItem>& items, int x, int y) {
+    QWidget& widget = QtWidget(form);
+    QMenu menu(&widget);
+    menu.setObjectName(QStringLiteral("popupMenu"));
+    std::vector<QAction*> actions;
+    for (const TMenuItem& item : items) {
+        // An ampersand is shown as it stands, not taken as a mnemonic; the
+        // keys go in the menu's column for them.
+        QString text = QtText(item.caption).replace(QLatin1Char('&'), QStringLiteral("&&"));
+        if (!item.shortCut.empty()) {
+            text += QLatin1Char('\t') + QtText(item.shortCut);
+        }
+        QAction* action = menu.addAction(text);
+        action->setEnabled(item.enabled);
+        actions.push_back(action);
+    }
+    const QAction* chosen = menu.exec(widget.mapToGlobal(QPoint(x, y)));
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+        if (actions[i] == chosen) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
 }

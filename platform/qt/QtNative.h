@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QColor>
+#include <QEventLoop>
 #include <QFont>
 #include <QImage>
 #include <QPointer>
@@ -72,22 +73,50 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// The window of a form: it paints the client area through TForm::PaintClient.
+// The window of a form: it paints the client area through TForm::PaintClient
+// and hands the mouse over it, and its context menu requests, to the form.
 class QtFormWidget final : public QWidget {
 public:
     explicit QtFormWidget(TForm& form);
+    TForm& Form() const { return form_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     TForm& form_;
+};
+
+// Hands every key press meant for a form's window or one of its widgets to
+// the form's key preview first (TForm::PreviewKey); an application-wide
+// event filter, one per form.
+class QtKeyPreview final : public QObject {
+public:
+    explicit QtKeyPreview(TForm& form);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TForm& form_;
+    // The event last looked at and where: Qt offers an unused key to the
+    // widget's parents too, and the form sees each press once.
+    const QEvent* last_ = nullptr;
+    QPointer<QWidget> lastReceiver_;
 };
 
 }  // namespace qt
 
 struct TForm::Impl {
     std::unique_ptr<qt::QtFormWidget> widget;
+    std::unique_ptr<qt::QtKeyPreview> keyPreview;
+    // The loop of a running ShowModal.
+    QEventLoop* modalLoop = nullptr;
 };
 
 // A windowed control's widget, a child of the form's; deleted with the

@@ -80,12 +80,7 @@ public:
 
     void SetUp() override {
         ScriptedWindowTest::SetUp();
-        history = std::make_unique<EditHistory>(*Form1);
-        history->AttachToCommands();
-    }
-    void TearDown() override {
-        ScriptedWindowTest::TearDown();
-        history.reset();
+        history = units.history;
     }
 
     // A section file with valid slots of seeded bytes.
@@ -97,7 +92,7 @@ public:
                           ColourBitmap(width, height, seed));
     }
 
-    std::unique_ptr<EditHistory> history;
+    EditHistory* history = nullptr;
 };
 
 // Every kind of step, from a window that already holds a section with every
@@ -310,11 +305,8 @@ TEST_F(History, AFailedChangeLeavesAStepOnlyWhenItChangedSomething) {
 // again; the newest step can always be taken back, even one whose picture
 // alone is over the bound.
 TEST_F(History, TheHistoryKeepsToItsBound) {
-    TearDown();
-    ScriptedWindowTest::SetUp();
     constexpr std::size_t bound = 1u << 20;  // room for a few dozen steps
-    history = std::make_unique<EditHistory>(*Form1, bound);
-    history->AttachToCommands();
+    history->SetByteBound(bound);
 
     ModalDriver driver;
     std::vector<WindowState> states{Now()};

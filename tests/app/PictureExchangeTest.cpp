@@ -64,10 +64,11 @@ public:
 
     void SetUp() override {
         ScriptedWindowTest::SetUp();
-        history = std::make_unique<EditHistory>(*Form1);
-        history->AttachToCommands();
-        exchange = std::make_unique<PictureExchange>(*Form1, *history);
-        AcceptFileDrops(*Form1, [this](const TFileDrop& drop) { exchange->Drop(drop); });
+        history = units.history;
+        exchange = units.exchange;
+        // What is pasted and dropped is stored as Load BMP stores it: the
+        // Picture dialog in between has tests of its own (below).
+        exchange->SetOpener(PictureExchange::LoadBmpOpener(*Form1));
         Form1->ShowFirstTime();
         ProcessEvents();
         // A section whose slots 1 and 2 hold pictures, slot 3 blank.
@@ -78,17 +79,12 @@ public:
         driver.Choose(sectionFile);
         Click(*Form1->Button14);
     }
-    void TearDown() override {
-        ScriptedWindowTest::TearDown();
-        exchange.reset();
-        history.reset();
-    }
 
     // Runs a command as the menu or a key would: as a command of the form.
     void Command(const std::function<void()>& command) { Form1->RunCommand(command); }
 
-    std::unique_ptr<EditHistory> history;
-    std::unique_ptr<PictureExchange> exchange;
+    EditHistory* history = nullptr;
+    PictureExchange* exchange = nullptr;
     std::string sectionFile;
 };
 

@@ -28,7 +28,7 @@ deb="${debs[0]}"
 [ "$(dpkg-deb -f "$deb" Package)" = velmoran ] || fail "package name is $(dpkg-deb -f "$deb" Package)"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is $(dpkg-deb -f "$deb" Version)"
 depends="$(dpkg-deb -f "$deb" Depends)"
-for needed in libqt6widgets6 libqt6gui6 libc6 qt6-qpa-plugins; do
+for needed in libqt6widgets6 libqt6gui6 libc6 qt6-qpa-plugins qt6-image-formats-plugins; do
     [[ "$depends" == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
 # No maintainer scripts: nothing is installed where ldconfig looks.

@@ -62,7 +62,7 @@ done <<<"$rows"
 
 # Only the window framework's Qt backend includes Qt: the layers, and the
 # framework's face and shared parts, build without it.
-if grep -rn --include='*.cpp' --include='*.h' -E '#include <Q' section platform phone files app |
+if grep -rn --include='*.cpp' --include='*.h' -E '#include <Q' section imaging platform phone files app |
     grep -v '^platform/qt/'; then
   echo "only platform/qt/ may include Qt" >&2
   bad=1
@@ -72,7 +72,7 @@ fi
 # library only platform/win32/ may include its headers (the library's own
 # Windows serial line lives in gbp/src/*Win32*).
 windows_headers='#include <(windows|commdlg|cderr|dlgs|commctrl|shellapi|winuser|wingdi)\.h>'
-for layer in section platform phone files app emulator; do
+for layer in section imaging platform phone files app emulator; do
   while IFS= read -r line; do
     case "$line" in
       platform/win32/*) ;;

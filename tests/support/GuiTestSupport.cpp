@@ -1,5 +1,6 @@
 #include "tests/support/GuiTestSupport.h"
 
+#include "app/AttachUnits.h"
 #include "platform/Application.h"
 #include "section/SectionBuffer.h"
 
@@ -8,6 +9,7 @@
 
 void MainWindowTest::SetUp() {
     Application->CreateForm(Form1);
+    units = AttachUnits(*Form1);
 }
 
 void MainWindowTest::TearDown() {

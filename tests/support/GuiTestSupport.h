@@ -4,6 +4,7 @@
 // boxes and dialogs go through the window driver (WindowDriver.h).
 #pragma once
 
+#include "app/AttachUnits.h"
 #include "app/Unit1.h"
 #include "tests/support/ByteChecks.h"
 #include "tests/support/TempFiles.h"
@@ -15,7 +16,8 @@
 #include <string>
 #include <vector>
 
-// A fresh main window for each test, created the way the program creates it.
+// A fresh main window for each test, created the way the program creates it,
+// with the units the program attaches to it.
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -24,6 +26,8 @@ protected:
     // Writes `bytes` to the file `name` in `dir` and returns its path.
     std::string WriteBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
     filetest::TempFolder dir;
+    // The units attached to the window, as the program attaches them.
+    AttachedUnits units;
 };
 
 std::vector<unsigned char> BufferCopy();

@@ -37,3 +37,31 @@ std::optional<DialogAnswer> ModalDriver::SawDialog(SeenDialog dialog) {
     answers_.pop_front();
     return answer;
 }
+
+void ModalDriver::ChooseMenuItem(const std::string& caption) {
+    menuAnswers_.push_back(caption);
+}
+
+void ModalDriver::OnModalForm(std::function<void(TForm&)> script) {
+    formScripts_.push_back(std::move(script));
+}
+
+std::optional<std::string> ModalDriver::SawMenu(SeenMenu menu) {
+    menus.push_back(std::move(menu));
+    if (menuAnswers_.empty()) {
+        return std::nullopt;
+    }
+    std::string answer = menuAnswers_.front();
+    menuAnswers_.pop_front();
+    return answer;
+}
+
+std::function<void(TForm&)> ModalDriver::SawForm(const TForm& form) {
+    forms.push_back(form.Caption());
+    if (formScripts_.empty()) {
+        return {};
+    }
+    std::function<void(TForm&)> script = std::move(formScripts_.front());
+    formScripts_.pop_front();
+    return script;
+}

@@ -8,14 +8,19 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class TButton;
+class TCheckBox;
 class TForm;
 class TRadioGroup;
+class TTrackBar;
+class TWinControl;
+struct TKeyPress;
 
 enum class BoxIcon { None, Error, Other };
 
@@ -43,6 +48,13 @@ struct SeenDialog {
     std::string callsSoFar;         // ModalDriver::callLog's answer when it opened
 };
 
+// A popup menu as it was shown: its items' texts (the keys shown beside an
+// item after a tab) and whether each can be chosen.
+struct SeenMenu {
+    std::vector<std::string> items;
+    std::vector<bool> enabled;
+};
+
 // What to do with a file dialog: accept a file (a full name, UTF-8), after
 // picking a filter choice (1-based; 0 leaves it). No answer: cancel.
 struct DialogAnswer {
@@ -66,9 +78,19 @@ public:
     void Choose(const std::string& fileName, int filterChoice = 0);
     // The next file dialog is cancelled.
     void Cancel();
+    // The answer to the next popup menu: the item with this text is chosen
+    // with the mouse. None queued, or no such item that can be chosen: the
+    // menu is dismissed.
+    void ChooseMenuItem(const std::string& caption);
+    // The next form shown modal (TForm::ShowModal) is handed to the script
+    // while it is up, from inside its modal loop; a form the script leaves up
+    // is closed with its close box. None queued: it is closed at once.
+    void OnModalForm(std::function<void(TForm&)> script);
 
     std::vector<SeenBox> boxes;
     std::vector<SeenDialog> dialogs;
+    std::vector<SeenMenu> menus;
+    std::vector<std::string> forms;  // the captions of the modal forms seen
     // Asked for SeenBox::callsSoFar when a box appears, and for
     // SeenDialog::callsSoFar when a file dialog does; may be empty.
     std::string (*callLog)() = nullptr;
@@ -79,11 +101,18 @@ public:
     // next queued one (none queued: cancel).
     void SawBox(SeenBox box);
     std::optional<DialogAnswer> SawDialog(SeenDialog dialog);
+    // Writes down a menu as shown and returns the text of the item to choose
+    // (none: dismiss).
+    std::optional<std::string> SawMenu(SeenMenu menu);
+    // Writes down a modal form as shown and returns its script (none: close).
+    std::function<void(TForm&)> SawForm(const TForm& form);
 
     struct Impl;  // the backend's
 
 private:
     std::deque<std::optional<DialogAnswer>> answers_;
+    std::deque<std::string> menuAnswers_;
+    std::deque<std::function<void(TForm&)>> formScripts_;
     std::unique_ptr<Impl> impl_;
 };
 
@@ -93,6 +122,27 @@ void Click(TButton& button);
 
 // Clicks item `index` of the radio group with the mouse, as a user does.
 void ClickItem(TRadioGroup& group, int index);
+
+// Toggles the check box with the mouse, as a user does.
+void Click(TCheckBox& box);
+
+// Moves the slider to the position as a user's drag of its knob does (the
+// control reports the move to the form).
+void MoveTrackBar(TTrackBar& bar, int position);
+
+// A right click (press and release) on the form's client area at (x, y),
+// scale 1, as a user makes it; returns once what it opened has closed.
+void RightClick(TForm& form, int x, int y);
+
+// A drag with the left button over the form's client area from (x0, y0) to
+// (x1, y1), scale 1, through a few moves on the way.
+void Drag(TForm& form, int x0, int y0, int x1, int y1);
+
+// Gives the control the keyboard focus, then presses and releases the key as
+// a user does; returns once what the key started has returned.
+void PressKey(TWinControl& control, const TKeyPress& key);
+// The same with the focus on the form itself, no control's.
+void PressKey(TForm& form, const TKeyPress& key);
 
 // Handles the events that are waiting, user input included.
 void ProcessEvents();

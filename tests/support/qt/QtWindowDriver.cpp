@@ -5,22 +5,80 @@
 #include "tests/support/WindowDriver.h"
 #include "tests/support/qt/QtModalAnswers.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
+#include <QSlider>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// An item's text as the menu shows it: a doubled ampersand is one.
+QString ShownText(const QAction& action) {
+    return action.text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
+Qt::Key QtKey(int key) {
+    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) {
+        return static_cast<Qt::Key>(key);
+    }
+    switch (key) {
+        case vkReturn:
+            return Qt::Key_Return;
+        case vkEscape:
+            return Qt::Key_Escape;
+        case vkLeft:
+            return Qt::Key_Left;
+        case vkUp:
+            return Qt::Key_Up;
+        case vkRight:
+            return Qt::Key_Right;
+        case vkDown:
+            return Qt::Key_Down;
+        case vkApps:
+            return Qt::Key_Menu;
+        case vkF10:
+            return Qt::Key_F10;
+        default:
+            ADD_FAILURE() << "no Qt key for virtual key " << key;
+            return Qt::Key_unknown;
+    }
+}
+
+Qt::KeyboardModifiers QtModifiers(const TKeyPress& key) {
+    Qt::KeyboardModifiers held;
+    if (key.shift) {
+        held |= Qt::ShiftModifier;
+    }
+    if (key.ctrl) {
+        held |= Qt::ControlModifier;
+    }
+    if (key.alt) {
+        held |= Qt::AltModifier;
+    }
+    return held;
+}
+
+}  // namespace
+
 struct ModalDriver::Impl {
     ModalDriver& owner;
     QTimer timer;
+    QPointer<QWidget> formSeen;  // the modal form handed to a script
+    bool inScript = false;
 
     explicit Impl(ModalDriver& driver) : owner(driver) {
         QObject::connect(&timer, &QTimer::timeout, [this] { Poll(); });
@@ -28,6 +86,12 @@ struct ModalDriver::Impl {
     }
 
     void Poll() {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            if (menu->isVisible()) {
+                AnswerMenu(*menu);
+                return;
+            }
+        }
         if (QMessageBox* box = ModalBox()) {
             owner.SawBox(SeeBox(*box));
             AnswerBox(*box);
@@ -39,7 +103,45 @@ struct ModalDriver::Impl {
             if (!failure.empty()) {
                 ADD_FAILURE() << failure;
             }
+            return;
         }
+        auto* form = dynamic_cast<qt::QtFormWidget*>(QApplication::activeModalWidget());
+        if (form != nullptr && form->isVisible() && !inScript && form != formSeen) {
+            formSeen = form;
+            const std::function<void(TForm&)> script = owner.SawForm(form->Form());
+            inScript = true;
+            if (script) {
+                script(form->Form());
+            }
+            inScript = false;
+            // A form the script left up is closed as a user closes it.
+            if (formSeen && formSeen->isVisible() && form->Form().ModalResult() == mrNone) {
+                formSeen->close();
+            }
+        }
+    }
+
+    void AnswerMenu(QMenu& menu) {
+        SeenMenu seen;
+        for (const QAction* action : menu.actions()) {
+            if (!action->isSeparator()) {
+                seen.items.push_back(ShownText(*action).toStdString());
+                seen.enabled.push_back(action->isEnabled());
+            }
+        }
+        const std::optional<std::string> answer = owner.SawMenu(seen);
+        for (QAction* action : menu.actions()) {
+            if (answer && action->isEnabled() &&
+                ShownText(*action).section(QLatin1Char('\t'), 0, 0).toStdString() == *answer) {
+                QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(action).center());
+                if (menu.isVisible()) {
+                    ADD_FAILURE() << "the menu did not take the click on " << *answer;
+                    menu.close();
+                }
+                return;
+            }
+        }
+        menu.close();
     }
 };
 
@@ -52,7 +154,9 @@ void Click(TButton& button) {
 }
 
 void ClickItem(TRadioGroup& group, int index) {
-    QTest::mouseClick(group.Native().buttons.at(static_cast<std::size_t>(index)), Qt::LeftButton);
+    // On its round button, which takes the click whatever the text's width.
+    QRadioButton* item = group.Native().buttons.at(static_cast<std::size_t>(index));
+    QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(6, item->height() / 2));
 }
 
 void ProcessEvents() {
@@ -108,4 +212,58 @@ void PutFilesOnClipboard(const std::vector<std::string>& fileNames) {
     }
     data->setUrls(urls);
     QApplication::clipboard()->setMimeData(data);
+}
+
+void Click(TCheckBox& box) {
+    // On its box, where a click toggles it whatever the caption's width.
+    QWidget& widget = qt::QtWidget(box);
+    QTest::mouseClick(&widget, Qt::LeftButton, {}, QPoint(6, widget.height() / 2));
+}
+
+void MoveTrackBar(TTrackBar& bar, int position) {
+    auto& slider = static_cast<QSlider&>(qt::QtWidget(bar));
+    slider.setSliderPosition(position);
+}
+
+void RightClick(TForm& form, int x, int y) {
+    QWidget& widget = qt::QtWidget(form);
+    const QPoint at(x, y);
+    // QTest hands the press to the widget itself, past the window that turns
+    // a right press into a context menu request on X11: that request is sent
+    // here as the window would send it, between press and release.
+    QTest::mousePress(&widget, Qt::RightButton, {}, at);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, widget.mapToGlobal(at));
+    QApplication::sendEvent(&widget, &request);
+    QTest::mouseRelease(&widget, Qt::RightButton, {}, at);
+}
+
+void Drag(TForm& form, int x0, int y0, int x1, int y1) {
+    QWidget& widget = qt::QtWidget(form);
+    QTest::mousePress(&widget, Qt::LeftButton, {}, QPoint(x0, y0));
+    constexpr int steps = 4;
+    for (int i = 1; i <= steps; ++i) {
+        QTest::mouseMove(&widget, QPoint(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps));
+    }
+    QTest::mouseRelease(&widget, Qt::LeftButton, {}, QPoint(x1, y1));
+}
+
+namespace {
+
+void PressKeyOn(QWidget& widget, const TKeyPress& key) {
+    QApplication::processEvents();
+    QWidget* target =
+        QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &widget;
+    QTest::keyClick(target, QtKey(key.key), QtModifiers(key));
+}
+
+}  // namespace
+
+void PressKey(TWinControl& control, const TKeyPress& key) {
+    control.SetFocus();
+    PressKeyOn(qt::QtWidget(control), key);
+}
+
+void PressKey(TForm& form, const TKeyPress& key) {
+    form.FocusForm();
+    PressKeyOn(qt::QtWidget(form), key);
 }

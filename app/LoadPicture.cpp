@@ -1,0 +1,112 @@
+#include "app/LoadPicture.h"
+
+#include "app/PictureDialog.h"
+#include "app/SlotMenus.h"
+#include "app/Unit1.h"
+#include "imaging/Imaging.h"
+#include "platform/Dialogs.h"
+#include "platform/PictureReader.h"
+#include "section/SlotCodec.h"
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+// The decoder may reduce a big picture by a whole factor as long as its
+// shorter side keeps this many pixels: more than four source pixels for
+// every phone pixel whatever the fit, so the reduction costs nothing the
+// result shows, while a photo of 24 megapixels decodes in a fraction of the
+// time.
+constexpr int MinDecodedShortSide = 400;
+
+imaging::Image Upright(TPixelBuffer pixels, int orientation) {
+    imaging::Image image;
+    image.width = pixels.Width();
+    image.height = pixels.Height();
+    image.pixels.assign(pixels.Data(),
+                        pixels.Data() + static_cast<std::size_t>(image.width) * image.height);
+    return imaging::Orient(image, orientation);
+}
+
+std::string BaseName(const std::string& fileName) {
+    const std::size_t slash = fileName.find_last_of("/\\");
+    return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+}
+
+// What the unit keeps for the run: its file dialog and the settings of the
+// last picture stored.
+struct LoadPictureState {
+    explicit LoadPictureState(TForm1& w) : window(w) {}
+    TForm1& window;
+    std::unique_ptr<TOpenDialog> dialog;
+    std::optional<imaging::Settings> remembered;
+
+    void Load(int Slot);
+    void Show(int Slot, OpenedPicture opened);
+};
+
+void LoadPictureState::Load(int Slot) {
+    // Made on first use: listing the formats loads the decoders.
+    if (!dialog) {
+        dialog = std::make_unique<TOpenDialog>(window);
+        dialog->SetTitle("Load picture");
+        dialog->SetFilter(ReadablePictureFilter());
+    }
+    if (!dialog->Execute()) {
+        return;
+    }
+    Show(Slot, OpenPicture(dialog->FileName()));
+}
+
+void LoadPictureState::Show(int Slot, OpenedPicture opened) {
+    const bool reduced = static_cast<bool>(opened.full);
+    // A phone picture goes in unchanged; any other starts as the last one
+    // stored did, moved back to where its fit puts it.
+    imaging::Settings start = imaging::DefaultSettings(opened.source);
+    if (remembered && !(!reduced && imaging::IsPhonePicture(opened.source))) {
+        start = *remembered;
+        start.panX = 0;
+        start.panY = 0;
+    }
+
+    TPictureDialog picture(std::move(opened.source), std::move(opened.full), start, opened.about);
+    if (picture.ShowModal() != mrOk) {
+        return;
+    }
+    remembered = picture.Settings();
+    // The picture and the slot agree: the codec encodes the picture's pixels,
+    // all display greys, and draws the slot back over them.
+    window.SlotImage(Slot)->Picture().Assign(LevelsPicture(picture.Result()));
+    window.SetSaveEnabled(Slot, true);
+    StoreSlot(Slot, false);
+}
+
+}  // namespace
+
+OpenedPicture OpenPicture(const std::string& fileName) {
+    // The bytes are read once: the file may change or go while the dialog is
+    // up, and "As it is" decodes them again at full size.
+    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(ReadPictureFile(fileName));
+    const int orientation = imaging::ExifOrientation(bytes->data(), bytes->size());
+    TDecodedPicture decoded = DecodePicture(fileName, *bytes, MinDecodedShortSide);
+    OpenedPicture opened;
+    opened.about = BaseName(fileName) + ", " + std::to_string(decoded.fileWidth) + " x " +
+                   std::to_string(decoded.fileHeight) + " pixels";
+    if (decoded.Reduced()) {
+        opened.full = [fileName, bytes, orientation] {
+            return Upright(DecodePicture(fileName, *bytes, 0).pixels, orientation);
+        };
+    }
+    opened.source = Upright(std::move(decoded.pixels), orientation);
+    return opened;
+}
+
+PictureShower AttachLoadPicture(TForm1& window, SlotMenus& menus, StepRunner asStep) {
+    auto state = std::make_shared<LoadPictureState>(window);
+    menus.AddItem({"Load picture...",
+                   [state, asStep](int Slot) { asStep([&] { state->Load(Slot); }); },
+                   {},
+                   {}});
+    return [state](int Slot, OpenedPicture opened) { state->Show(Slot, std::move(opened)); };
+}

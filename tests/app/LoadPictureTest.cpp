@@ -1,0 +1,472 @@
+// "Load picture..." through the real window: each picture's context menu by
+// mouse and by keyboard, the file dialog, the Picture dialog (a change, OK,
+// Cancel, moving where the picture is cut), every format the system reads
+// and every bad input a user may hand it. The picture files are made at build
+// time by make_pictures.sh.
+#include "app/PictureDialog.h"
+#include "platform/Application.h"
+#include "platform/Controls.h"
+#include "section/EntryLayout.h"
+#include "section/SectionBuffer.h"
+#include "tests/support/GuiTestSupport.h"
+#include "tests/support/ScriptedGBP.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+// The folder the build made the pictures in, with the system's separator.
+std::string Picture(const std::string& name) {
+#ifdef _WIN32
+    return std::string(VELMORAN_TEST_PICTURES) + "\\" + name;
+#else
+    return std::string(VELMORAN_TEST_PICTURES) + "/" + name;
+#endif
+}
+
+constexpr TKeyPress MenuKey{vkApps, false, false, false};
+constexpr TKeyPress ShiftF10{vkF10, true, false, false};
+
+TImage* SlotImage(int Slot) {
+    return Form1->SlotImage(Slot);
+}
+
+std::vector<unsigned char> SlotBytes(int Slot) {
+    const std::size_t offsets[] = {Slot1Offset, Slot2Offset, Slot3Offset};
+    const unsigned char* start = SectionBuffer + offsets[Slot - 1];
+    return {start, start + SlotSize};
+}
+
+// The slot's picture after the dialog's result was stored: its levels in the
+// display greys.
+bool ShowsResult(int Slot, const imaging::Levels& levels) {
+    return SlotImage(Slot)->Picture().Image() == LevelsPicture(levels);
+}
+
+using DialogScript = std::function<void(TPictureDialog&)>;
+
+class LoadPicture : public ScriptedWindowTest {
+protected:
+    void SetUp() override {
+        ScriptedWindowTest::SetUp();
+        Form1->ShowFirstTime();
+        ProcessEvents();
+    }
+
+    // Opens the picture's menu with a right click in its middle, chooses
+    // "Load picture...", the file, and hands the Picture dialog to the
+    // script (none: the dialog is closed).
+    void Load(ModalDriver& driver, int Slot, const std::string& file, DialogScript script) {
+        driver.ChooseMenuItem("Load picture...");
+        driver.Choose(file);
+        if (script) {
+            driver.OnModalForm([script](TForm& form) {
+                auto* dialog = dynamic_cast<TPictureDialog*>(&form);
+                ASSERT_NE(dialog, nullptr) << "the modal form is " << form.Caption();
+                script(*dialog);
+            });
+        }
+        const TRect& r = SlotImage(Slot)->BoundsRect();
+        RightClick(*Form1, r.Left + r.Width / 2, r.Top + r.Height / 2);
+        ProcessEvents();
+    }
+};
+
+TEST_F(LoadPicture, EachPictureHasItsMenuUnderTheMouse) {
+    for (int Slot = 1; Slot <= 3; ++Slot) {
+        SCOPED_TRACE("slot " + std::to_string(Slot));
+        ModalDriver driver;
+        const TRect& r = SlotImage(Slot)->BoundsRect();
+        // Its corners belong to it, as any point inside.
+        for (const auto& [x, y] : {std::pair{r.Left, r.Top}, {r.Right() - 1, r.Bottom() - 1}}) {
+            RightClick(*Form1, x, y);
+        }
+        ASSERT_EQ(driver.menus.size(), 2u);
+        for (const SeenMenu& menu : driver.menus) {
+            // The other units' items follow (tests/app/EditingCommandsTest.cpp).
+            ASSERT_FALSE(menu.items.empty());
+            EXPECT_EQ(menu.items.front(), "Load picture...");
+            EXPECT_TRUE(menu.enabled.front());
+        }
+        EXPECT_TRUE(driver.dialogs.empty());
+    }
+    // Beside the pictures there is none.
+    ModalDriver driver;
+    for (const auto& [x, y] : {std::pair{104, 40}, {150, 290}, {50, 95}, {230, 270}}) {
+        RightClick(*Form1, x, y);
+    }
+    EXPECT_TRUE(driver.menus.empty());
+}
+
+TEST_F(LoadPicture, MenuKeyAndShiftF10OnAPicturesButtons) {
+    struct Row {
+        const char* what;
+        TWinControl* focused;
+        TKeyPress key;
+        int Slot;  // whose menu opens; 0: none
+    };
+    const Row rows[] = {
+        {"Clear 1, Menu", Form1->Button4, MenuKey, 1},
+        {"Load BMP 1, Shift+F10", Form1->Button7, ShiftF10, 1},
+        {"Clear 2, Shift+F10", Form1->Button5, ShiftF10, 2},
+        {"Load BMP 2, Menu", Form1->Button8, MenuKey, 2},
+        {"Clear 3, Menu", Form1->Button6, MenuKey, 3},
+        {"Load BMP 3, Shift+F10", Form1->Button9, ShiftF10, 3},
+        {"Download, Menu", Form1->Button11, MenuKey, 0},
+        {"COM ports, Shift+F10", Form1->RadioGroup1, ShiftF10, 0},
+        {"Load section, Menu", Form1->Button14, MenuKey, 0},
+        {"Clear 1, F10 alone", Form1->Button4, TKeyPress{vkF10, false, false, false}, 0},
+        {"Clear 1, Ctrl+F10", Form1->Button4, TKeyPress{vkF10, true, true, false}, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ModalDriver driver;
+        driver.ChooseMenuItem("Load picture...");
+        driver.Choose(Picture("phone.bmp"));
+        driver.OnModalForm(
+            [](TForm& form) { Click(*dynamic_cast<TPictureDialog&>(form).OkButton); });
+        Form1->Button4->SetFocus();
+        PressKey(*row.focused, row.key);
+        ProcessEvents();
+        if (row.Slot == 0) {
+            EXPECT_TRUE(driver.menus.empty());
+            continue;
+        }
+        ASSERT_EQ(driver.menus.size(), 1u);
+        ASSERT_EQ(driver.forms, std::vector<std::string>{"Picture"});
+        for (int Slot = 1; Slot <= 3; ++Slot) {
+            EXPECT_EQ(AllWhite(SlotImage(Slot)->Picture().Image()), Slot != row.Slot)
+                << "slot " << Slot;
+        }
+        // Clear.
+        TButton* clear[] = {Form1->Button4, Form1->Button5, Form1->Button6};
+        Click(*clear[row.Slot - 1]);
+    }
+}
+
+TEST_F(LoadPicture, APhonePictureGoesInAsLoadBmpTakesIt) {
+    ModalDriver driver;
+    driver.Choose(Picture("phone.bmp"));
+    Click(*Form1->Button7);
+    imaging::Settings shown;
+    Load(driver, 2, Picture("phone.bmp"), [&](TPictureDialog& dialog) {
+        EXPECT_EQ(dialog.Caption(), "Picture");
+        shown = dialog.Settings();
+        Click(*dialog.OkButton);
+    });
+    EXPECT_EQ(shown.fit, imaging::Fit::AsItIs);
+    EXPECT_EQ(shown.greys, imaging::Greys::Cut);
+    EXPECT_TRUE(driver.boxes.empty()) << driver.boxes.front().text;
+    EXPECT_EQ(SlotImage(2)->Picture().Image(), SlotImage(1)->Picture().Image());
+    EXPECT_EQ(SlotBytes(2), SlotBytes(1));
+    EXPECT_TRUE(Form1->Button2->Enabled());
+    // The file dialog lists the pictures the system reads, and every file.
+    ASSERT_EQ(driver.dialogs.size(), 2u);
+    const SeenDialog& seen = driver.dialogs.back();
+    EXPECT_EQ(seen.title, "Load picture");
+    EXPECT_EQ(seen.filters, (std::vector<std::string>{"Pictures", "Any file"}));
+}
+
+TEST_F(LoadPicture, OkStoresWhatThePreviewShows) {
+    struct Row {
+        const char* what;
+        std::function<void(TPictureDialog&)> ok;
+    };
+    const Row rows[] = {
+        {"OK button", [](TPictureDialog& d) { Click(*d.OkButton); }},
+        {"Return", [](TPictureDialog& d) { PressKey(*d.Invert, TKeyPress{vkReturn}); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ModalDriver driver;
+        imaging::Levels result{};
+        Load(driver, 3, Picture("photo.png"), [&](TPictureDialog& dialog) {
+            const imaging::Levels before = dialog.Result();
+            const bool inverted = dialog.Settings().invert;
+            Click(*dialog.Invert);
+            EXPECT_NE(dialog.Settings().invert, inverted);
+            EXPECT_EQ(dialog.Invert->Checked(), dialog.Settings().invert);
+            EXPECT_NE(dialog.Result(), before);
+            result = dialog.Result();
+            // Both views show it: 1:1, and enlarged with each phone pixel a
+            // square of Zoom x Zoom.
+            EXPECT_EQ(dialog.Actual->Picture().Image(), LevelsPicture(result));
+            EXPECT_EQ(dialog.Enlarged->Picture().Image(),
+                      LevelsPicture(result, TPictureDialog::Zoom));
+            const TPixelBuffer shot = GrabClient(dialog);
+            const TRect view = dialog.Enlarged->BoundsRect();
+            for (int y = 0; y < imaging::TargetHeight; y += 7) {
+                for (int x = 0; x < imaging::TargetWidth; x += 5) {
+                    const std::uint32_t expected = dialog.Actual->Picture().Image().At(x, y);
+                    const int z = TPictureDialog::Zoom;
+                    for (const auto& [dx, dy] : {std::pair{0, 0}, {z - 1, z - 1}}) {
+                        ASSERT_EQ(shot.At(view.Left + x * z + dx, view.Top + y * z + dy), expected)
+                            << "phone pixel " << x << ',' << y;
+                    }
+                }
+            }
+            row.ok(dialog);
+        });
+        EXPECT_TRUE(driver.boxes.empty());
+        EXPECT_TRUE(ShowsResult(3, result));
+        EXPECT_TRUE(Form1->Button3->Enabled());
+        // The slot holds the picture: drawing the slot again changes nothing.
+        DrawSlot(3);
+        EXPECT_TRUE(ShowsResult(3, result));
+        Click(*Form1->Button6);
+    }
+}
+
+TEST_F(LoadPicture, CancelEscAndTheCloseBoxChangeNothing) {
+    struct Row {
+        const char* what;
+        std::function<void(TPictureDialog&)> end;
+    };
+    const Row rows[] = {
+        {"Cancel", [](TPictureDialog& d) { Click(*d.CancelButton); }},
+        {"Esc", [](TPictureDialog& d) { PressKey(*d.FlipVertical, TKeyPress{vkEscape}); }},
+        {"close box", [](TPictureDialog&) {}},
+    };
+    // Slot 1 holds a picture already.
+    {
+        ModalDriver driver;
+        driver.Choose(Picture("phone.bmp"));
+        Click(*Form1->Button7);
+    }
+    const std::vector<unsigned char> buffer = BufferCopy();
+    const TPixelBuffer picture = SlotImage(1)->Picture().Image();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ModalDriver driver;
+        Load(driver, 1, Picture("photo.png"), [&](TPictureDialog& dialog) {
+            Click(*dialog.RotateRight);
+            ClickItem(*dialog.GreysGroup, 3);
+            row.end(dialog);
+        });
+        EXPECT_EQ(driver.forms, std::vector<std::string>{"Picture"});
+        EXPECT_TRUE(driver.boxes.empty());
+        EXPECT_EQ(BufferCopy(), buffer);
+        EXPECT_EQ(SlotImage(1)->Picture().Image(), picture);
+    }
+    // Nothing was remembered either: the next picture starts as the first.
+    ModalDriver driver;
+    imaging::Settings shown;
+    Load(driver, 2, Picture("photo.png"), [&](TPictureDialog& d) { shown = d.Settings(); });
+    EXPECT_EQ(shown.quarterTurns, 0);
+    EXPECT_EQ(shown.greys, imaging::Greys::FloydSteinberg);
+}
+
+TEST_F(LoadPicture, SettingsAreRememberedForTheRun) {
+    ModalDriver driver;
+    Load(driver, 1, Picture("photo.png"), [](TPictureDialog& dialog) {
+        ClickItem(*dialog.GreysGroup, 2);
+        ClickItem(*dialog.FitGroup, 1);
+        MoveTrackBar(*dialog.Brightness, 30);
+        MoveTrackBar(*dialog.Contrast, -20);
+        const imaging::Levels before = dialog.Result();
+        MoveTrackBar(*dialog.Contrast, 40);
+        EXPECT_NE(dialog.Result(), before);
+        Click(*dialog.ContrastReset);
+        EXPECT_EQ(dialog.Contrast->Position(), 0);
+        EXPECT_EQ(dialog.Settings().contrast, 0);
+        MoveTrackBar(*dialog.Contrast, -20);
+        Click(*dialog.FlipHorizontal);
+        Click(*dialog.OkButton);
+    });
+    imaging::Settings shown;
+    bool controlsAgree = false;
+    Load(driver, 2, Picture("photo.jpg"), [&](TPictureDialog& dialog) {
+        shown = dialog.Settings();
+        controlsAgree = dialog.GreysGroup->ItemIndex() == 2 && dialog.FitGroup->ItemIndex() == 1 &&
+                        dialog.Brightness->Position() == 30 && dialog.Contrast->Position() == -20;
+        Click(*dialog.BrightnessReset);
+        EXPECT_EQ(dialog.Settings().brightness, 0);
+    });
+    EXPECT_EQ(shown.greys, imaging::Greys::Atkinson);
+    EXPECT_EQ(shown.fit, imaging::Fit::Fit);
+    EXPECT_EQ(shown.brightness, 30);
+    EXPECT_EQ(shown.contrast, -20);
+    EXPECT_TRUE(shown.flipHorizontal);
+    EXPECT_TRUE(controlsAgree);
+    // A phone picture still goes in as it is.
+    Load(driver, 3, Picture("phone.bmp"),
+         [&](TPictureDialog& dialog) { shown = dialog.Settings(); });
+    EXPECT_EQ(shown.fit, imaging::Fit::AsItIs);
+    EXPECT_EQ(shown.greys, imaging::Greys::Cut);
+    EXPECT_EQ(shown.brightness, 0);
+}
+
+TEST_F(LoadPicture, DragAndArrowKeysMoveWhereThePictureIsCut) {
+    ModalDriver driver;
+    Load(driver, 1, Picture("wide.png"), [](TPictureDialog& dialog) {
+        ClickItem(*dialog.FitGroup, 2);  // Fill: 400 x 50 is cut at its sides
+        const imaging::Preview::PanRange range = dialog.PanLimits();
+        ASSERT_LT(range.minX, -20);
+        ASSERT_GT(range.maxX, 20);
+        EXPECT_EQ(range.minY, range.maxY);
+        const int panX = dialog.Settings().panX;
+        const imaging::Levels before = dialog.Result();
+        const TRect view = dialog.Enlarged->BoundsRect();
+        const int midX = view.Left + view.Width / 2;
+        const int midY = view.Top + view.Height / 2;
+        // The picture follows the hand: where it is cut moves the other way.
+        Drag(dialog, midX, midY, midX + 10 * TPictureDialog::Zoom, midY);
+        EXPECT_EQ(dialog.Settings().panX, panX - 10);
+        EXPECT_NE(dialog.Result(), before);
+        PressKey(dialog, TKeyPress{vkLeft});
+        EXPECT_EQ(dialog.Settings().panX, panX - 9);
+        PressKey(*dialog.OkButton, TKeyPress{vkLeft, true, false, false});
+        EXPECT_EQ(dialog.Settings().panX, panX + 1);
+        // A slider keeps its arrow keys.
+        PressKey(*dialog.Brightness, TKeyPress{vkRight});
+        EXPECT_EQ(dialog.Settings().panX, panX + 1);
+        EXPECT_EQ(dialog.Brightness->Position(), 1);
+        EXPECT_EQ(dialog.Settings().brightness, 1);
+        // Far beyond the picture's end it stops at it.
+        for (int i = 0; i < 4; ++i) {
+            Drag(dialog, view.Left, midY, view.Right() - 1, midY);
+        }
+        EXPECT_EQ(dialog.Settings().panX, range.minX);
+        // Stretch cuts nothing: nothing moves.
+        ClickItem(*dialog.FitGroup, 3);
+        Drag(dialog, midX, midY, midX + 40, midY + 40);
+        EXPECT_EQ(dialog.Settings().panX, 0);
+        EXPECT_EQ(dialog.Settings().panY, 0);
+        Click(*dialog.OkButton);
+    });
+    EXPECT_TRUE(driver.boxes.empty());
+}
+
+// Every format the system reads, upright, transparent parts on white.
+TEST_F(LoadPicture, ReadsEveryCommonFormat) {
+    struct Row {
+        const char* file;
+        int width, height;  // upright
+        bool turned;        // a quarter clockwise by its orientation tag
+        bool alpha;         // its left half transparent
+    };
+    const Row rows[] = {
+        {"photo.png", 40, 30, false, false},        {"photo.jpg", 40, 30, false, false},
+        {"photo.gif", 40, 30, false, false},        {"photo.tif", 40, 30, false, false},
+        {"photo.bmp", 40, 30, false, false},        {"photo.webp", 40, 30, false, false},
+        {"oriented.jpg", 30, 40, true, false},      {"cmyk.jpg", 40, 30, false, false},
+        {"palette-alpha.png", 40, 30, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+#ifdef _WIN32
+        // Wine's Windows Imaging Component has no WebP decoder.
+        if (std::string(row.file) == "photo.webp") {
+            continue;
+        }
+#endif
+        ModalDriver driver;
+        imaging::Image source;
+        imaging::Levels stretched{};
+        Load(driver, 1, Picture(row.file), [&](TPictureDialog& dialog) {
+            source = dialog.Source();
+            ClickItem(*dialog.FitGroup, 3);
+            ClickItem(*dialog.GreysGroup, 0);
+            stretched = dialog.Result();
+            Click(*dialog.CancelButton);
+        });
+        ASSERT_TRUE(driver.boxes.empty()) << driver.boxes.front().text;
+        ASSERT_EQ(driver.forms.size(), 1u);
+        ASSERT_EQ(source.width, row.width);
+        ASSERT_EQ(source.height, row.height);
+        auto at = [&](int x, int y) {
+            return source.pixels[static_cast<std::size_t>(y) * source.width + x];
+        };
+        auto near = [](std::uint32_t pixel, std::uint32_t rgb) {
+            for (int shift : {0, 8, 16}) {
+                const int a = static_cast<int>((pixel >> shift) & 0xFFu);
+                const int b = static_cast<int>((rgb >> shift) & 0xFFu);
+                if (std::abs(a - b) > 40) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        if (row.alpha) {
+            EXPECT_EQ(at(5, 15) >> 24, 0u) << DescribePixel(at(5, 15));
+            EXPECT_EQ(at(35, 15) >> 24, 0xFFu);
+            // On white: the left half white, the right half black.
+            EXPECT_EQ(stretched[40 * 96 + 10], 3);
+            EXPECT_EQ(stretched[40 * 96 + 80], 0);
+        } else if (row.turned) {
+            EXPECT_TRUE(near(at(10, 5), 0xFF0000)) << DescribePixel(at(10, 5));
+            EXPECT_TRUE(near(at(10, 35), 0x0000FF)) << DescribePixel(at(10, 35));
+            EXPECT_TRUE(near(at(28, 20), 0xFFFFFF)) << DescribePixel(at(28, 20));
+        } else {
+            EXPECT_TRUE(near(at(5, 15), 0xFF0000)) << DescribePixel(at(5, 15));
+            EXPECT_TRUE(near(at(35, 15), 0x0000FF)) << DescribePixel(at(35, 15));
+            EXPECT_TRUE(near(at(20, 1), 0xFFFFFF)) << DescribePixel(at(20, 1));
+        }
+    }
+}
+
+// Each bad input: its text in the error box, no Picture dialog, the slot as
+// it was.
+TEST_F(LoadPicture, BadInputsAreRefusedWithAClearText) {
+    struct Row {
+        std::string file;
+        std::string text;
+    };
+    auto unreadable = [](const std::string& f) {
+        return "The picture in " + f +
+               " cannot be read: it is damaged, cut short, or of a kind this system does not "
+               "read.";
+    };
+    auto tooLarge = [](const std::string& f) {
+        return "The picture in " + f +
+               " is too large (50000 x 50000 pixels; at most 49999 on a side and 100 megapixels "
+               "are read).";
+    };
+    std::vector<Row> rows = {
+        {Picture("words.png"), "The file " + Picture("words.png") +
+                                   " is not a picture of a format this system can read."},
+        {Picture("empty.png"),
+         "The file " + Picture("empty.png") + " is empty: it holds no picture."},
+        {Picture("truncated.jpg"), unreadable(Picture("truncated.jpg"))},
+        {Picture("sixteen-bit.jpg"), unreadable(Picture("sixteen-bit.jpg"))},
+        {Picture("bomb.png"), tooLarge(Picture("bomb.png"))},
+        {Picture("bomb.gif"), tooLarge(Picture("bomb.gif"))},
+        // Gone between the file dialog and the reading.
+        {dir / "vanished.png",
+         "Cannot read picture file " + (dir / "vanished.png") + ": File not found."},
+    };
+#ifndef _WIN32
+    const std::string fifo = dir / "pipe.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    rows.push_back({fifo, "Cannot read picture file " + fifo + ": File access denied."});
+    rows.push_back({"/dev/zero", "Cannot read picture file /dev/zero: File access denied."});
+#endif
+    {
+        ModalDriver driver;
+        driver.Choose(Picture("phone.bmp"));
+        Click(*Form1->Button8);
+    }
+    const std::vector<unsigned char> buffer = BufferCopy();
+    const TPixelBuffer picture = SlotImage(2)->Picture().Image();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        ModalDriver driver;
+        Load(driver, 2, row.file, [](TPictureDialog& d) { Click(*d.OkButton); });
+        EXPECT_TRUE(driver.forms.empty());
+        ASSERT_EQ(driver.boxes.size(), 1u);
+        EXPECT_EQ(driver.boxes[0].text, row.text);
+        EXPECT_EQ(driver.boxes[0].icon, BoxIcon::Error);
+        EXPECT_EQ(driver.boxes[0].caption, "Velmoran");
+        EXPECT_EQ(BufferCopy(), buffer);
+        EXPECT_EQ(SlotImage(2)->Picture().Image(), picture);
+    }
+}
+
+}  // namespace
