@@ -33,6 +33,7 @@ Target x86-unicode
 
 !include FileFunc.nsh
 !include LogicLib.nsh
+!include x64.nsh
 !include nsDialogs.nsh
 
 !define APP_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmoran"
@@ -175,11 +176,14 @@ SectionEnd
 ; program) is never written.
 !define SECTION_PROGID "Velmoran.Section"
 !define APPLICATION_KEY "Software\Classes\Applications\velmoran.exe"
+; On 64-bit Windows the keys go to the registry's 64-bit view, which
+; Explorer reads (these keys are shared between the views on Windows 7 and
+; later; Wine keeps them apart), and come out of it again.
 Section "-Open with"
   SetShellVarContext all
-!ifdef X64
-  SetRegView 64
-!endif
+  ${If} ${RunningX64}
+    SetRegView 64
+  ${EndIf}
   WriteRegStr HKLM "Software\Classes\${SECTION_PROGID}" "" "Velmoran section file"
   WriteRegStr HKLM "Software\Classes\${SECTION_PROGID}\DefaultIcon" "" "$INSTDIR\velmoran.exe,0"
   WriteRegStr HKLM "Software\Classes\${SECTION_PROGID}\shell\open\command" "" '"$INSTDIR\velmoran.exe" "%1"'
@@ -189,13 +193,16 @@ Section "-Open with"
   WriteRegStr HKLM "${APPLICATION_KEY}\shell\open\command" "" '"$INSTDIR\velmoran.exe" "%1"'
   ; Explorer reads the associations again.
   System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
+!ifndef X64
+  SetRegView default
+!endif
 SectionEnd
 
 Section "un.Open with"
   SetShellVarContext all
-!ifdef X64
-  SetRegView 64
-!endif
+  ${If} ${RunningX64}
+    SetRegView 64
+  ${EndIf}
   ; The extension's keys go only when nothing else is left in them: another
   ; program's values there stay.
   DeleteRegValue HKLM "Software\Classes\.sec\OpenWithProgids" "${SECTION_PROGID}"
@@ -204,6 +211,9 @@ Section "un.Open with"
   DeleteRegKey HKLM "Software\Classes\${SECTION_PROGID}"
   DeleteRegKey HKLM "${APPLICATION_KEY}"
   System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
+!ifndef X64
+  SetRegView default
+!endif
 SectionEnd
 
 Section "Uninstall"

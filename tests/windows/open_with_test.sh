@@ -36,8 +36,8 @@ check() {
 query() {
   "$wine_run" reg query "$1" /reg:64 "${@:2}" 2>/dev/null | tr -d '\r' || true
 }
-present() { [ -n "$(query "$@")" ]; }
-absent() { [ -z "$(query "$@")" ]; }
+# reg's status says whether the key is there.
+absent() { ! "$wine_run" reg query "$1" /reg:64 >/dev/null 2>&1; }
 uninstall() {
   printf '"C:\\%s\\Velmoran\\uninstall.exe" /S _?=C:\\%s\\Velmoran\r\n' "$programs" "$programs" \
     >"$WINEPREFIX/drive_c/velmoran-uninstall.bat"
