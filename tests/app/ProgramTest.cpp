@@ -435,9 +435,13 @@ TEST_F(Program, StartsWithTheSectionFileItIsGiven) {
         SCOPED_TRACE(c.name);
         const std::string saved = Folder("saved") + "/saved.sec";
         std::filesystem::remove(saved);
-        const Outcome run =
-            Run({{"choose " + saved, "click Save section"}, folder, Folder("home"), "", false},
-                c.arguments);
+        // What the program does at its start comes before the user's first click.
+        const Outcome run = Run({{"pause 500", "choose " + saved, "click Save section"},
+                                 folder,
+                                 Folder("home"),
+                                 "",
+                                 false},
+                                c.arguments);
         const std::vector<Line> boxes = run.Kind("box");
         if (c.box.empty()) {
             EXPECT_TRUE(boxes.empty()) << run.Describe();
