@@ -1,10 +1,17 @@
 #include "app/AttachUnits.h"
 
+#include "app/EditHistory.h"
+#include "app/EditingCommands.h"
 #include "app/LoadPicture.h"
 #include "app/SlotMenus.h"
 #include "app/Unit1.h"
 
-void AttachUnits(TForm1& window) {
+AttachedUnits AttachUnits(TForm1& window) {
     SlotMenus& menus = SlotMenus::Attach(window);
-    AttachLoadPicture(window, menus);
+    Editing& editing = Editing::Attach(window);
+    const PictureShower showPicture = AttachLoadPicture(
+        window, menus,
+        [&editing](const std::function<void()>& change) { editing.history.Run(change); });
+    editing.AddCommands(menus, showPicture);
+    return {&editing.history, &editing.exchange};
 }

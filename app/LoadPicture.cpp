@@ -43,6 +43,7 @@ struct LoadPictureState {
     std::optional<imaging::Settings> remembered;
 
     void Load(int Slot);
+    void Show(int Slot, OpenedPicture opened);
 };
 
 void LoadPictureState::Load(int Slot) {
@@ -55,7 +56,10 @@ void LoadPictureState::Load(int Slot) {
     if (!dialog->Execute()) {
         return;
     }
-    OpenedPicture opened = OpenPicture(dialog->FileName());
+    Show(Slot, OpenPicture(dialog->FileName()));
+}
+
+void LoadPictureState::Show(int Slot, OpenedPicture opened) {
     const bool reduced = static_cast<bool>(opened.full);
     // A phone picture goes in unchanged; any other starts as the last one
     // stored did, moved back to where its fit puts it.
@@ -98,7 +102,11 @@ OpenedPicture OpenPicture(const std::string& fileName) {
     return opened;
 }
 
-void AttachLoadPicture(TForm1& window, SlotMenus& menus) {
+PictureShower AttachLoadPicture(TForm1& window, SlotMenus& menus, StepRunner asStep) {
     auto state = std::make_shared<LoadPictureState>(window);
-    menus.AddItem({"Load picture...", [state](int Slot) { state->Load(Slot); }, {}, {}});
+    menus.AddItem({"Load picture...",
+                   [state, asStep](int Slot) { asStep([&] { state->Load(Slot); }); },
+                   {},
+                   {}});
+    return [state](int Slot, OpenedPicture opened) { state->Show(Slot, std::move(opened)); };
 }

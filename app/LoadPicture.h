@@ -10,11 +10,20 @@
 class SlotMenus;
 class TForm1;
 
+struct OpenedPicture;
+
+// Runs a change of the entry: as a step of the history of changes.
+using StepRunner = std::function<void(const std::function<void()>& change)>;
+// Opens the Picture dialog for a slot over a picture already opened (one
+// dropped or pasted); OK stores the result in the slot.
+using PictureShower = std::function<void(int Slot, OpenedPicture opened)>;
+
 // Adds "Load picture..." to the pictures' menus: it opens a file dialog that
 // lists every picture format the system reads, then the Picture dialog for
-// the chosen file; OK stores the result in the slot through the slot codec.
-// The dialog's settings are remembered for the rest of the run.
-void AttachLoadPicture(TForm1& window, SlotMenus& menus);
+// the chosen file; OK stores the result in the slot through the slot codec,
+// as a change that asStep runs. The dialog's settings are remembered for the
+// rest of the run. Returns the same dialog for pictures from elsewhere.
+PictureShower AttachLoadPicture(TForm1& window, SlotMenus& menus, StepRunner asStep);
 
 // A picture file as the Picture dialog opens it: read whole, decoded (a big
 // JPEG at a reduced size), turned upright by its orientation tag.

@@ -1,8 +1,16 @@
 // Program start: the application object, its title, the main window with the
-// units attached to it, the event loop. No command-line options, settings or saved state.
+// units attached beside it, the event loop. One argument, a section file that
+// the window starts with (as the desktop passes a file opened with the
+// program); no options and no saved state.
 #include "app/AttachUnits.h"
+#include "app/EditHistory.h"
 #include "app/Unit1.h"
+#include "files/SectionFiles.h"
 #include "platform/Application.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -13,7 +21,22 @@ int RunVelmoran(int& argc, char** argv) {
     Application->Initialize();
     Application->SetTitle("Velmoran");
     Application->CreateForm(Form1);
-    AttachUnits(*Form1);
+    EditHistory& history = *AttachUnits(*Form1).history;
+
+    // A section file given to the program is loaded as Load section loads
+    // it, as a step that Undo takes back, once the window is up, so that its
+    // errors appear in the window's error box over it.
+    const std::vector<std::string> arguments = Application->Arguments();
+    if (!arguments.empty()) {
+        Application->RunWhenShown([&history, arguments] {
+            if (arguments.size() > 1) {
+                throw std::runtime_error(
+                    "Velmoran opens one section file at a time; it was given " +
+                    std::to_string(arguments.size()) + " files");
+            }
+            history.Run([&arguments] { LoadSectionFile(arguments.front()); });
+        });
+    }
     return Application->Run();
 }
 
@@ -21,8 +44,9 @@ int RunVelmoran(int& argc, char** argv) {
 
 #ifdef _WIN32
 // Windows starts the program through the wide-character start-up (-municode):
-// a command line in any language reaches the program intact. It reads none:
-// the Win32 backend takes no options from it.
+// a command line in any language reaches the program intact. The Win32
+// backend reads the arguments from it (TApplication::Arguments) and takes no
+// options of its own.
 int wmain(int /*argc*/, wchar_t* /*argv*/[]) {
     int argc = 0;
     char* argv[] = {nullptr};

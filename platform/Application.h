@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TForm;
 
@@ -53,6 +54,17 @@ public:
     }
 
     TForm* MainForm() const { return mainForm_; }
+
+    // The program's arguments after its own name, as the user gave them, with
+    // the backend's own options taken out (Qt's "-platform" and the like):
+    // UTF-8 on Windows, the bytes as given on Linux. Backend.
+    std::vector<std::string> Arguments() const;
+
+    // Runs the command as a command of the main form (TForm::RunCommand: in
+    // the error handler, then painted) once the event loop is running and the
+    // main form is shown, so that an error box it raises appears over the
+    // window; nothing when there is no main form by then. Backend.
+    void RunWhenShown(std::function<void()> command);
 
     // Shows the main form (TForm::ShowFirstTime) and handles events until it
     // is closed; returns the program's exit code. Backend.

@@ -218,6 +218,9 @@ public:
 
     // The command a click runs, inside the application's error handler.
     void SetOnClick(std::function<void()> handler) { onClick_ = std::move(handler); }
+    // The command a click runs now, so that a unit beside the form can run
+    // its own steps around it (SetOnClick with a command that calls it).
+    const std::function<void()>& OnClick() const { return onClick_; }
     const std::string& Caption() const { return caption_; }
 
 private:

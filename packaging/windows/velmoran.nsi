@@ -19,6 +19,12 @@
 ; that is not ours is never replaced by ours without an explicit choice (the
 ; page's check box, or /GBPDLL= with nothing after it): where the file it was
 ; chosen from has gone, it is kept.
+;
+; Section files: Velmoran is offered in Explorer's "Open with" for ".sec"
+; files (a type of its own listed among the extension's OpenWithProgids, and
+; the program's entry under Applications), without taking over the extension:
+; whatever opens ".sec" files by default stays as it was. The uninstaller
+; removes exactly what was added.
 
 Unicode true
 ; A 32-bit installer for the 32-bit program, which runs on 32- and 64-bit
@@ -34,6 +40,7 @@ Target x86-unicode
 
 !include FileFunc.nsh
 !include LogicLib.nsh
+!include x64.nsh
 !include nsDialogs.nsh
 
 !define APP_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmoran"
@@ -253,6 +260,50 @@ Section "Velmoran"
   WriteRegStr HKLM "${APP_KEY}" "PhoneLibrary" "$PhoneLibrary"
   WriteRegDWORD HKLM "${APP_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${APP_KEY}" "NoRepair" 1
+SectionEnd
+
+; "Open with" for section files. The extension's key itself (its default
+; program) is never written.
+!define SECTION_PROGID "Velmoran.Section"
+!define APPLICATION_KEY "Software\Classes\Applications\velmoran.exe"
+; On 64-bit Windows the keys go to the registry's 64-bit view, which
+; Explorer reads (these keys are shared between the views on Windows 7 and
+; later; Wine keeps them apart), and come out of it again.
+Section "-Open with"
+  SetShellVarContext all
+  ${If} ${RunningX64}
+    SetRegView 64
+  ${EndIf}
+  WriteRegStr HKLM "Software\Classes\${SECTION_PROGID}" "" "Velmoran section file"
+  WriteRegStr HKLM "Software\Classes\${SECTION_PROGID}\DefaultIcon" "" "$INSTDIR\velmoran.exe,0"
+  WriteRegStr HKLM "Software\Classes\${SECTION_PROGID}\shell\open\command" "" '"$INSTDIR\velmoran.exe" "%1"'
+  WriteRegNone HKLM "Software\Classes\.sec\OpenWithProgids" "${SECTION_PROGID}"
+  WriteRegStr HKLM "${APPLICATION_KEY}" "FriendlyAppName" "Velmoran"
+  WriteRegStr HKLM "${APPLICATION_KEY}\SupportedTypes" ".sec" ""
+  WriteRegStr HKLM "${APPLICATION_KEY}\shell\open\command" "" '"$INSTDIR\velmoran.exe" "%1"'
+  ; Explorer reads the associations again.
+  System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
+!ifndef X64
+  SetRegView default
+!endif
+SectionEnd
+
+Section "un.Open with"
+  SetShellVarContext all
+  ${If} ${RunningX64}
+    SetRegView 64
+  ${EndIf}
+  ; The extension's keys go only when nothing else is left in them: another
+  ; program's values there stay.
+  DeleteRegValue HKLM "Software\Classes\.sec\OpenWithProgids" "${SECTION_PROGID}"
+  DeleteRegKey /ifnosubkeys /ifnovalues HKLM "Software\Classes\.sec\OpenWithProgids"
+  DeleteRegKey /ifnosubkeys /ifnovalues HKLM "Software\Classes\.sec"
+  DeleteRegKey HKLM "Software\Classes\${SECTION_PROGID}"
+  DeleteRegKey HKLM "${APPLICATION_KEY}"
+  System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
+!ifndef X64
+  SetRegView default
+!endif
 SectionEnd
 
 Section "Uninstall"

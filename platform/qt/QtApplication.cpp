@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 #include <cstdlib>
@@ -34,7 +35,12 @@ void KeepNoDialogSettings() {
 
 std::unique_ptr<TApplication::Impl, TApplication::NativeDeleter> TApplication::NewNative(
     int& argc, char** argv) {
-    std::unique_ptr<Impl, NativeDeleter> impl(new Impl{std::make_unique<QApplication>(argc, argv)});
+    std::unique_ptr<Impl, NativeDeleter> impl(
+        new Impl{std::make_unique<QApplication>(argc, argv), {}});
+    // QApplication has taken its own options out of argv.
+    for (int i = 1; i < argc; ++i) {
+        impl->arguments.emplace_back(argv[i]);
+    }
     KeepNoDialogSettings();
     return impl;
 }
@@ -54,6 +60,20 @@ void TApplication::SetTitle(const std::string& title) {
 
 void TApplication::SetDesktopEntry(const std::string& name) {
     QGuiApplication::setDesktopFileName(QtText(name));
+}
+
+std::vector<std::string> TApplication::Arguments() const {
+    return impl_->arguments;
+}
+
+void TApplication::RunWhenShown(std::function<void()> command) {
+    // A timer of no delay fires once the event loop has handled what was
+    // waiting; Run shows the main form before it enters the loop.
+    QTimer::singleShot(0, impl_->application.get(), [command = std::move(command)] {
+        if (Application != nullptr && Application->MainForm() != nullptr) {
+            Application->MainForm()->RunCommand(command);
+        }
+    });
 }
 
 int TApplication::Run() {

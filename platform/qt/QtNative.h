@@ -132,6 +132,8 @@ struct TRadioGroup::Impl {
 
 struct TApplication::Impl {
     std::unique_ptr<QApplication> application;
+    // The arguments as QApplication left them, its own options taken out.
+    std::vector<std::string> arguments;
 };
 
 namespace qt {

@@ -12,6 +12,25 @@ using namespace win32;
 namespace {
 
 constexpr const wchar_t* ApplicationWindowClass = L"VelmoranApplication";
+// Posted to the application window by RunWhenShown.
+constexpr UINT RunQueuedMessage = WM_APP + 1;
+
+// Runs what RunWhenShown queued, over the main form painted first.
+void RunQueued() {
+    if (Application == nullptr) {
+        return;
+    }
+    std::vector<std::function<void()>> commands = std::move(Application->Native().whenShown);
+    Application->Native().whenShown.clear();
+    TForm* form = Application->MainForm();
+    if (form == nullptr) {
+        return;
+    }
+    UpdateWindow(Win32Window(*form));
+    for (const std::function<void()>& command : commands) {
+        form->RunCommand(command);
+    }
+}
 
 LRESULT CALLBACK ApplicationWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -21,6 +40,9 @@ LRESULT CALLBACK ApplicationWindowProc(HWND window, UINT message, WPARAM wParam,
             if (Application != nullptr && Application->MainForm() != nullptr) {
                 PostMessageW(Win32Window(*Application->MainForm()), WM_CLOSE, 0, 0);
             }
+            return 0;
+        case RunQueuedMessage:
+            RunQueued();
             return 0;
         case WM_ACTIVATE:
             // The entry activated from the taskbar: the form (or the box over
@@ -194,6 +216,25 @@ void TApplication::SetTitle(const std::string& title) {
 
 void TApplication::SetDesktopEntry(const std::string& /*name*/) {
     // Windows matches a window to its program by the program file itself.
+}
+
+std::vector<std::string> TApplication::Arguments() const {
+    // The wide-character start-up (-municode) parsed the command line into
+    // __wargv; a program started through main has none there.
+    std::vector<std::string> arguments;
+    if (__wargv != nullptr) {
+        for (int i = 1; i < __argc; ++i) {
+            arguments.push_back(Utf8Text(__wargv[i]));
+        }
+    }
+    return arguments;
+}
+
+void TApplication::RunWhenShown(std::function<void()> command) {
+    impl_->whenShown.push_back(std::move(command));
+    // Posted messages come before painting, so RunQueued paints the form
+    // first; Run shows it before it reads the first message.
+    PostMessageW(impl_->window, RunQueuedMessage, 0, 0);
 }
 
 int TApplication::Run() {

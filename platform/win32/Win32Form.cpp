@@ -274,6 +274,9 @@ LRESULT HandleFormMessage(TForm::Impl& impl, HWND window, UINT message, WPARAM w
                 return 0;
             }
             break;
+        case WM_DROPFILES:
+            HandleDroppedFiles(form, reinterpret_cast<HANDLE>(wParam));
+            return 0;
         case WM_CLOSE:
             // A modal form ends as its Cancel would.
             if (impl.modal) {
@@ -379,7 +382,8 @@ TForm* win32::FormOfWindow(HWND window) {
     if (lstrcmpW(className, FormWindowClass) != 0) {
         return nullptr;
     }
-    return FormOf(window);
+    TForm::Impl* impl = NativeOf(window);
+    return impl != nullptr ? impl->form : nullptr;
 }
 
 HWND win32::CreateChildWindow(TForm& form, const wchar_t* windowClass, const std::string& text,

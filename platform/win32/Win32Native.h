@@ -7,6 +7,7 @@
 #include "platform/Application.h"
 #include "platform/ColorValue.h"
 #include "platform/Controls.h"
+#include "platform/FileDrops.h"
 #include "platform/Rect.h"
 #include "platform/win32/Win32Handles.h"
 
@@ -93,6 +94,8 @@ struct TForm::Impl {
     win32::IconHandle smallIcon;
     // The form's colour, for its check boxes and sliders; made when first asked for.
     win32::BrushHandle background;
+    // What a drop of files runs (AcceptFileDrops); none: drops are not taken.
+    std::function<void(const TFileDrop&)> onDrop;
 };
 
 // A windowed control's child window of the form (a radio group's frame),
@@ -114,6 +117,9 @@ struct TApplication::Impl {
     // The hidden application window: it owns the forms, so the taskbar entry
     // is its own and shows the application title.
     HWND window = nullptr;
+    // What RunWhenShown queued, run when the application window takes the
+    // message posted with it.
+    std::vector<std::function<void()>> whenShown;
 };
 
 namespace win32 {
@@ -162,6 +168,11 @@ private:
     std::vector<HWND> found_;
     std::vector<HWND> disabled_;
 };
+
+// The form's WM_DROPFILES: the files' names and the point read from the drop
+// (an HDROP), which is then released, and the form's drop handler run as a
+// command of the form.
+void HandleDroppedFiles(TForm& form, HANDLE drop);
 
 // Handles the message for the form's dialog keys (Tab, arrows, Space on a
 // focused button) when it is one; true when handled. Used by every message

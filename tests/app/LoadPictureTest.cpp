@@ -90,8 +90,10 @@ TEST_F(LoadPicture, EachPictureHasItsMenuUnderTheMouse) {
         }
         ASSERT_EQ(driver.menus.size(), 2u);
         for (const SeenMenu& menu : driver.menus) {
-            EXPECT_EQ(menu.items, std::vector<std::string>{"Load picture..."});
-            EXPECT_EQ(menu.enabled, std::vector<bool>{true});
+            // The other units' items follow (tests/app/EditingCommandsTest.cpp).
+            ASSERT_FALSE(menu.items.empty());
+            EXPECT_EQ(menu.items.front(), "Load picture...");
+            EXPECT_TRUE(menu.enabled.front());
         }
         EXPECT_TRUE(driver.dialogs.empty());
     }

@@ -3,6 +3,8 @@
 // the user (qt/ProgramDriver.cpp) and writes down the dialogs and boxes it met.
 #include "platform/BitmapFile.h"
 #include "section/EntryLayout.h"
+#include "tests/support/ByteChecks.h"
+#include "tests/support/Entries.h"
 #include "tests/support/FileTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -122,7 +124,8 @@ protected:
         return path;
     }
 
-    Outcome Run(const Launch& launch) {
+    // The program gets the arguments after its name.
+    Outcome Run(const Launch& launch, const std::vector<std::string>& programArguments = {}) {
         const std::string n = std::to_string(++runs_);
         const std::string script = work / ("script" + n);
         const std::string log = work / ("log" + n);
@@ -175,7 +178,13 @@ protected:
         }
         envp.push_back(nullptr);
         std::string program = stage / "velmoran";
-        char* argv[] = {program.data(), nullptr};
+        std::vector<std::string> arguments{program};
+        arguments.insert(arguments.end(), programArguments.begin(), programArguments.end());
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
 
         const std::optional<Account> account = UnprivilegedAccount();
         const bool drop = launch.unprivileged && ::geteuid() == 0;
@@ -193,7 +202,7 @@ protected:
             }
             ::dup2(out, 1);
             ::dup2(out, 2);
-            ::execve(argv[0], argv, envp.data());
+            ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
         ::close(out);
@@ -360,3 +369,86 @@ TEST_F(Program, SavesOntoWritableFilesInAFolderTheUserCannotCreateFilesIn) {
 }
 
 }  // namespace
+
+// The words of the desktop entry's Exec line with its field code for one file
+// (%f) replaced by the file, as a desktop starts the program with it.
+std::vector<std::string> DesktopEntryArguments(const std::string& file) {
+    std::ifstream entry(VELMORAN_DESKTOP_ENTRY);
+    std::string line;
+    while (std::getline(entry, line) && line.rfind("Exec=", 0) != 0) {
+    }
+    std::istringstream words(line.substr(5));
+    std::vector<std::string> arguments;
+    for (std::string word; words >> word;) {
+        arguments.push_back(word == "%f" ? file : word);
+    }
+    return arguments;
+}
+
+// Started with a section file, from a shell or as the desktop entry starts
+// it, the program shows that entry at once: Save section writes it back byte
+// for byte. A file it cannot load, or more than one, gives the error box over
+// the window with Load section's texts, and the start-up entry stays.
+TEST_F(Program, StartsWithTheSectionFileItIsGiven) {
+    const std::string folder = Folder("files");
+    Bytes entry = entries::ValidEntry(21);
+    entries::MarkSlot(entry.data(), 3, false);
+    const std::string given = folder + "/16-04 from the phone.sec";
+    WriteFile(given, entry);
+    const std::string tooLong = folder + "/long.sec";
+    WriteFile(tooLong, Bytes(SectionSize + 1, 0x60));
+    for (const std::string& file : {given, tooLong}) {
+        ::chmod(file.c_str(), 0644);
+    }
+    const std::vector<std::string> fromDesktop = DesktopEntryArguments(given);
+    ASSERT_EQ(fromDesktop.size(), 2u) << "the desktop entry's Exec line";
+    EXPECT_EQ(fromDesktop[0], "velmoran");
+
+    const Bytes startUp = [] {
+        Bytes bytes(SectionSize, BlankByte);
+        std::copy(StartupHeader.begin(), StartupHeader.end(), bytes.begin());
+        return bytes;
+    }();
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string box;  // empty: none
+        Bytes saved;
+    };
+    const Case cases[] = {
+        {"from a shell", {given}, "", entries::Repaired(entry)},
+        {"as the desktop entry starts it",
+         {fromDesktop.begin() + 1, fromDesktop.end()},
+         "",
+         entries::Repaired(entry)},
+        {"a file that is not there", {folder + "/missing.sec"}, "File not found.", startUp},
+        {"a file too long",
+         {tooLong},
+         "The file is 5566 bytes long; a section file holds at most 5565 bytes.",
+         startUp},
+        {"two files",
+         {given, given},
+         "Velmoran opens one section file at a time; it was given 2 files.",
+         startUp},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string saved = Folder("saved") + "/saved.sec";
+        std::filesystem::remove(saved);
+        // What the program does at its start comes before the user's first click.
+        const Outcome run = Run({{"pause 500", "choose " + saved, "click Save section"},
+                                 folder,
+                                 Folder("home"),
+                                 "",
+                                 false},
+                                c.arguments);
+        const std::vector<Line> boxes = run.Kind("box");
+        if (c.box.empty()) {
+            EXPECT_TRUE(boxes.empty()) << run.Describe();
+        } else {
+            ASSERT_EQ(boxes.size(), 1u) << run.Describe();
+            EXPECT_EQ(boxes[0], (Line{"box", "Velmoran", "critical", c.box}));
+        }
+        EXPECT_TRUE(SameBytes(ReadFile(saved), c.saved));
+    }
+}

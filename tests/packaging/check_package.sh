@@ -41,6 +41,7 @@ usr="$root/usr"
 for f in bin/velmoran bin/velmoran-phone-emulator \
     share/applications/org.velmoran.Velmoran.desktop \
     share/metainfo/org.velmoran.Velmoran.metainfo.xml \
+    share/mime/packages/org.velmoran.Velmoran.xml \
     share/man/man1/velmoran.1.gz share/man/man1/velmoran-phone-emulator.1.gz \
     share/doc/velmoran/copyright share/doc/velmoran/changelog.gz; do
     [ -f "$usr/$f" ] || fail "the package lacks /usr/$f"

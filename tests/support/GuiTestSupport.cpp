@@ -9,7 +9,7 @@
 
 void MainWindowTest::SetUp() {
     Application->CreateForm(Form1);
-    AttachUnits(*Form1);
+    units = AttachUnits(*Form1);
 }
 
 void MainWindowTest::TearDown() {

@@ -4,6 +4,7 @@
 // boxes and dialogs go through the window driver (WindowDriver.h).
 #pragma once
 
+#include "app/AttachUnits.h"
 #include "app/Unit1.h"
 #include "tests/support/ByteChecks.h"
 #include "tests/support/TempFiles.h"
@@ -25,6 +26,8 @@ protected:
     // Writes `bytes` to the file `name` in `dir` and returns its path.
     std::string WriteBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
     filetest::TempFolder dir;
+    // The units attached to the window, as the program attaches them.
+    AttachedUnits units;
 };
 
 std::vector<unsigned char> BufferCopy();

@@ -6,6 +6,7 @@
 
 #include "platform/PixelBuffer.h"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -174,3 +175,16 @@ void WaitUntilShown(TForm& form);
 // The form's client area at scale 1 as the window system shows it, buttons
 // included; alpha 0xFF.
 TPixelBuffer GrabClient(const TForm& form);
+
+// Drops the files (full names) on the form at (x, y), client coordinates at
+// scale 1, as a file manager does: on Linux the toolkit's drop events, on
+// Windows a WM_DROPFILES posted to the form. Returns once the command the
+// drop starts has returned.
+void DropFiles(TForm& form, const std::vector<std::string>& fileNames, int x, int y);
+
+// The clipboard as another program leaves it: only text; the bytes of one
+// image type ("image/png", or "image/bmp": a bitmap file's bytes; on Windows
+// the registered format "PNG" and CF_DIB); files copied in a file manager.
+void PutTextOnClipboard(const std::string& text);
+void PutImageOnClipboard(const std::string& type, const std::vector<std::uint8_t>& bytes);
+void PutFilesOnClipboard(const std::vector<std::string>& fileNames);

@@ -5,7 +5,8 @@
 # Linux build:
 #   program_end_to_end.sh <case> <wine-run> <velmoran.exe> <velmoran_user.exe>
 #                         <another GBP.dll> <velmoran-phone-emulator>
-#                         <sample 16-04.sec> [<Linux velmoran> <Linux test driver>]
+#                         <sample 16-04.sec> [<Linux velmoran> <Linux test driver>
+#                         [<Linux drag source>]]
 # Cases:
 #   transfer  Download shows the phone's three pictures as its entry holds
 #             them; Save section writes that entry byte for byte; a section
@@ -18,6 +19,16 @@
 #             managed: each status of a Download is the X window's name, which
 #             the window manager shows, while the transfer runs
 #   no-phone  nothing behind COM4: Download shows the "Error" box
+#   section-argument  velmoran.exe started with a section file, as Explorer's
+#             "Open with" starts it (a name with spaces and letters beyond
+#             ASCII): the window starts with the entry loaded, as Save section
+#             shows byte for byte; a file that is not there, and two files,
+#             give the error box over the window, with nothing loaded
+#   drop-from-x11  a section file dragged from a Linux program (the tests'
+#             own drag source, over XDND) and dropped on velmoran.exe's
+#             window: Wine delivers it as WM_DROPFILES, and the entry is
+#             loaded, as Save section shows byte for byte (needs the drag
+#             source)
 #   no-library     no GBP.dll beside velmoran.exe: it does not start (Wine
 #                  ends it at once with an error status), no window shows
 #   other-library  another GBP.dll with the same five exports beside it: the
@@ -51,6 +62,7 @@ emulator="$6"
 sample="$7"
 linux_program="${8:-}"
 linux_driver="${9:-}"
+drag_source="${10:-}"
 
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=tests/windows/phone_on_com4.sh
@@ -104,13 +116,15 @@ stop_x_names() {
 
 # Runs velmoran.exe (with GBP.dll beside it, or the one given) and plays the
 # script on it.
+# The program's arguments, if any, are in program_args.
+program_args=()
 play_windows() {
   local script="$1" log="$2" library="${3:-$(dirname "$program")/GBP.dll}"
   mkdir -p "$work/program"
   cp "$program" "$work/program/"
   cp "$library" "$work/program/GBP.dll"
   # Replies come 150 ms late: the library waits well beyond that.
-  GBP_TIMEOUT_MS=2000 "$wine_run" "$work/program/velmoran.exe" &
+  GBP_TIMEOUT_MS=2000 "$wine_run" "$work/program/velmoran.exe" "${program_args[@]}" &
   program_pid=$!
   VELMORAN_WINE_TIMEOUT=120 "$wine_run" "$user" "$(windows_path "$script")" \
     "$(windows_path "$log")" || true
@@ -410,6 +424,61 @@ SCRIPT
       fail "the window does not show the library's entry"
     same_bytes "$work/first.sec" "$sample" "Save section did not write the entry's 5565 bytes"
     echo "ok: a library that writes 9000 bytes leaves the program alive and its entry right"
+    ;;
+  section-argument)
+    given="$work/Hintergründe vom Telefon.sec"
+    cp "$sample" "$given"
+    program_args=("$(windows_path "$given")")
+    printf 'choose %s\nclick Save section\nclose\n' "$(windows_path "$work/saved.sec")" \
+      >"$work/windows.txt"
+    play_windows "$work/windows.txt" "$work/windows.log"
+    if grep -q '^box' "$work/windows.log"; then
+      fail "a message box came up"
+    fi
+    same_bytes "$work/saved.sec" "$sample" "the window did not start with the file given"
+    for bad in missing two; do
+      if [ "$bad" = missing ]; then
+        program_args=("$(windows_path "$work/not there.sec")")
+        want='File not found.'
+      else
+        program_args=("$(windows_path "$given")" "$(windows_path "$given")")
+        want='Velmoran opens one section file at a time; it was given 2 files.'
+      fi
+      rm -f "$work/saved.sec"
+      play_windows "$work/windows.txt" "$work/$bad.log"
+      # The box's caption and text; its icon is the error box's own, which
+      # velmoran_user may not make out on a box up before it found the window.
+      awk -F'\t' -v want="$want" '$1 == "box" && $2 == "Velmoran" && $4 == want { found = 1 }
+        END { exit !found }' "$work/$bad.log" || fail "$bad: no box \"$want\""
+      cmp -s <(head -c 12 "$work/saved.sec") <(printf '\x24\x88\x8e\xad\x00\xe9\x00\x00\x01\x00\x00\x00') ||
+        fail "$bad: the window did not keep its start-up entry"
+    done
+    echo "ok: velmoran.exe starts with the section file it is given"
+    ;;
+  drop-from-x11)
+    [ -n "$drag_source" ] || fail "no drag source given"
+    cp "$sample" "$work/dropped.sec"
+    printf 'await %s\nchoose %s\nclick Save section\nclose\n' \
+      "$(windows_path "$work/dropped.done")" "$(windows_path "$work/saved.sec")" >"$work/windows.txt"
+    # Once the window is up: the file dropped on the middle of velmoran.exe's
+    # X window, over XDND.
+    (
+      id="$(timeout 60 xdotool search --sync --name '^Velmoran 1\.0$' | head -n 1)"
+      eval "$(xdotool getwindowgeometry --shell "$id")"
+      status=0
+      timeout 30 "$drag_source" "$id" $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) "$work/dropped.sec" \
+        >"$work/source.out" 2>&1 || status=$?
+      echo "the drag source ended with status $status" >>"$work/source.out"
+      sleep 1
+      echo done >"$work/dropped.done"
+    ) &
+    play_windows "$work/windows.txt" "$work/windows.log"
+    if grep -q '^box' "$work/windows.log"; then
+      fail "a message box came up"
+    fi
+    cat "$work/source.out"
+    same_bytes "$work/saved.sec" "$sample" "the section file dropped from X11 was not loaded"
+    echo "ok: a section file dropped from a Linux program reaches velmoran.exe"
     ;;
   *)
     echo "unknown case $case_name" >&2

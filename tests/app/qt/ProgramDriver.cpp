@@ -7,6 +7,8 @@
 //   click <button text>[ <n>]   the n-th button from the top with that text (default 1)
 //   choose <file name>          the answer to the next file dialog
 //   cancel                      the next file dialog is cancelled
+//   pause <ms>                  lets the program run its own events for a while
+//                               (what it does at its start) before the next step
 // What it saw goes to VELMORAN_TEST_DRIVER_LOG, one line each, fields split by tabs:
 //   window <caption of the main window>
 //   dialog <title> <folder shown> <file selected>
@@ -88,6 +90,9 @@ private:
                 answers_.push_back(std::nullopt);
             } else if (step.startsWith(QLatin1String("click "))) {
                 return ClickStep(*main, step.mid(6));
+            } else if (step.startsWith(QLatin1String("pause "))) {
+                QTimer::singleShot(step.mid(6).toInt(), this, &Driver::Next);
+                return;
             } else {
                 return Fail(QStringLiteral("unknown step ") + step);
             }

@@ -8,14 +8,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPointer>
 #include <QProcess>
 #include <QSlider>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -221,6 +226,47 @@ TPixelBuffer GrabClient(const TForm& form) {
         }
     }
     return pixels;
+}
+
+void DropFiles(TForm& form, const std::vector<std::string>& fileNames, int x, int y) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const std::string& name : fileNames) {
+        urls << QUrl::fromLocalFile(QString::fromStdString(name));
+    }
+    data.setUrls(urls);
+    QWidget& window = qt::QtWidget(form);
+    const QPoint at(x, y);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    // The drop's command runs from the event loop once the drop has ended.
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+    }
+}
+
+void PutTextOnClipboard(const std::string& text) {
+    QApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+void PutImageOnClipboard(const std::string& type, const std::vector<std::uint8_t>& bytes) {
+    auto* data = new QMimeData;
+    data->setData(QString::fromStdString(type),
+                  QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                             static_cast<qsizetype>(bytes.size())));
+    QApplication::clipboard()->setMimeData(data);
+}
+
+void PutFilesOnClipboard(const std::vector<std::string>& fileNames) {
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const std::string& name : fileNames) {
+        urls << QUrl::fromLocalFile(QString::fromStdString(name));
+    }
+    data->setUrls(urls);
+    QApplication::clipboard()->setMimeData(data);
 }
 
 void Click(TCheckBox& box) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <commctrl.h>
 #include <commdlg.h>
+#include <cstring>
 #include <dlgs.h>
 #include <optional>
 #include <vector>
@@ -491,6 +492,54 @@ LPARAM ClientPoint(int x, int y) {
 
 }  // namespace
 
+namespace {
+
+// A DROPFILES block (shlobj.h) with the names, wide, each ended by a zero and
+// the list by another, in memory the receiver frees (DragFinish) or the
+// clipboard owns.
+HGLOBAL DropBlock(const std::vector<std::string>& fileNames, POINT at) {
+    std::wstring names;
+    for (const std::string& name : fileNames) {
+        names += WideText(name);
+        names += L'\0';
+    }
+    names += L'\0';
+    struct Header {
+        DWORD files;
+        POINT point;
+        BOOL nonClient;
+        BOOL wide;
+    };
+    const std::size_t size = sizeof(Header) + names.size() * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    auto* bytes = static_cast<unsigned char*>(GlobalLock(memory));
+    const Header header{sizeof(Header), at, FALSE, TRUE};
+    std::memcpy(bytes, &header, sizeof header);
+    std::memcpy(bytes + sizeof header, names.data(), names.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    return memory;
+}
+
+void SetClipboard(UINT format, HGLOBAL memory) {
+    for (int attempt = 0; attempt < 10 && OpenClipboard(nullptr) == 0; ++attempt) {
+        Sleep(20);
+    }
+    EmptyClipboard();
+    SetClipboardData(format, memory);
+    CloseClipboard();
+}
+
+HGLOBAL Memory(const void* data, std::size_t size) {
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size == 0 ? 1 : size);
+    if (size != 0) {
+        std::memcpy(GlobalLock(memory), data, size);
+        GlobalUnlock(memory);
+    }
+    return memory;
+}
+
+}  // namespace
+
 void RightClick(TForm& form, int x, int y) {
     HWND window = Win32Window(form);
     PostMessageW(window, WM_RBUTTONDOWN, MK_RBUTTON, ClientPoint(x, y));
@@ -546,4 +595,32 @@ void PressKey(TWinControl& control, const TKeyPress& key) {
 void PressKey(TForm& form, const TKeyPress& key) {
     form.FocusForm();
     PressFocusedKey(key);
+}
+
+void DropFiles(TForm& form, const std::vector<std::string>& fileNames, int x, int y) {
+    // As Explorer and Wine's drops from X11 deliver it: posted to the window,
+    // in client coordinates at the screen's scale.
+    const POINT at{Scaled(x), Scaled(y)};
+    PostMessageW(Win32Window(form), WM_DROPFILES,
+                 reinterpret_cast<WPARAM>(DropBlock(fileNames, at)), 0);
+    ProcessEvents();
+}
+
+void PutTextOnClipboard(const std::string& text) {
+    const std::wstring wide = WideText(text) + L'\0';
+    SetClipboard(CF_UNICODETEXT, Memory(wide.data(), wide.size() * sizeof(wchar_t)));
+}
+
+void PutImageOnClipboard(const std::string& type, const std::vector<std::uint8_t>& bytes) {
+    if (type == "image/bmp") {
+        // CF_DIB is a bitmap file without its 14-byte file header.
+        const std::size_t skip = bytes.size() < 14 ? bytes.size() : 14;
+        SetClipboard(CF_DIB, Memory(bytes.data() + skip, bytes.size() - skip));
+    } else {
+        SetClipboard(RegisterClipboardFormatW(L"PNG"), Memory(bytes.data(), bytes.size()));
+    }
+}
+
+void PutFilesOnClipboard(const std::vector<std::string>& fileNames) {
+    SetClipboard(CF_HDROP, DropBlock(fileNames, POINT{0, 0}));
 }
