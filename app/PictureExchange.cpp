@@ -123,7 +123,7 @@ void PictureExchange::Drop(const TFileDrop& drop) {
         throw std::runtime_error(FolderText(name));
     }
     if (IsSectionFileName(name)) {
-        history_.Run([this, &name] { LoadSectionFile(name); });
+        history_.Run([&name] { LoadSectionFile(name); });
         return;
     }
     const int Slot = SlotAt(drop.x, drop.y);
