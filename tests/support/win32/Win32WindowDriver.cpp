@@ -240,12 +240,10 @@ struct ModalDriver::Impl {
             const std::string item = seen.items[static_cast<std::size_t>(i)];
             if (seen.enabled[static_cast<std::size_t>(i)] &&
                 item.substr(0, item.find('\t')) == *answer) {
-                // Down to the item through the ones that can be chosen, then
-                // Return, as a user does from the keyboard.
+                // Down to the item, then Return, as a user does from the
+                // keyboard; the highlight stops on greyed items too.
                 for (int j = 0; j <= i; ++j) {
-                    if (seen.enabled[static_cast<std::size_t>(j)]) {
-                        PostMenuKey(window, VK_DOWN);
-                    }
+                    PostMenuKey(window, VK_DOWN);
                 }
                 PostMenuKey(window, VK_RETURN);
                 return;
