@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -70,7 +71,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <target window> <root x> <root y> <file>...\n", argv[0]);
         return 2;
     }
-    Display* display = XOpenDisplay(nullptr);
+    // Closed on every way out, so that the connection's memory goes with it.
+    const std::unique_ptr<Display, decltype(&XCloseDisplay)> connection(XOpenDisplay(nullptr),
+                                                                        &XCloseDisplay);
+    Display* display = connection.get();
     if (display == nullptr) {
         std::fprintf(stderr, "no display\n");
         return 2;
