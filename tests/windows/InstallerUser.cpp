@@ -14,6 +14,8 @@
 //                     lines joined by "|") and answers OK
 //   nobox             waits a moment; fails if a message box came up
 // Then "done", or "failed <why>" and exit status 1.
+#include "tests/windows/OtherWindows.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,43 +26,10 @@
 
 namespace {
 
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) {
-        return std::string();
-    }
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                        nullptr, nullptr);
-    return out;
-}
-
-std::wstring Wide(const std::string& text) {
-    if (text.empty()) {
-        return std::wstring();
-    }
-    const int n =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
-}
-
-std::string TextOf(HWND window) {
-    wchar_t text[1024] = {};
-    // Another process's window: WM_GETTEXT goes through its thread, which an
-    // installer waiting in a message box still answers.
-    SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
-                        2000, nullptr);
-    return Utf8(text);
-}
-
-std::string ClassOf(HWND window) {
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    return Utf8(name);
-}
+using other_windows::ClassOf;
+using other_windows::TextOf;
+using other_windows::Utf8;
+using other_windows::Wide;
 
 struct Found {
     std::vector<HWND> windows;

@@ -17,10 +17,8 @@
 set -euo pipefail
 wine_run="$1" installer="$2" ours="$3" maker="$4" incomplete="$5" user="$6" x64="${7:-}"
 
-if [ -z "${WINEPREFIX:-}" ]; then
-  echo "no Wine session: run through tests/windows/wine-session" >&2
-  exit 1
-fi
+source "$(dirname "$0")/checks.sh"
+need_wine_session
 folder="$WINEPREFIX/drive_c/Program Files (x86)/Velmoran"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmoran'
 libs="$WINEPREFIX/drive_c/users/Public/libs"
@@ -36,15 +34,6 @@ cleanup() {
     "$WINEPREFIX/drive_c/velmoran-setup.exe"
 }
 trap cleanup EXIT
-failed=0
-check() {
-  if "${@:2}"; then
-    echo "ok: $1"
-  else
-    echo "FAILED: $1" >&2
-    failed=1
-  fi
-}
 nothing_installed() {
   test ! -e "$folder/velmoran.exe" && ! "$wine_run" reg query "$key" >/dev/null 2>&1
 }

@@ -21,31 +21,15 @@ version="$3"
 other_library="$4"
 user="${5:-}"
 
-if [ -z "${WINEPREFIX:-}" ]; then
-  echo "no Wine session: run through tests/windows/wine-session" >&2
-  exit 1
-fi
+source "$(dirname "$0")/checks.sh"
+need_wine_session
 
 # A 64-bit installer (scripts/windows --64) installs into "Program Files"
 # and writes the registry's 64-bit view.
-programs='Program Files (x86)'
-view=()
-if file -b "$installer" | grep -q '^PE32+'; then
-  programs='Program Files'
-  view=(/reg:64)
-fi
+installer_programs "$installer"
 folder="$WINEPREFIX/drive_c/$programs/Velmoran"
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Velmoran.lnk"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmoran'
-failed=0
-check() {
-  if "${@:2}"; then
-    echo "ok: $1"
-  else
-    echo "FAILED: $1" >&2
-    failed=1
-  fi
-}
 
 "$wine_run" "$installer" /S
 for file in velmoran.exe GBP.dll LICENSE.txt uninstall.exe; do

@@ -12,25 +12,11 @@ set -euo pipefail
 wine_run="$1"
 installer="$2"
 
-if [ -z "${WINEPREFIX:-}" ]; then
-  echo "no Wine session: run through tests/windows/wine-session" >&2
-  exit 1
-fi
+source "$(dirname "$0")/checks.sh"
+need_wine_session
 
-programs='Program Files (x86)'
-if file -b "$installer" | grep -q '^PE32+'; then
-  programs='Program Files'
-fi
+installer_programs "$installer"
 classes='HKLM\Software\Classes'
-failed=0
-check() {
-  if "${@:2}"; then
-    echo "ok: $1"
-  else
-    echo "FAILED: $1" >&2
-    failed=1
-  fi
-}
 # The key as a 64-bit Explorer reads it, lines without carriage returns;
 # empty when it is not there.
 query() {

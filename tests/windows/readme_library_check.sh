@@ -7,18 +7,10 @@
 #   readme_library_check.sh <README.md> <our GBP.dll> <GBP.dll without WriteNVMFile>
 #                           [<64-bit GBP.dll>]
 set -euo pipefail
+source "$(dirname "$0")/checks.sh"
 readme="$1" ours="$2" incomplete="$3" x64="${4:-}"
 work="$(mktemp -d "${TMPDIR:-/tmp}/velmoran-readme-check-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
-failed=0
-check() {
-  if "${@:2}"; then
-    echo "ok: $1"
-  else
-    echo "FAILED: $1" >&2
-    failed=1
-  fi
-}
 
 file_command="$(grep -E '^    file GBP\.DLL$' "$readme" | sed 's/^    //')"
 names_command="$(grep -E '^    objdump -p GBP\.DLL ' "$readme" | sed 's/^    //')"
