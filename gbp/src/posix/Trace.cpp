@@ -2,6 +2,8 @@
 // (System.h).
 #include "gbp/src/System.h"
 
+#include "gbp/src/posix/Posix.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -109,6 +111,10 @@ private:
 };
 
 }  // namespace
+
+ssize_t WriteWithoutSigpipe(int fd, const void* data, std::size_t size) {
+    return WithoutSigpipe([&] { return write(fd, data, size); });
+}
 
 bool WriteTraceLine(std::string_view line) {
     Output output;

@@ -1,0 +1,249 @@
+#!/usr/bin/env bash
+# The Linux libGBP.so with a Windows phone library named in its place, run
+# under Wine through the library host, against the phone emulator (a Linux
+# program on a pseudo-terminal that the Linux library's COM3 names):
+#   hosted_gbp_end_to_end.sh <case> <hosted_gbp_client> <velmoran-gbp-host.exe>
+#       <velmoran-phone-emulator> <GBP.dll> <stdcall GBP.dll> <cdecl GBP.dll>
+#       <GBP.dll without WriteNVMFile> <64-bit GBP.dll or "">
+# Cases (the library named; what must hold):
+#   ours          our GBP.dll, GBP_LIBRARY, the host found beside libGBP.so
+#                 when the Linux build made one: Download and Upload byte for
+#                 byte against the emulator; the emulator's line set to 8N1
+#   many          our GBP.dll: 10 transfers in a row, one host start
+#   stdcall, cdecl  the recording library: the calls and arguments it saw,
+#                 in order; the uploaded entry is what it keeps
+#   config-folder the recording library as a link GBP.DLL in the per-user
+#                 folder, no GBP_LIBRARY
+#   crash         the recording library crashing in ReadNVMFile: the read
+#                 fails, the trace says so, the next InitGBPMode starts a new host
+#   hang          ReadNVMFile never returns: it fails at the time limit
+#   64-bit, missing-export, missing-file, no-wine
+#                 InitGBPMode fails before Wine starts, the trace says why
+# Every case: the host is gone once the client has ended.
+# Runs inside tests/windows/wine-session (WINEPREFIX: Velmoran's Wine folder
+# is made a link to the session's prefix, so no case waits for a new one).
+set -euo pipefail
+
+case_name="$1"
+client="$2"
+host="$3"
+emulator="$4"
+ours="$5"
+stdcall="$6"
+cdecl="$7"
+incomplete="$8"
+library_64="${9:-}"
+
+if [ -z "${WINEPREFIX:-}" ]; then
+  echo "no Wine session: run through tests/windows/wine-session" >&2
+  exit 1
+fi
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/velmoran-hosted-XXXXXX")"
+emulator_pid=""
+cleanup() {
+  if [ -n "$emulator_pid" ]; then
+    kill "$emulator_pid" 2>/dev/null || true
+    wait "$emulator_pid" 2>/dev/null || true
+  fi
+  rm -f "$WINEPREFIX/dosdevices/com3"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -p "$work/data/velmoran" "$work/config"
+ln -s "$WINEPREFIX" "$work/data/velmoran/wine"
+export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
+export GBP_COM3="$work/phone" GBP_TRACE=1 VELMORAN_GBP_HOST="$host"
+unset GBP_LIBRARY
+
+# The phone emulator behind $work/phone, keeping its store in $work/store.sec.
+start_phone() {
+  "$emulator" --store "$work/store.sec" --link "$work/phone" "$@" \
+    >"$work/emulator.out" 2>"$work/emulator.err" &
+  emulator_pid=$!
+  for _ in $(seq 100); do
+    if [ -s "$work/emulator.out" ] && [ -L "$work/phone" ]; then
+      return
+    fi
+    sleep 0.05
+  done
+  echo "the phone emulator did not start:" >&2
+  cat "$work/emulator.err" >&2
+  exit 1
+}
+stop_phone() {
+  kill -TERM "$emulator_pid"
+  wait "$emulator_pid" || true
+  emulator_pid=""
+}
+
+# A copy of a library in a folder of its own (the recording library keeps
+# its entry and its list of calls beside it).
+library_copy() {
+  mkdir -p "$work/$2"
+  cp "$1" "$work/$2/GBP.dll"
+  echo "$work/$2/GBP.dll"
+}
+
+# Runs the client, its trace in $work/trace.txt; fails the test when it
+# fails, unless told to expect that.
+run_client() {
+  local status=0
+  "$client" "$@" >"$work/client.out" 2>"$work/trace.txt" || status=$?
+  cat "$work/client.out"
+  sed 's/^/  trace: /' "$work/trace.txt"
+  if [ "$status" -ne 0 ]; then
+    echo "FAILED: hosted_gbp_client $* exited with $status" >&2
+    exit 1
+  fi
+  # The host ends with the program that started it.
+  local children pid
+  children="$(sed -n 's/^children://p' "$work/client.out")"
+  for pid in $children; do
+    for _ in $(seq 50); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+      echo "FAILED: process $pid of the client outlived it" >&2
+      exit 1
+    fi
+  done
+}
+
+expect_trace() {
+  local line
+  for line in "$@"; do
+    if ! grep -qF -- "$line" "$work/trace.txt"; then
+      echo "FAILED: no trace line with: $line" >&2
+      exit 1
+    fi
+  done
+  echo "ok: the trace says what happened"
+}
+
+host_starts() {
+  grep -c 'ready under Wine' "$work/trace.txt" || true
+}
+
+# The recording library's calls, as it wrote them down, against a list.
+expect_calls() {
+  local got
+  got="$(tr -d '\r' <"$(dirname "$1")/calls.txt")"
+  shift
+  local want
+  want="$(printf '%s\n' "$@")"
+  if [ "$got" != "$want" ]; then
+    echo "FAILED: the library saw these calls:" >&2
+    echo "$got" >&2
+    echo "expected:" >&2
+    echo "$want" >&2
+    exit 1
+  fi
+  echo "ok: the library saw the calls in order with their arguments"
+}
+
+head -c 5565 /dev/urandom >"$work/phone.sec"
+head -c 5565 /dev/urandom >"$work/upload.sec"
+
+case "$case_name" in
+  ours | many)
+    times=1
+    if [ "$case_name" = many ]; then
+      times=10
+    fi
+    # The host the Linux build made beside libGBP.so, when it made one.
+    beside="$(dirname "$(readlink -f "$(ldd "$client" | sed -n 's/.*libGBP.so.* => \(.*\) (.*/\1/p')")")"
+    if [ "$case_name" = ours ] && [ -f "$beside/velmoran-gbp-host.exe" ]; then
+      unset VELMORAN_GBP_HOST
+      echo "the host beside libGBP.so: $beside/velmoran-gbp-host.exe"
+    fi
+    GBP_LIBRARY="$(library_copy "$ours" ours)"
+    export GBP_LIBRARY
+    start_phone --sec "$work/phone.sec"
+    run_client transfer 3 "$work/phone.sec" "$work/upload.sec" "$times"
+    stop_phone
+    cmp "$work/store.sec" "$work/upload.sec"
+    echo "ok: the phone's store holds the uploaded entry"
+    settings="$(sed -n 's/^counts .* line=//p' "$work/emulator.out" | tail -n 1)"
+    [ "$settings" = "115200/8N1" ] || {
+      echo "FAILED: the line was set to ${settings:-?}" >&2
+      exit 1
+    }
+    expect_trace "COM3 is $work/phone (from GBP_COM3), for Wine $WINEPREFIX/dosdevices/com3"
+    starts="$(host_starts)"
+    [ "$starts" = 1 ] || {
+      echo "FAILED: the host started $starts times" >&2
+      exit 1
+    }
+    echo "ok: $times transfers with one host"
+    ;;
+  stdcall | cdecl)
+    library="$(library_copy "${!case_name}" "$case_name")"
+    cp "$work/phone.sec" "$(dirname "$library")/entry.sec"
+    GBP_LIBRARY="$library" run_client transfer 3 "$work/phone.sec" "$work/upload.sec" 1
+    cmp "$(dirname "$library")/entry.sec" "$work/upload.sec"
+    expect_calls "$library" "InitGBPMode 3" "ReadNVMFile 16 4 0" "ClearNVMFile 16 4" \
+      "WriteNVMFile 16 4 5565" "EndGBPMode"
+    ;;
+  config-folder)
+    library="$(library_copy "$stdcall" stdcall)"
+    mkdir -p "$XDG_CONFIG_HOME/gbp"
+    ln -s "$library" "$XDG_CONFIG_HOME/gbp/GBP.DLL"
+    run_client open-close 5
+    expect_trace "phone library $XDG_CONFIG_HOME/gbp/GBP.DLL named"
+    expect_calls "$library" "InitGBPMode 5" "EndGBPMode"
+    ;;
+  crash)
+    library="$(library_copy "$stdcall" stdcall)"
+    cp "$work/phone.sec" "$(dirname "$library")/entry.sec"
+    GBP_LIBRARY="$library" RECORDING_GBP_CRASH=ReadNVMFile run_client read-fails 3
+    expect_trace "the library host ended in the middle of ReadNVMFile" \
+      "the phone library crashed in ReadNVMFile (exception 0xC0000005"
+    [ "$(host_starts)" = 2 ] || {
+      echo "FAILED: no new host after the crash" >&2
+      exit 1
+    }
+    ;;
+  hang)
+    library="$(library_copy "$stdcall" stdcall)"
+    cp "$work/phone.sec" "$(dirname "$library")/entry.sec"
+    GBP_LIBRARY="$library" RECORDING_GBP_HANG=ReadNVMFile GBP_HOST_TIMEOUT_MS=1500 \
+      run_client read-fails 3
+    expect_trace "the phone library did not return from ReadNVMFile within 1500 ms" \
+      "the library host was ended"
+    ;;
+  64-bit)
+    if [ -z "$library_64" ]; then
+      echo "no 64-bit library was built (no x86_64 MinGW-w64 compiler): nothing to test"
+      exit 0
+    fi
+    library="$(library_copy "$library_64" x64)"
+    GBP_LIBRARY="$library" run_client init-fails 3
+    expect_trace "The phone library $library is a 64-bit DLL" "InitGBPMode(3) = -5"
+    ;;
+  missing-export)
+    library="$(library_copy "$incomplete" incomplete)"
+    GBP_LIBRARY="$library" run_client init-fails 3
+    expect_trace "The phone library $library does not export WriteNVMFile"
+    ;;
+  missing-file)
+    GBP_LIBRARY="$work/nowhere/GBP.DLL" run_client init-fails 3
+    expect_trace "The phone library $work/nowhere/GBP.DLL cannot be used: No such file or directory"
+    ;;
+  no-wine)
+    library="$(library_copy "$ours" ours)"
+    # A PATH with everything the client needs but Wine.
+    mkdir -p "$work/bin"
+    GBP_LIBRARY="$library" PATH="$work/bin" run_client init-fails 3
+    expect_trace "Wine is not installed (no wine on the PATH)" "hint: "
+    ;;
+  *)
+    echo "unknown case $case_name" >&2
+    exit 2
+    ;;
+esac
+if grep -q 'ready under Wine' "$work/trace.txt"; then
+  echo "ok: the host ended with the client"
+fi
