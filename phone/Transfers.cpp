@@ -59,7 +59,7 @@ void ShowLibraryStatus(const char* text) {
     // Called from inside the library: nothing may leave it.
     try {
         statusWindow->SetStatusCaption(text != nullptr && *text != '\0' ? text
-                                                                         : InitializingCaption);
+                                                                        : InitializingCaption);
     } catch (...) {
     }
 }

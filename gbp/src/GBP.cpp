@@ -3,8 +3,8 @@
 // a test or a host program may change them between sessions; GBP_TRACE is
 // read on every call.
 #include "gbp/include/GBP.h"
-#include "gbp/include/GBPStatus.h"
 
+#include "gbp/include/GBPStatus.h"
 #include "gbp/src/Session.h"
 #include "gbp/src/System.h"
 
@@ -177,8 +177,9 @@ std::int32_t SessionCall(const std::string& call, Work work, Forward forward) {
     const std::lock_guard<std::mutex> guard(callLock);
     const bool trace = TraceSession();
     if (named != nullptr) {
-        return Finish(trace, call, forward(*named, trace ? gbp::NamedLibrary::Trace(Trace)
-                                                         : gbp::NamedLibrary::Trace()));
+        return Finish(
+            trace, call,
+            forward(*named, trace ? gbp::NamedLibrary::Trace(Trace) : gbp::NamedLibrary::Trace()));
     }
     const std::int32_t result = session ? work(*session) : GBP_NOT_OPEN;
     return Finish(trace, call, result);
@@ -283,22 +284,24 @@ GBP_API std::int32_t GBP_CALL ClearNVMFile(std::uint8_t first, std::uint8_t seco
 
 GBP_API std::int32_t GBP_CALL ReadNVMFile(std::uint8_t first, std::uint8_t second,
                                           std::uint8_t* data, std::int32_t fourth) {
-    return SessionCall(CallText("ReadNVMFile", first, second, data, fourth),
-                       [&](gbp::Session& opened) {
-                           return data == nullptr ? GBP_BAD_ARGUMENT
-                                                  : opened.Read(first, second, data, ReadCapacity);
-                       },
-                       [&](gbp::NamedLibrary& library, const gbp::NamedLibrary::Trace& trace) {
-                           return data == nullptr ? GBP_BAD_ARGUMENT
-                                                  : library.ReadNVMFile(first, second, data,
-                                                                        ReadCapacity, fourth, trace);
-                       });
+    return SessionCall(
+        CallText("ReadNVMFile", first, second, data, fourth),
+        [&](gbp::Session& opened) {
+            return data == nullptr ? GBP_BAD_ARGUMENT
+                                   : opened.Read(first, second, data, ReadCapacity);
+        },
+        [&](gbp::NamedLibrary& library, const gbp::NamedLibrary::Trace& trace) {
+            return data == nullptr
+                       ? GBP_BAD_ARGUMENT
+                       : library.ReadNVMFile(first, second, data, ReadCapacity, fourth, trace);
+        });
 }
 
 GBP_API std::int32_t GBP_CALL WriteNVMFile(std::uint8_t first, std::uint8_t second,
                                            std::uint8_t* data, std::int32_t length) {
     return SessionCall(
-        CallText("WriteNVMFile", first, second, data, length), [&](gbp::Session& opened) {
+        CallText("WriteNVMFile", first, second, data, length),
+        [&](gbp::Session& opened) {
             return length < 0 || (data == nullptr && length > 0)
                        ? GBP_BAD_ARGUMENT
                        : opened.Write(first, second, data, static_cast<std::size_t>(length));

@@ -4,7 +4,7 @@
 // when every check held. <port> is the COM port, 1..6.
 //   hosted_gbp_client transfer <port> <expected.sec> <upload.sec> <times>
 //       <times> transfers in a row: InitGBPMode, ReadNVMFile(16, 4) gives
-//       expected.sec's bytes, ClearNVMFile, WriteNVMFile with upload.sec's
+//       expected.sec's bytes (after the first, upload.sec's), ClearNVMFile, WriteNVMFile with upload.sec's
 //       bytes, EndGBPMode, each giving 1; prints each transfer's time
 //   hosted_gbp_client init-fails <port>
 //       InitGBPMode fails; the other calls fail without a session, and leave
@@ -65,7 +65,7 @@ long long MsSince(std::chrono::steady_clock::time_point start) {
 }
 
 void Transfer(std::uint8_t port, const char* expectedPath, const char* uploadPath, int times) {
-    const std::vector<std::uint8_t> expected = ReadFile(expectedPath);
+    std::vector<std::uint8_t> expected = ReadFile(expectedPath);
     std::vector<std::uint8_t> upload = ReadFile(uploadPath);
     for (int i = 1; i <= times; ++i) {
         const auto start = std::chrono::steady_clock::now();
@@ -92,6 +92,8 @@ void Transfer(std::uint8_t port, const char* expectedPath, const char* uploadPat
         Check(written == GBP_OK, Result("WriteNVMFile(16, 4, buffer, 5565)", written));
         EndGBPMode();
         std::printf("transfer %d took %lld ms\n", i, MsSince(start));
+        // The phone now holds what was written.
+        expected = upload;
     }
 }
 

@@ -9,7 +9,8 @@
 #   ours          our GBP.dll, GBP_LIBRARY, the host found beside libGBP.so
 #                 when the Linux build made one: Download and Upload byte for
 #                 byte against the emulator; the emulator's line set to 8N1
-#   many          our GBP.dll: 10 transfers in a row, one host start
+#   many          our GBP.dll: 10 transfers in a row, one host start (each
+#                 reads what the one before wrote)
 #   stdcall, cdecl  the recording library: the calls and arguments it saw,
 #                 in order; the uploaded entry is what it keeps
 #   config-folder the recording library as a link GBP.DLL in the per-user
@@ -90,7 +91,8 @@ library_copy() {
 # fails, unless told to expect that.
 run_client() {
   local status=0
-  "$client" "$@" >"$work/client.out" 2>"$work/trace.txt" || status=$?
+  env PATH="${client_path:-$PATH}" "$client" "$@" >"$work/client.out" 2>"$work/trace.txt" ||
+    status=$?
   cat "$work/client.out"
   sed 's/^/  trace: /' "$work/trace.txt"
   if [ "$status" -ne 0 ]; then
@@ -171,7 +173,7 @@ case "$case_name" in
       echo "FAILED: the line was set to ${settings:-?}" >&2
       exit 1
     }
-    expect_trace "COM3 is $work/phone (from GBP_COM3), for Wine $WINEPREFIX/dosdevices/com3"
+    expect_trace "COM3 is $work/phone (from GBP_COM3), for Wine $XDG_DATA_HOME/velmoran/wine/dosdevices/com3"
     starts="$(host_starts)"
     [ "$starts" = 1 ] || {
       echo "FAILED: the host started $starts times" >&2
@@ -193,7 +195,8 @@ case "$case_name" in
     ln -s "$library" "$XDG_CONFIG_HOME/gbp/GBP.DLL"
     run_client open-close 5
     expect_trace "phone library $XDG_CONFIG_HOME/gbp/GBP.DLL named"
-    expect_calls "$library" "InitGBPMode 5" "EndGBPMode"
+    # Wine loads it by the link's name: its list lies beside the link.
+    expect_calls "$XDG_CONFIG_HOME/gbp/GBP.DLL" "InitGBPMode 5" "EndGBPMode"
     ;;
   crash)
     library="$(library_copy "$stdcall" stdcall)"
@@ -234,9 +237,9 @@ case "$case_name" in
     ;;
   no-wine)
     library="$(library_copy "$ours" ours)"
-    # A PATH with everything the client needs but Wine.
+    # The client's PATH has no Wine on it.
     mkdir -p "$work/bin"
-    GBP_LIBRARY="$library" PATH="$work/bin" run_client init-fails 3
+    GBP_LIBRARY="$library" client_path="$work/bin" run_client init-fails 3
     expect_trace "Wine is not installed (no wine on the PATH)" "hint: "
     ;;
   *)

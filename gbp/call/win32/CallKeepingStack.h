@@ -2,7 +2,8 @@
 // TGBPCtrl (phone/) and the library host (gbp/host/) call a phone library: on
 // 32-bit Windows nobody can tell whether a library pops its own arguments
 // (__stdcall) or leaves that to the caller (__cdecl), and the helper puts the
-// stack pointer back as it was whichever the library did. Built, and to be included, only for 32-bit Windows.
+// stack pointer back as it was whichever the library did. Built, and to be
+// included, only for 32-bit Windows.
 #pragma once
 
 #include <cstdint>

@@ -17,8 +17,8 @@
 // likewise. Either way the trace says so, the calls fail until the next
 // InitGBPMode, and that one starts a new host.
 #include "gbp/check/LibraryCheck.h"
-#include "gbp/include/GBP.h"
 #include "gbp/host/HostProtocol.h"
+#include "gbp/include/GBP.h"
 #include "gbp/src/System.h"
 #include "gbp/src/posix/Posix.h"
 
@@ -192,8 +192,8 @@ std::vector<std::string> WineEnvironment(const std::string& prefix) {
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
         const std::string text = *entry;
         const std::string name = text.substr(0, text.find('='));
-        const bool comPort = name.size() == 8 && name.rfind("GBP_COM", 0) == 0 &&
-                             name[7] >= '1' && name[7] <= '6';
+        const bool comPort =
+            name.size() == 8 && name.rfind("GBP_COM", 0) == 0 && name[7] >= '1' && name[7] <= '6';
         if (name != "WINEPREFIX" && name != "WINEDEBUG" && name != "WINEDLLOVERRIDES" &&
             name != "WINEARCH" && !comPort) {
             out.push_back(text);
@@ -237,8 +237,8 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    const int error = posix_spawn(&pid, argv[0].c_str(), &actions, &attributes, args.data(),
-                                  env.data());
+    const int error =
+        posix_spawn(&pid, argv[0].c_str(), &actions, &attributes, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0) {
@@ -348,8 +348,8 @@ bool PreparePrefix(const std::string& wine, const std::string& prefix, const Tra
     const auto start = Clock::now();
     const int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
     const int errors = ScratchFile();
-    const pid_t pid = Spawn({wine, "wineboot", "--init"}, WineEnvironment(prefix), devnull,
-                            devnull, errors >= 0 ? errors : devnull);
+    const pid_t pid = Spawn({wine, "wineboot", "--init"}, WineEnvironment(prefix), devnull, devnull,
+                            errors >= 0 ? errors : devnull);
     std::optional<int> status;
     if (pid > 0) {
         status = WaitUntil(pid, start + std::chrono::milliseconds(PrefixLimitMs));
@@ -368,17 +368,17 @@ bool PreparePrefix(const std::string& wine, const std::string& prefix, const Tra
     const bool made = status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0 &&
                       stat((prefix + "/drive_c").c_str(), &st) == 0;
     if (made) {
-        const int marker = open((prefix + "/.velmoran-prefix-made").c_str(),
-                                O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        const int marker =
+            open((prefix + "/.velmoran-prefix-made").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         if (marker >= 0) {
             close(marker);
         }
     }
     if (!made) {
         Say(trace, "Wine could not make its folder " + prefix + " (" +
-                       (pid <= 0         ? std::string("cannot start ") + wine
-                        : !status        ? "no end after " + std::to_string(PrefixLimitMs) + " ms"
-                                         : HowItEnded(*status)) +
+                       (pid <= 0  ? std::string("cannot start ") + wine
+                        : !status ? "no end after " + std::to_string(PrefixLimitMs) + " ms"
+                                  : HowItEnded(*status)) +
                        ")" + (said.empty() ? "" : ": " + said));
         Say(trace, WineHint);
         return false;
@@ -582,7 +582,8 @@ private:
 
     std::nullopt_t TimedOut(const char* name, int limit, const Trace& trace) {
         Say(trace, std::string("the phone library did not return from ") + name + " within " +
-                       std::to_string(limit) + " ms (GBP_HOST_TIMEOUT_MS); the library host was ended");
+                       std::to_string(limit) +
+                       " ms (GBP_HOST_TIMEOUT_MS); the library host was ended");
         if (pid_ > 0) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
@@ -752,8 +753,7 @@ public:
     }
 
 private:
-    static std::int32_t Result(const std::optional<gbp_host::Answer>& answer,
-                               std::int32_t failed) {
+    static std::int32_t Result(const std::optional<gbp_host::Answer>& answer, std::int32_t failed) {
         if (!answer || answer->kind != gbp_host::AnswerKind::Returned) {
             return failed;
         }
@@ -769,8 +769,9 @@ private:
         }
         const std::string wine = OnPath("wine");
         if (wine.empty()) {
-            Say(trace, "Wine is not installed (no wine on the PATH); a Windows phone library runs "
-                       "only under Wine");
+            Say(trace,
+                "Wine is not installed (no wine on the PATH); a Windows phone library runs "
+                "only under Wine");
             Say(trace, WineHint);
             return false;
         }

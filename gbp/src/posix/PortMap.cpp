@@ -1,5 +1,4 @@
 #include "gbp/src/System.h"
-
 #include "gbp/src/posix/Posix.h"
 
 #include <cerrno>

@@ -1,7 +1,6 @@
 // Where the trace goes on POSIX systems, and what a failure to use a port was
 // (System.h).
 #include "gbp/src/System.h"
-
 #include "gbp/src/posix/Posix.h"
 
 #include <cerrno>
