@@ -4,8 +4,9 @@
 // when every check held. <port> is the COM port, 1..6.
 //   hosted_gbp_client transfer <port> <expected.sec> <upload.sec> <times>
 //       <times> transfers in a row: InitGBPMode, ReadNVMFile(16, 4) gives
-//       expected.sec's bytes (after the first, upload.sec's), ClearNVMFile, WriteNVMFile with upload.sec's
-//       bytes, EndGBPMode, each giving 1; prints each transfer's time
+//       expected.sec's bytes (after the first, upload.sec's), ClearNVMFile,
+//       WriteNVMFile with upload.sec's bytes, EndGBPMode, each giving 1;
+//       prints each transfer's time
 //   hosted_gbp_client init-fails <port>
 //       InitGBPMode fails; the other calls fail without a session, and leave
 //       the buffer as it was
