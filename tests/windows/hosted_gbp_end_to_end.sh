@@ -5,6 +5,7 @@
 #   hosted_gbp_end_to_end.sh <case> <hosted_gbp_client> <velmoran-gbp-host.exe>
 #       <velmoran-phone-emulator> <GBP.dll> <stdcall GBP.dll> <cdecl GBP.dll>
 #       <GBP.dll without WriteNVMFile> <64-bit GBP.dll or "">
+#       [<velmoran (Linux)> <its preloaded test driver> <16-04.sec with pictures>]
 # Cases (the library named; what must hold):
 #   ours          our GBP.dll, GBP_LIBRARY, the host found beside libGBP.so
 #                 when the Linux build made one: Download and Upload byte for
@@ -20,6 +21,13 @@
 #   hang          ReadNVMFile never returns: it fails at the time limit
 #   64-bit, missing-export, missing-file, no-wine
 #                 InitGBPMode fails before Wine starts, the trace says why
+#   window-download  the Linux program's window, played by its test driver,
+#                 with our GBP.dll named: Download, then Save section holds
+#                 the phone's entry byte for byte
+#   window-failure   the same with the library without WriteNVMFile: the
+#                 window's box "Unable to initialize GBP mode"
+# The window cases use COM4, the program's first choice, and give the Wine
+# session's COM4 link back afterwards.
 # Every case: the host is gone once the client has ended.
 # Runs inside tests/windows/wine-session (WINEPREFIX: Velmoran's Wine folder
 # is made a link to the session's prefix, so no case waits for a new one).
@@ -34,6 +42,9 @@ stdcall="$6"
 cdecl="$7"
 incomplete="$8"
 library_64="${9:-}"
+linux_program="${10:-}"
+linux_driver="${11:-}"
+sample="${12:-}"
 
 if [ -z "${WINEPREFIX:-}" ]; then
   echo "no Wine session: run through tests/windows/wine-session" >&2
@@ -48,6 +59,9 @@ cleanup() {
     wait "$emulator_pid" 2>/dev/null || true
   fi
   rm -f "$WINEPREFIX/dosdevices/com3"
+  if [ -n "${VELMORAN_WINE_COM4:-}" ]; then
+    ln -sfn "$VELMORAN_WINE_COM4" "$WINEPREFIX/dosdevices/com4"
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -241,6 +255,48 @@ case "$case_name" in
     mkdir -p "$work/bin"
     GBP_LIBRARY="$library" client_path="$work/bin" run_client init-fails 3
     expect_trace "Wine is not installed (no wine on the PATH)" "hint: "
+    ;;
+  window-download | window-failure)
+    if [ -z "$linux_program" ] || [ -z "$linux_driver" ] || [ -z "$sample" ]; then
+      echo "no Linux program, test driver and sample entry given: nothing to test"
+      exit 0
+    fi
+    # An entry whose pictures the window keeps as they are.
+    cp "$sample" "$work/phone.sec"
+    if [ "$case_name" = window-download ]; then
+      GBP_LIBRARY="$(library_copy "$ours" ours)"
+    else
+      GBP_LIBRARY="$(library_copy "$incomplete" incomplete)"
+    fi
+    export GBP_LIBRARY
+    export GBP_COM4="$work/phone"
+    start_phone --sec "$work/phone.sec"
+    printf 'click Download\nchoose %s\nclick Save section\n' "$work/saved.sec" >"$work/script.txt"
+    QT_QPA_PLATFORM=offscreen LD_PRELOAD="$linux_driver" VELMORAN_TEST_DRIVER_SCRIPT="$work/script.txt" \
+      VELMORAN_TEST_DRIVER_LOG="$work/window.log" timeout 90 "$linux_program" \
+      >/dev/null 2>"$work/trace.txt" || true
+    stop_phone
+    cat "$work/window.log"
+    sed 's/^/  trace: /' "$work/trace.txt"
+    grep -q '^done' "$work/window.log" || {
+      echo "FAILED: the program did not finish its script" >&2
+      exit 1
+    }
+    if [ "$case_name" = window-download ]; then
+      if grep -q '^box' "$work/window.log"; then
+        echo "FAILED: a message box came up" >&2
+        exit 1
+      fi
+      cmp "$work/saved.sec" "$work/phone.sec"
+      echo "ok: the window downloaded the phone's entry through the hosted library"
+    else
+      grep -qP '^box\t.*\tUnable to initialize GBP mode$' "$work/window.log" || {
+        echo "FAILED: no box \"Unable to initialize GBP mode\"" >&2
+        exit 1
+      }
+      expect_trace "does not export WriteNVMFile"
+      echo "ok: the window says it could not initialize GBP mode"
+    fi
     ;;
   *)
     echo "unknown case $case_name" >&2
