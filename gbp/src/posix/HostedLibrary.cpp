@@ -83,19 +83,25 @@ int CallLimitMs() {
     return static_cast<int>(value);
 }
 
+// A path from the working folder made whole.
+std::string Whole(const std::string& path) {
+    if (path.empty() || path.front() == '/') {
+        return path;
+    }
+    std::vector<char> cwd(4096);
+    if (getcwd(cwd.data(), cwd.size()) == nullptr) {
+        return path;
+    }
+    return std::string(cwd.data()) + "/" + path;
+}
+
 // The library the user named: GBP_LIBRARY when set and not empty (made
 // absolute), else $XDG_CONFIG_HOME/gbp/GBP.DLL when there is an entry of
 // that name (a link to a missing file too); none else.
 std::optional<std::string> NamedPath() {
     std::string path = Env("GBP_LIBRARY");
     if (!path.empty()) {
-        if (path.front() != '/') {
-            std::vector<char> cwd(4096);
-            if (getcwd(cwd.data(), cwd.size()) != nullptr) {
-                path = std::string(cwd.data()) + "/" + path;
-            }
-        }
-        return path;
+        return Whole(path);
     }
     const std::string config = UserConfigHome();
     if (config.empty()) {
@@ -396,13 +402,15 @@ bool MapComPort(const std::string& prefix, int port, const Trace& trace) {
         Say(trace, com + ": " + device.source);
         return false;
     }
+    // Wine's link is read from its own folder: a relative path is made whole.
+    const std::string target = Whole(device.path);
     const std::string folder = prefix + "/dosdevices";
     const std::string link = folder + "/com" + std::to_string(port);
     const std::string fresh = link + ".velmoran";
     unlink(fresh.c_str());
-    if (!MakeFolders(folder) || symlink(device.path.c_str(), fresh.c_str()) != 0 ||
+    if (!MakeFolders(folder) || symlink(target.c_str(), fresh.c_str()) != 0 ||
         rename(fresh.c_str(), link.c_str()) != 0) {
-        Say(trace, "cannot point " + link + " at " + device.path + ": " + std::strerror(errno));
+        Say(trace, "cannot point " + link + " at " + target + ": " + std::strerror(errno));
         unlink(fresh.c_str());
         return false;
     }
