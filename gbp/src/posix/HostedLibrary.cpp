@@ -488,7 +488,7 @@ public:
             return false;
         }
         const std::optional<gbp_host::Answer> ready =
-            Receive(start + std::chrono::milliseconds(StartLimitMs), "its start", trace);
+            Receive(start + std::chrono::milliseconds(StartLimitMs), "its start", trace, 0, true);
         if (!ready) {
             return false;
         }
@@ -636,8 +636,10 @@ private:
         return 1;
     }
 
+    // The answer to a call (or, `starting`, the host's Ready) by the deadline;
+    // none when the host failed it.
     std::optional<gbp_host::Answer> Receive(Clock::time_point deadline, const std::string& name,
-                                            const Trace& trace, int limit = StartLimitMs) {
+                                            const Trace& trace, int limit, bool starting = false) {
         exitStatus_.reset();
         std::uint8_t head[4] = {};
         int got = ReadAll(head, sizeof head, deadline);
@@ -653,6 +655,10 @@ private:
             got = ReadAll(body.data(), body.size(), deadline);
         }
         if (got == -1) {
+            if (starting) {
+                return Lost("it was not ready within " + std::to_string(StartLimitMs) + " ms",
+                            trace);
+            }
             return TimedOut(name.c_str(), limit, trace);
         }
         if (got == 0) {
