@@ -21,6 +21,11 @@
 #   hang          ReadNVMFile never returns: it fails at the time limit
 #   64-bit, missing-export, missing-file, no-wine
 #                 InitGBPMode fails before Wine starts, the trace says why
+#   wine-without-32-bit  a wine on the PATH that cannot run 32-bit programs
+#                 (Debian's without wine32): the host ends before it is ready,
+#                 the trace says so with Wine's words and the hint
+#   new-folder-fails  the same wine, and Velmoran's Wine folder not made
+#                 yet: making it fails, the trace says so
 #   window-download  the Linux program's window, played by its test driver,
 #                 with our GBP.dll named: Download, then Save section holds
 #                 the phone's entry byte for byte
@@ -255,6 +260,26 @@ case "$case_name" in
     mkdir -p "$work/bin"
     GBP_LIBRARY="$library" client_path="$work/bin" run_client init-fails 3
     expect_trace "Wine is not installed (no wine on the PATH)" "hint: "
+    ;;
+  wine-without-32-bit | new-folder-fails)
+    library="$(library_copy "$ours" ours)"
+    mkdir -p "$work/bin"
+    cat >"$work/bin/wine" <<'WINE'
+#!/bin/sh
+echo "it looks like wine32 is missing, you should install it." >&2
+exit 53
+WINE
+    chmod +x "$work/bin/wine"
+    if [ "$case_name" = new-folder-fails ]; then
+      export XDG_DATA_HOME="$work/new-data"
+    fi
+    GBP_LIBRARY="$library" client_path="$work/bin:$PATH" run_client init-fails 3
+    if [ "$case_name" = new-folder-fails ]; then
+      expect_trace "Wine could not make its folder $work/new-data/velmoran/wine (exit status 53 (0x35)): it looks like wine32 is missing"
+    else
+      expect_trace "the library host ended in the middle of its start (exit status 53 (0x35); it said: it looks like wine32 is missing"
+    fi
+    expect_trace "hint: Windows phone libraries are 32-bit: Wine's 32-bit half must be installed"
     ;;
   window-download | window-failure)
     if [ -z "$linux_program" ] || [ -z "$linux_driver" ] || [ -z "$sample" ]; then
