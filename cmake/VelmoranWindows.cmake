@@ -2,7 +2,7 @@
 # CMakeLists.txt when WIN32; the toolchain is cmake/toolchains/).
 
 # The 32-bit program calls the phone library through a helper in assembly
-# (phone/win32/), assembled by the toolchain's C compiler.
+# (gbp/call/win32/), assembled by the toolchain's C compiler.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     enable_language(ASM)
 endif()

@@ -1,6 +1,7 @@
 // Writes the seed inputs of the fuzz targets: fuzz_make_seeds <fuzz/corpus>.
 // Each seed is a small, valid case of what its target decodes, so the fuzzer
 // starts from inputs that reach deep into the code.
+#include "gbp/host/HostProtocol.h"
 #include "gbp/protocol/Frame.h"
 #include "gbp/protocol/Protocol.h"
 #include "section/EntryLayout.h"
@@ -197,6 +198,28 @@ void ImagingSeeds() {
     }
 }
 
+// The host's pipe: a call of each function and the answers to them, one
+// after another as they cross it.
+void HostSeeds() {
+    using gbp_host::Function;
+    std::vector<std::uint8_t> calls;
+    Append(calls, gbp_host::Encode(gbp_host::Request{Function::InitGBPMode, 4, 0, 0, {}}));
+    Append(calls, gbp_host::Encode(
+                      gbp_host::Request{Function::ReadNVMFile, 16, 4, 0,
+                                        std::vector<std::uint8_t>(gbp_host::ReadCapacity, 0x11)}));
+    Append(calls, gbp_host::Encode(gbp_host::Request{Function::ClearNVMFile, 16, 4, 0, {}}));
+    Append(calls, gbp_host::Encode(gbp_host::Request{Function::WriteNVMFile, 16, 4, 3, {1, 2, 3}}));
+    Append(calls, gbp_host::Encode(gbp_host::Request{Function::EndGBPMode, 0, 0, 0, {}}));
+    Write("host", "calls", calls);
+    std::vector<std::uint8_t> answers;
+    Append(answers, gbp_host::Encode(gbp_host::Answer{gbp_host::AnswerKind::Ready, 0, {}}));
+    Append(answers, gbp_host::Encode(gbp_host::Answer{gbp_host::AnswerKind::Returned, 1,
+                                                      std::vector<std::uint8_t>(64, 0x22)}));
+    Append(answers,
+           gbp_host::Encode(gbp_host::Answer{gbp_host::AnswerKind::Failed, 0, {'n', 'o'}}));
+    Write("host", "answers", answers);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -211,5 +234,6 @@ int main(int argc, char** argv) {
     PhoneSeeds();
     SessionSeeds();
     ImagingSeeds();
+    HostSeeds();
     return 0;
 }

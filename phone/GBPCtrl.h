@@ -5,18 +5,25 @@
 //
 // On 32-bit Windows nobody can tell whether a phone library pops its own
 // arguments (__stdcall, as ours does) or leaves that to the caller (__cdecl),
-// so every call goes through VelmoranCallKeepingStack (phone/win32/), which
+// so every call goes through VelmoranCallKeepingStack (gbp/call/win32/), which
 // puts the stack pointer back as it was whichever the library did. Elsewhere
 // there is one convention and the call is a plain one.
 #pragma once
 
 #include "gbp/include/GBP.h"
+#include "gbp/include/GBPStatus.h"
 
 #include <cstdint>
 
+// The status callback is optional (GBPStatus.h): a weak reference, null when
+// the library the program was given has none.
+#if !defined(_WIN32)
+extern "C" __attribute__((weak)) void GBPSetStatusCallback(GBPStatusCallback callback);
+#endif
+
 #if defined(_WIN32) && defined(__i386__)
 #define VELMORAN_GBP_EITHER_CONVENTION 1
-#include "phone/win32/CallKeepingStack.h"
+#include "gbp/call/win32/CallKeepingStack.h"
 #endif
 
 class TGBPCtrl {
@@ -33,6 +40,18 @@ public:
     std::int32_t WriteNVMFile(std::uint8_t first, std::uint8_t second, std::uint8_t* data,
                               std::int32_t length) {
         return Call(&::WriteNVMFile, first, second, data, length);
+    }
+    // Lets the library tell of a long step inside a call, when it can (our
+    // libGBP.so); a library without GBPSetStatusCallback, and every library on
+    // Windows, goes without.
+    void SetStatusCallback(GBPStatusCallback callback) {
+#if !defined(_WIN32)
+        if (&::GBPSetStatusCallback != nullptr) {
+            ::GBPSetStatusCallback(callback);
+        }
+#else
+        (void)callback;
+#endif
     }
 
 private:

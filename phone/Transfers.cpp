@@ -44,12 +44,41 @@ public:
     InputDroppedAtEnd& operator=(const InputDroppedAtEnd&) = delete;
 };
 
+// InitGBPMode with the library's word on a long step in the caption: our
+// libGBP.so tells when it prepares Wine for a Windows phone library
+// (GBPStatus.h), which takes seconds the first time; then the step's own
+// text comes back. Another library says nothing.
+constexpr const char* InitializingCaption = "Initializing GBP mode ...";
+
+TransferWindow* statusWindow = nullptr;
+
+void ShowLibraryStatus(const char* text) {
+    if (statusWindow == nullptr) {
+        return;
+    }
+    // Called from inside the library: nothing may leave it.
+    try {
+        statusWindow->SetStatusCaption(text != nullptr && *text != '\0' ? text
+                                                                        : InitializingCaption);
+    } catch (...) {
+    }
+}
+
+std::int32_t InitGBPModeShowingStatus(TransferWindow& window) {
+    window.SetStatusCaption(InitializingCaption);
+    statusWindow = &window;
+    GBP.SetStatusCallback(&ShowLibraryStatus);
+    const std::int32_t result = GBP.InitGBPMode(SelectedPort(window));
+    GBP.SetStatusCallback(nullptr);
+    statusWindow = nullptr;
+    return result;
+}
+
 }  // namespace
 
 void Download(TransferWindow& window) {
     const InputDroppedAtEnd dropped;
-    window.SetStatusCaption("Initializing GBP mode ...");
-    if (GBP.InitGBPMode(SelectedPort(window)) != 1) {
+    if (InitGBPModeShowingStatus(window) != 1) {
         ShowPhoneError("Unable to initialize GBP mode");
     } else {
         ZeroSectionBuffer();
@@ -74,8 +103,7 @@ void Download(TransferWindow& window) {
 
 void Upload(TransferWindow& window) {
     const InputDroppedAtEnd dropped;
-    window.SetStatusCaption("Initializing GBP mode ...");
-    if (GBP.InitGBPMode(SelectedPort(window)) != 1) {
+    if (InitGBPModeShowingStatus(window) != 1) {
         ShowPhoneError("Unable to initialize GBP mode");
     } else {
         window.SetStatusCaption("Erasing NVM entry ...");

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows benchmarks under Wine; scripts/bench runs it inside a Wine
 # session (tests/windows/wine-session):
-#   run.sh <folder> <phone emulator> <start-up runs> <transfer runs>
+#   run.sh <folder> <phone emulator> <start-up runs> <transfer runs> [<bench_hosted_transfer>]
 # <folder> holds what the target bench-windows built: bench_startup.exe,
 # bench_bare_window.exe, bench_bare_window_dialogs.exe, bench_transfer.exe,
 # velmoran.exe and GBP.dll.
@@ -17,9 +17,16 @@
 # to the last one's return) and that span against it. Downloads and Uploads
 # alternate; medians. Nothing fails on a figure (MISSED); a transfer that
 # fails or brings wrong bytes ends the script with status 1.
+#
+# With <bench_hosted_transfer> (the Linux build's), the same GBP.dll is then
+# named in libGBP.so's place and run by the library host under Wine: the
+# Downloads and Uploads again, one host for all, against the same line limit
+# (the bytes the transfers above put on the line); and the host's start with
+# Wine's server running, then in a new Wine folder (made by the first
+# InitGBPMode), and in that folder once made with no server running.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-folder="$1" emulator="$2" runs="$3" reps="$4"
+folder="$1" emulator="$2" runs="$3" reps="$4" hosted="${5:-}"
 wine_run="$here/../../tests/windows/wine-run"
 baud=115200
 size=5565
@@ -122,4 +129,52 @@ for name, path in (("Download", sys.argv[3]), ("Upload", sys.argv[4])):
           f" wire {wire:.0f} bytes, {wire / size:.3f}x the payload;"
           f" times {min(r[0] for r in runs):.3f}-{max(r[0] for r in runs):.3f} s")
 PY
+
+if [ -n "$hosted" ] && [ "$status" -eq 0 ]; then
+  echo
+  echo "== transfers through the library host (libGBP.so naming GBP.dll, under Wine, COM4)"
+  mkdir -p "$work/data/velmoran"
+  ln -s "$WINEPREFIX" "$work/data/velmoran/wine"
+  export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
+  export GBP_LIBRARY="$folder/GBP.dll" GBP_COM4="$VELMORAN_WINE_COM4"
+  cp "$work/store.sec" "$work/hosted-entry.sec"
+  "$hosted" transfers "$work/hosted-entry.sec" "$reps" >"$work/hosted.txt" || status=1
+  starts=()
+  for _ in $(seq 5); do
+    starts+=("$("$hosted" start | sed -n 's/^seconds=//p')")
+  done
+  python3 - "$baud" "$work/download" "$work/upload" "$work/hosted.txt" "${starts[@]}" <<'PY'
+import statistics
+import sys
+
+baud = int(sys.argv[1])
+hosted = [line.split() for line in open(sys.argv[4])]
+for name, path in (("Download", sys.argv[2]), ("Upload", sys.argv[3])):
+    wire = statistics.median(float(line.split()[1]) for line in open(path))
+    limit = wire * 10 / baud
+    times = [float(t) for kind, t in hosted if kind == name.lower()]
+    seconds = statistics.median(times)
+    ratio = seconds / limit
+    print(f"{name:<8} {seconds:.3f} s against the line's {limit:.3f} s: {ratio:.3f}x"
+          f" (target <= 1.10 {'met' if ratio <= 1.10 else 'MISSED'});"
+          f" times {min(times):.3f}-{max(times):.3f} s, {len(times)} runs")
+starts = [float(s) for s in sys.argv[5:]]
+print(f"host start with Wine's server running: median {statistics.median(starts):.3f} s"
+      f" ({min(starts):.3f}-{max(starts):.3f} s, {len(starts)} runs)")
+PY
+  # A new Wine folder of Velmoran's own: the first InitGBPMode makes it.
+  rm "$work/data/velmoran/wine"
+  fresh="$work/data/velmoran/wine"
+  first="$(GBP_TRACE=1 "$hosted" start 2>"$work/first.trace" | sed -n 's/^seconds=//p')" || true
+  made="$(sed -n 's/.*Wine.s folder .* made in \([0-9]*\) ms/\1/p' "$work/first.trace")"
+  size="$(du -sh "$fresh" 2>/dev/null | cut -f1)"
+  WINEPREFIX="$fresh" timeout 60 wineserver -k 2>/dev/null || true
+  WINEPREFIX="$fresh" timeout 60 wineserver -w 2>/dev/null || true
+  cold="$("$hosted" start | sed -n 's/^seconds=//p')" || true
+  WINEPREFIX="$fresh" timeout 60 wineserver -k 2>/dev/null || true
+  WINEPREFIX="$fresh" timeout 60 wineserver -w 2>/dev/null || true
+  echo "first use: InitGBPMode ${first:-?} s, of it making Wine's folder ${made:-?} ms; the folder takes ${size:-?}"
+  echo "host start in that folder with no Wine server running: ${cold:-?} s"
+  rm -rf "$fresh"
+fi
 exit "$status"

@@ -49,6 +49,27 @@
  *                   The trace never waits for standard error nor lets a
  *                   SIGPIPE reach the program; a line standard error refuses
  *                   ends the trace for the rest of the run.
+ *   GBP_LIBRARY     (libGBP.so only) a Windows phone library, e.g. the phone
+ *                   maker's GBP.DLL, to make the five calls in this one's
+ *                   place; without it, the file or link
+ *                   $XDG_CONFIG_HOME/gbp/GBP.DLL (default ~/.config/gbp/GBP.DLL)
+ *                   when there is one. The library runs under Wine inside
+ *                   velmoran-gbp-host.exe (found beside libGBP.so, or named
+ *                   by VELMORAN_GBP_HOST), in a Wine folder of Velmoran's own,
+ *                   ${XDG_DATA_HOME:-~/.local/share}/velmoran/wine, made at
+ *                   the first InitGBPMode that needs it; Wine's COM n there is
+ *                   pointed at COM n's device as above before each
+ *                   InitGBPMode. A file that is missing, not a 32-bit (i386)
+ *                   DLL or without one of the five exports, or Wine missing,
+ *                   fails InitGBPMode with GBP_PORT_ERROR, and the trace says
+ *                   why. A call the library does not return from in time,
+ *                   like one during which it crashed, fails with
+ *                   GBP_LINE_ERROR (InitGBPMode: GBP_PORT_ERROR); the calls
+ *                   then fail with GBP_NOT_OPEN until the next InitGBPMode,
+ *                   which starts the library afresh. The time bound below is
+ *                   then that library's, within GBP_HOST_TIMEOUT_MS.
+ *   GBP_HOST_TIMEOUT_MS  (libGBP.so only) the time one call of that library
+ *                   may take, 1..3600000, default 60000
  * Another value that is not a whole number in range is ignored (default used).
  *
  * Time bound: one exchange (a request and its reply) gives up after

@@ -4,6 +4,7 @@
 // read on every call.
 #include "gbp/include/GBP.h"
 
+#include "gbp/include/GBPStatus.h"
 #include "gbp/src/Session.h"
 #include "gbp/src/System.h"
 
@@ -29,6 +30,11 @@ std::mutex callLock;
 std::unique_ptr<gbp::SerialLink> line;
 std::unique_ptr<gbp::Session> session;
 std::uint8_t nextSeq = 0;
+// The library the last InitGBPMode went to, when the user named one in place
+// of this one (System.h); the calls until the next InitGBPMode go there too.
+gbp::NamedLibrary* named = nullptr;
+// Where the program wants to hear of a long step (GBPStatus.h).
+GBPStatusCallback statusCallback = nullptr;
 
 // An environment variable's value; empty when unset.
 std::string Env(const char* name) {
@@ -164,10 +170,17 @@ bool TraceSession() {
 // One export that works on the open session, GBP_NOT_OPEN without one: under
 // the call lock, with the session's trace as GBP_TRACE says, the call and its
 // result in the trace.
-template <typename Work>
-std::int32_t SessionCall(const std::string& call, Work work) {
+// With a library named in place of this one, the call goes there instead
+// (`forward`).
+template <typename Work, typename Forward>
+std::int32_t SessionCall(const std::string& call, Work work, Forward forward) {
     const std::lock_guard<std::mutex> guard(callLock);
     const bool trace = TraceSession();
+    if (named != nullptr) {
+        return Finish(
+            trace, call,
+            forward(*named, trace ? gbp::NamedLibrary::Trace(Trace) : gbp::NamedLibrary::Trace()));
+    }
     const std::int32_t result = session ? work(*session) : GBP_NOT_OPEN;
     return Finish(trace, call, result);
 }
@@ -190,7 +203,14 @@ GBP_API std::int32_t GBP_CALL InitGBPMode(std::uint8_t port) {
     const std::string call = CallText("InitGBPMode", port);
     CloseSession();
     if (port < 1 || port > 6) {
+        named = nullptr;
         return Finish(trace, call, GBP_BAD_ARGUMENT, "ports are 1 to 6");
+    }
+    named = gbp::LibraryNamedByUser();
+    if (named != nullptr) {
+        return Finish(trace, call,
+                      named->InitGBPMode(port, trace ? gbp::NamedLibrary::Trace(Trace)
+                                                     : gbp::NamedLibrary::Trace()));
     }
     const gbp::Timing timing = TimingFromEnvironment();
     if (timing.baud == 0) {
@@ -240,6 +260,13 @@ GBP_API void GBP_CALL EndGBPMode(void) {
     const std::lock_guard<std::mutex> guard(callLock);
     const bool open = session != nullptr;
     const bool trace = TraceSession();
+    if (named != nullptr) {
+        named->EndGBPMode(trace ? gbp::NamedLibrary::Trace(Trace) : gbp::NamedLibrary::Trace());
+        if (trace) {
+            Trace(CallText("EndGBPMode") + ": passed on to the named library");
+        }
+        return;
+    }
     CloseSession();
     if (trace) {
         Trace(CallText("EndGBPMode") + (open ? ": session closed" : ": no session was open"));
@@ -247,27 +274,62 @@ GBP_API void GBP_CALL EndGBPMode(void) {
 }
 
 GBP_API std::int32_t GBP_CALL ClearNVMFile(std::uint8_t first, std::uint8_t second) {
-    return SessionCall(CallText("ClearNVMFile", first, second),
-                       [&](gbp::Session& opened) { return opened.Erase(first, second); });
+    return SessionCall(
+        CallText("ClearNVMFile", first, second),
+        [&](gbp::Session& opened) { return opened.Erase(first, second); },
+        [&](gbp::NamedLibrary& library, const gbp::NamedLibrary::Trace& trace) {
+            return library.ClearNVMFile(first, second, trace);
+        });
 }
 
 GBP_API std::int32_t GBP_CALL ReadNVMFile(std::uint8_t first, std::uint8_t second,
                                           std::uint8_t* data, std::int32_t fourth) {
-    return SessionCall(CallText("ReadNVMFile", first, second, data, fourth),
-                       [&](gbp::Session& opened) {
-                           return data == nullptr ? GBP_BAD_ARGUMENT
-                                                  : opened.Read(first, second, data, ReadCapacity);
-                       });
+    return SessionCall(
+        CallText("ReadNVMFile", first, second, data, fourth),
+        [&](gbp::Session& opened) {
+            return data == nullptr ? GBP_BAD_ARGUMENT
+                                   : opened.Read(first, second, data, ReadCapacity);
+        },
+        [&](gbp::NamedLibrary& library, const gbp::NamedLibrary::Trace& trace) {
+            return data == nullptr
+                       ? GBP_BAD_ARGUMENT
+                       : library.ReadNVMFile(first, second, data, ReadCapacity, fourth, trace);
+        });
 }
 
 GBP_API std::int32_t GBP_CALL WriteNVMFile(std::uint8_t first, std::uint8_t second,
                                            std::uint8_t* data, std::int32_t length) {
     return SessionCall(
-        CallText("WriteNVMFile", first, second, data, length), [&](gbp::Session& opened) {
+        CallText("WriteNVMFile", first, second, data, length),
+        [&](gbp::Session& opened) {
             return length < 0 || (data == nullptr && length > 0)
                        ? GBP_BAD_ARGUMENT
                        : opened.Write(first, second, data, static_cast<std::size_t>(length));
+        },
+        [&](gbp::NamedLibrary& library, const gbp::NamedLibrary::Trace& trace) {
+            return length < 0 || length > 65535 || (data == nullptr && length > 0)
+                       ? GBP_BAD_ARGUMENT
+                       : library.WriteNVMFile(first, second, data, length, trace);
         });
 }
 
+// GBP.dll exports the five functions alone: a Windows program loads another
+// library itself and needs no status from this one.
+#if !defined(_WIN32)
+GBP_API void GBP_CALL GBPSetStatusCallback(GBPStatusCallback callback) {
+    const std::lock_guard<std::mutex> guard(callLock);
+    statusCallback = callback;
+}
+#endif
+
 }  // extern "C"
+
+namespace gbp {
+
+void ShowStatus(const char* text) {
+    if (statusCallback != nullptr) {
+        statusCallback(text);
+    }
+}
+
+}  // namespace gbp

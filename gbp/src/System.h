@@ -8,6 +8,8 @@
 
 #include "gbp/src/Session.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -140,6 +142,40 @@ OpenFailureCause CauseOfOpenFailure(const std::string& path, const OpenFailure& 
 // "GBP: "), its hint last. The same on every system (OpenFailureLines.cpp).
 std::vector<std::string> OpenFailureLines(const std::string& path, int baud,
                                           const OpenFailure& failure);
+
+// --- A Windows phone library in this one's place ----------------------------
+
+// The five calls made by another phone library, one the user named in place
+// of this one. POSIX (posix/HostedLibrary.cpp): a Windows library (GBP.DLL)
+// made to run under Wine by a host program of ours; Windows
+// (win32/HostedLibrary.cpp): never, since a Windows program loads such a
+// library itself. The calls come one at a time (GBP.cpp's lock). `trace`
+// writes one line of the trace (without "GBP: "); empty when the trace is off.
+class NamedLibrary {
+public:
+    using Trace = std::function<void(const std::string&)>;
+    virtual ~NamedLibrary() = default;
+    virtual std::int32_t InitGBPMode(std::uint8_t port, const Trace& trace) = 0;
+    virtual void EndGBPMode(const Trace& trace) = 0;
+    virtual std::int32_t ClearNVMFile(std::uint8_t first, std::uint8_t second,
+                                      const Trace& trace) = 0;
+    // Writes at most `capacity` bytes into `data`, which holds that many.
+    virtual std::int32_t ReadNVMFile(std::uint8_t first, std::uint8_t second, std::uint8_t* data,
+                                     std::size_t capacity, std::int32_t fourth,
+                                     const Trace& trace) = 0;
+    virtual std::int32_t WriteNVMFile(std::uint8_t first, std::uint8_t second,
+                                      const std::uint8_t* data, std::int32_t length,
+                                      const Trace& trace) = 0;
+};
+
+// The library the user named in place of this one, asked at every
+// InitGBPMode; null when none is named, and this library speaks to the phone
+// itself.
+NamedLibrary* LibraryNamedByUser();
+
+// Where a status for the program's window goes (GBPSetStatusCallback,
+// gbp/include/GBPStatus.h): a text while something long happens, then empty.
+void ShowStatus(const char* text);
 
 // --- The trace ----------------------------------------------------------------
 

@@ -49,6 +49,14 @@ done
 # The phone library only in the package's private folder.
 libs=("$usr"/lib/*/velmoran/libGBP.so "$usr"/lib/velmoran/libGBP.s[o])
 [ ${#libs[@]} -eq 1 ] || fail "expected one libGBP.so in /usr/lib[/<triplet>]/velmoran, found: ${libs[*]:-none}"
+# The library host, when the build made one, beside the phone library that
+# looks for it there; Wine's 32-bit half suggested, which it needs.
+if [ -f "$build/gbp/velmoran-gbp-host.exe" ]; then
+    [ -f "$(dirname "${libs[0]}")/velmoran-gbp-host.exe" ] ||
+        fail "the package lacks velmoran-gbp-host.exe beside libGBP.so"
+    suggests="$(dpkg-deb -f "$deb" Suggests)"
+    [[ "$suggests" == *wine32* ]] || fail "Suggests lacks wine32: $suggests"
+fi
 public=("$usr"/lib/libGBP* "$usr"/lib/*/libGBP*)
 [ ${#public[@]} -eq 0 ] || fail "a phone library in a folder of the system's: ${public[*]}"
 for page in velmoran velmoran-phone-emulator; do

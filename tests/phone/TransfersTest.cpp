@@ -94,6 +94,27 @@ TEST_F(Transfers, FailedOpenCallsNothingElseAndChangesNothing) {
     }
 }
 
+#if !defined(_WIN32)
+// A long step the library tells of while InitGBPMode runs (preparing Wine for
+// a Windows phone library) shows in the caption, then the step's own text
+// again; the callback is gone once the command has ended.
+TEST_F(Transfers, LibraryStatusShowsInTheCaptionDuringInit) {
+    for (const char* command : {"Download", "Upload"}) {
+        SCOPED_TRACE(command);
+        ScriptedGBP::Reset();
+        ScriptedGBP::script.initStatus = {"Preparing Wine for the phone library...", ""};
+        ScriptedGBP::script.readBytes = PhoneEntry(true, true, true);
+        ModalDriver driver;
+        Click(*(std::string(command) == "Download" ? Form1->Button11 : Form1->Button12));
+        EXPECT_TRUE(driver.boxes.empty());
+        EXPECT_EQ(ScriptedGBP::statusCaptions,
+                  (std::vector<std::string>{"Preparing Wine for the phone library...", Init}));
+        EXPECT_FALSE(ScriptedGBP::HasStatusCallback());
+        EXPECT_EQ(Form1->Caption(), "Velmoran 1.0");
+    }
+}
+#endif
+
 TEST_F(Transfers, DownloadTakesWhatTheLibraryWroteAndRepairsIt) {
     const auto whole = PhoneEntry(true, true, true);
     // A library that writes far beyond the entry: the program is unharmed and

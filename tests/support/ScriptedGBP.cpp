@@ -1,6 +1,7 @@
 #include "tests/support/ScriptedGBP.h"
 
 #include "gbp/include/GBP.h"
+#include "gbp/include/GBPStatus.h"
 #include "tests/support/GuiTestSupport.h"
 
 #include <algorithm>
@@ -11,11 +12,21 @@ Script script;
 std::vector<Call> calls;
 std::function<std::string()> captionProbe;
 std::function<void(const std::string& name)> whileCalled;
+std::vector<std::string> statusCaptions;
+
+namespace {
+GBPStatusCallback statusCallback = nullptr;
+}  // namespace
+
+bool HasStatusCallback() {
+    return statusCallback != nullptr;
+}
 
 void Reset() {
     script = Script{};
     calls.clear();
     whileCalled = nullptr;
+    statusCaptions.clear();
 }
 
 std::string CallNames() {
@@ -54,8 +65,23 @@ extern "C" {
 
 int32_t InitGBPMode(uint8_t port) {
     ScriptedGBP::Record("InitGBPMode").port = port;
+    for (const std::string& text : ScriptedGBP::script.initStatus) {
+        if (ScriptedGBP::statusCallback != nullptr) {
+            ScriptedGBP::statusCallback(text.c_str());
+            ScriptedGBP::statusCaptions.push_back(
+                ScriptedGBP::captionProbe ? ScriptedGBP::captionProbe() : std::string());
+        }
+    }
     return ScriptedGBP::script.initResult;
 }
+
+// Our libGBP.so's optional status export, which the program looks up; GBP.dll
+// has none.
+#if !defined(_WIN32)
+void GBPSetStatusCallback(GBPStatusCallback callback) {
+    ScriptedGBP::statusCallback = callback;
+}
+#endif
 
 void EndGBPMode(void) {
     ScriptedGBP::Record("EndGBPMode");

@@ -31,6 +31,9 @@ struct Script {
     // What ReadNVMFile writes from byte 0, all of it, more than the entry's
     // 5565 bytes too.
     std::vector<std::uint8_t> readBytes;
+    // The texts InitGBPMode passes to the program's status callback
+    // (GBPStatus.h), in turn, when the program set one (not on Windows).
+    std::vector<std::string> initStatus;
 };
 
 extern Script script;
@@ -41,6 +44,10 @@ extern std::function<std::string()> captionProbe;
 // call's name: what happens while the phone has not answered yet. Reset
 // clears it.
 extern std::function<void(const std::string& name)> whileCalled;
+// The caption after each status text of script.initStatus was passed on.
+extern std::vector<std::string> statusCaptions;
+// Whether the program has a status callback set now.
+bool HasStatusCallback();
 
 void Reset();
 std::string CallNames();  // "InitGBPMode,ReadNVMFile,EndGBPMode"

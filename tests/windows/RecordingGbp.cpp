@@ -10,7 +10,9 @@
 // real one may: RECORDING_GBP_PAUSE_MS, a phone that takes that long to answer
 // each call; RECORDING_GBP_READ_BYTES, a read that writes that many bytes
 // into the buffer it is given (the entry, then bytes of 0xEE), more than the
-// entry's 5565 the program expects.
+// entry's 5565 the program expects. Two more make it fail as a broken one
+// does: RECORDING_GBP_CRASH=<function>, a crash inside that function;
+// RECORDING_GBP_HANG=<function>, a function that never returns.
 #include "gbp/include/GBP.h"
 
 #include <algorithm>
@@ -48,6 +50,20 @@ std::size_t Setting(const wchar_t* name) {
     return static_cast<std::size_t>(std::wcstoul(text, nullptr, 10));
 }
 
+// The crash or the endless wait the environment asks of `function`.
+void Misbehave(const wchar_t* function) {
+    wchar_t text[32] = {};
+    const DWORD length = GetEnvironmentVariableW(L"RECORDING_GBP_CRASH", text, 32);
+    if (length > 0 && length < 32 && std::wcscmp(text, function) == 0) {
+        volatile int* nowhere = nullptr;
+        *nowhere = 1;
+    }
+    const DWORD hang = GetEnvironmentVariableW(L"RECORDING_GBP_HANG", text, 32);
+    if (hang > 0 && hang < 32 && std::wcscmp(text, function) == 0) {
+        Sleep(INFINITE);
+    }
+}
+
 void Note(const std::string& line) {
     {
         std::ofstream calls(Beside(L"calls.txt"), std::ios::app);
@@ -64,6 +80,7 @@ extern "C" {
 
 GBP_API int32_t GBP_CALL InitGBPMode(uint8_t port) {
     Note("InitGBPMode " + std::to_string(port));
+    Misbehave(L"InitGBPMode");
     return GBP_OK;
 }
 
@@ -80,6 +97,7 @@ GBP_API int32_t GBP_CALL ClearNVMFile(uint8_t first, uint8_t second) {
 GBP_API int32_t GBP_CALL ReadNVMFile(uint8_t first, uint8_t second, uint8_t* data, int32_t fourth) {
     Note("ReadNVMFile " + std::to_string(first) + " " + std::to_string(second) + " " +
          std::to_string(fourth));
+    Misbehave(L"ReadNVMFile");
     std::ifstream entry(Beside(L"entry.sec"), std::ios::binary);
     const std::vector<char> bytes{std::istreambuf_iterator<char>(entry),
                                   std::istreambuf_iterator<char>()};

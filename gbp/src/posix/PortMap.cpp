@@ -1,4 +1,5 @@
 #include "gbp/src/System.h"
+#include "gbp/src/posix/Posix.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -21,9 +22,9 @@ bool Absolute(const std::string& path) {
     return !path.empty() && path.front() == '/';
 }
 
-// The user's home folder: $HOME, else the password database; empty when
-// neither names one.
-std::string Home() {
+}  // namespace
+
+std::string UserHome() {
     const std::string home = Env("HOME");
     if (Absolute(home)) {
         return home;
@@ -39,15 +40,17 @@ std::string Home() {
     return {};
 }
 
-// The per-user configuration folder of the XDG base directories: a relative
-// $XDG_CONFIG_HOME is ignored, as they ask.
-std::string ConfigHome(const std::string& home) {
+// A relative $XDG_CONFIG_HOME is ignored, as the XDG base directories ask.
+std::string UserConfigHome() {
     const std::string config = Env("XDG_CONFIG_HOME");
     if (Absolute(config)) {
         return config;
     }
+    const std::string home = UserHome();
     return home.empty() ? "" : home + "/.config";
 }
+
+namespace {
 
 // Wine's folder: a relative $WINEPREFIX is ignored, as Wine refuses one.
 std::string WinePrefix(const std::string& home) {
@@ -97,8 +100,8 @@ PortDevice MapPort(int port) {
     if (!value.empty()) {
         return {value, "from " + variable};
     }
-    const std::string home = Home();
-    const std::string config = ConfigHome(home);
+    const std::string home = UserHome();
+    const std::string config = UserConfigHome();
     const std::string wine = WinePrefix(home);
     std::vector<std::string> looked{"no " + variable};
     for (const std::string& path : {config.empty() ? config : config + "/gbp/com" + n,

@@ -1,6 +1,7 @@
 // Where the trace goes on POSIX systems, and what a failure to use a port was
 // (System.h).
 #include "gbp/src/System.h"
+#include "gbp/src/posix/Posix.h"
 
 #include <cerrno>
 #include <cstring>
@@ -109,6 +110,10 @@ private:
 };
 
 }  // namespace
+
+ssize_t WriteWithoutSigpipe(int fd, const void* data, std::size_t size) {
+    return WithoutSigpipe([&] { return write(fd, data, size); });
+}
 
 bool WriteTraceLine(std::string_view line) {
     Output output;

@@ -1,8 +1,9 @@
 // The call helper of 32-bit Windows (CallKeepingStack.S), through which
-// TGBPCtrl calls the phone library: on 32-bit Windows nobody can tell whether
-// a library pops its own arguments (__stdcall) or leaves that to the caller
-// (__cdecl), and the helper puts the stack pointer back as it was whichever
-// the library did. Built, and to be included, only for 32-bit Windows.
+// TGBPCtrl (phone/) and the library host (gbp/host/) call a phone library: on
+// 32-bit Windows nobody can tell whether a library pops its own arguments
+// (__stdcall) or leaves that to the caller (__cdecl), and the helper puts the
+// stack pointer back as it was whichever the library did. Built, and to be
+// included, only for 32-bit Windows.
 #pragma once
 
 #include <cstdint>
