@@ -18,6 +18,7 @@
 // Before it ends it prints its child processes ("children: <pid>..."), so
 // the test can see that the host ends with it.
 #include "gbp/include/GBP.h"
+#include "tests/support/LibraryClient.h"
 
 #include <chrono>
 #include <cstdint>
@@ -32,32 +33,10 @@
 
 namespace {
 
-constexpr std::size_t EntrySize = 5565;
-
-int failures = 0;
-
-void Check(bool ok, const std::string& what) {
-    std::printf("%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
-    std::fflush(stdout);
-    if (!ok) {
-        ++failures;
-    }
-}
-
-std::vector<std::uint8_t> ReadFile(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    if (!in.is_open() || bytes.size() != EntrySize) {
-        std::fprintf(stderr, "cannot read %zu bytes from %s\n", EntrySize, path);
-        std::exit(2);
-    }
-    return bytes;
-}
-
-std::string Result(const std::string& call, std::int32_t result) {
-    return call + " returned " + std::to_string(result);
-}
+using library_client::Check;
+using library_client::EntrySize;
+using library_client::failures;
+using library_client::Result;
 
 long long MsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
@@ -66,8 +45,8 @@ long long MsSince(std::chrono::steady_clock::time_point start) {
 }
 
 void Transfer(std::uint8_t port, const char* expectedPath, const char* uploadPath, int times) {
-    std::vector<std::uint8_t> expected = ReadFile(expectedPath);
-    std::vector<std::uint8_t> upload = ReadFile(uploadPath);
+    std::vector<std::uint8_t> expected = library_client::ReadEntry(expectedPath);
+    std::vector<std::uint8_t> upload = library_client::ReadEntry(uploadPath);
     for (int i = 1; i <= times; ++i) {
         const auto start = std::chrono::steady_clock::now();
         const std::int32_t opened = InitGBPMode(port);

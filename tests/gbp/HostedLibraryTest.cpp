@@ -5,6 +5,7 @@
 // alone. (The library run under Wine: tests/windows, hosted_gbp_end_to_end.sh.)
 #include "gbp/include/GBP.h"
 #include "tests/support/Environment.h"
+#include "tests/support/StderrCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,40 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// What this process writes to standard error meanwhile.
-class StderrCapture {
-public:
-    StderrCapture() {
-        std::fflush(stderr);
-        std::string name = (fs::temp_directory_path() / "gbp-hosted-XXXXXX").string();
-        file_ = mkstemp(name.data());
-        unlink(name.c_str());
-        saved_ = dup(STDERR_FILENO);
-        dup2(file_, STDERR_FILENO);
-    }
-    ~StderrCapture() { Text(); }
-    std::string Text() {
-        if (file_ >= 0) {
-            std::fflush(stderr);
-            dup2(saved_, STDERR_FILENO);
-            close(saved_);
-            lseek(file_, 0, SEEK_SET);
-            char buffer[4096];
-            for (ssize_t n; (n = read(file_, buffer, sizeof buffer)) > 0;) {
-                text_.append(buffer, static_cast<std::size_t>(n));
-            }
-            close(file_);
-            file_ = -1;
-        }
-        return text_;
-    }
-
-private:
-    int file_ = -1;
-    int saved_ = -1;
-    std::string text_;
-};
 
 TEST(HostedLibrary, ANamedFileThatCannotServeFailsBeforeWine) {
     const fs::path folder = fs::temp_directory_path() / ("gbp-hosted-" + std::to_string(getpid()));

@@ -6,6 +6,7 @@
 #include "tests/support/EmulatorProcess.h"
 #include "tests/support/Environment.h"
 #include "tests/support/FileTestSupport.h"
+#include "tests/support/StderrCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -45,41 +46,6 @@ using emulator_harness::EmulatorOptions;
 using emulator_harness::EmulatorProcess;
 
 constexpr std::size_t Size = 5565;
-
-// What this process writes to standard error while it lives.
-class StderrCapture {
-public:
-    StderrCapture() {
-        std::fflush(stderr);
-        std::string name = (fs::temp_directory_path() / "gbp-stderr-XXXXXX").string();
-        file_ = mkstemp(name.data());
-        unlink(name.c_str());
-        saved_ = dup(STDERR_FILENO);
-        dup2(file_, STDERR_FILENO);
-    }
-    ~StderrCapture() { Text(); }
-    // Ends the capture (once) and returns what was written.
-    std::string Text() {
-        if (file_ >= 0) {
-            std::fflush(stderr);
-            dup2(saved_, STDERR_FILENO);
-            close(saved_);
-            lseek(file_, 0, SEEK_SET);
-            char buffer[4096];
-            for (ssize_t n; (n = read(file_, buffer, sizeof buffer)) > 0;) {
-                text_.append(buffer, static_cast<std::size_t>(n));
-            }
-            close(file_);
-            file_ = -1;
-        }
-        return text_;
-    }
-
-private:
-    int file_ = -1;
-    int saved_ = -1;
-    std::string text_;
-};
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -12,6 +12,7 @@
 //   gbp_dll_client open-close
 //       InitGBPMode(4) must give 1, then EndGBPMode
 #include "gbp/include/GBP.h"
+#include "tests/support/LibraryClient.h"
 
 #include <chrono>
 #include <cstdint>
@@ -25,36 +26,14 @@
 
 namespace {
 
-constexpr std::size_t EntrySize = 5565;
-
-int failures = 0;
-
-void Check(bool ok, const std::string& what) {
-    std::printf("%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
-    std::fflush(stdout);
-    if (!ok) {
-        ++failures;
-    }
-}
-
-std::vector<std::uint8_t> ReadFile(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    if (!in.is_open() || bytes.size() != EntrySize) {
-        std::fprintf(stderr, "cannot read %zu bytes from %s\n", EntrySize, path);
-        std::exit(2);
-    }
-    return bytes;
-}
-
-std::string Result(const char* call, std::int32_t result) {
-    return std::string(call) + " returned " + std::to_string(result);
-}
+using library_client::Check;
+using library_client::EntrySize;
+using library_client::failures;
+using library_client::Result;
 
 void Transfer(const char* expectedPath, const char* uploadPath, long mostMs) {
-    const std::vector<std::uint8_t> expected = ReadFile(expectedPath);
-    std::vector<std::uint8_t> upload = ReadFile(uploadPath);
+    const std::vector<std::uint8_t> expected = library_client::ReadEntry(expectedPath);
+    std::vector<std::uint8_t> upload = library_client::ReadEntry(uploadPath);
     const auto start = std::chrono::steady_clock::now();
     const std::int32_t opened = InitGBPMode(4);
     Check(opened == GBP_OK, Result("InitGBPMode(4)", opened));
