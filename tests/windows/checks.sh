@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the Windows tests written in shell share, sourced by them:
 #   check <what> <command...>  runs the command; "ok: <what>" when it succeeds,
 #                              else "FAILED: <what>" on standard error and

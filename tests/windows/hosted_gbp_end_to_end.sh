@@ -77,26 +77,10 @@ export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
 export GBP_COM3="$work/phone" GBP_TRACE=1 VELMORAN_GBP_HOST="$host"
 unset GBP_LIBRARY
 
+# shellcheck source=tests/windows/phone_emulator.sh
+source "$(dirname "$0")/phone_emulator.sh"
 # The phone emulator behind $work/phone, keeping its store in $work/store.sec.
-start_phone() {
-  "$emulator" --store "$work/store.sec" --link "$work/phone" "$@" \
-    >"$work/emulator.out" 2>"$work/emulator.err" &
-  emulator_pid=$!
-  for _ in $(seq 100); do
-    if [ -s "$work/emulator.out" ] && [ -L "$work/phone" ]; then
-      return
-    fi
-    sleep 0.05
-  done
-  echo "the phone emulator did not start:" >&2
-  cat "$work/emulator.err" >&2
-  exit 1
-}
-stop_phone() {
-  kill -TERM "$emulator_pid"
-  wait "$emulator_pid" || true
-  emulator_pid=""
-}
+start_phone() { start_phone_at "$work/phone" "$@"; }
 
 # A copy of a library in a folder of its own (the recording library keeps
 # its entry and its list of calls beside it).
@@ -187,9 +171,8 @@ case "$case_name" in
     stop_phone
     cmp "$work/store.sec" "$work/upload.sec"
     echo "ok: the phone's store holds the uploaded entry"
-    settings="$(sed -n 's/^counts .* line=//p' "$work/emulator.out" | tail -n 1)"
-    [ "$settings" = "115200/8N1" ] || {
-      echo "FAILED: the line was set to ${settings:-?}" >&2
+    line_was_8n1 || {
+      echo "FAILED: the line was not set to 115200/8N1" >&2
       exit 1
     }
     expect_trace "COM3 is $work/phone (from GBP_COM3), for Wine $XDG_DATA_HOME/velmoran/wine/dosdevices/com3"

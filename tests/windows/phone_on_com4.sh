@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the end-to-end tests under Wine: the phone emulator on a new
 # pseudo-terminal that COM4 of the Wine session (VELMORAN_WINE_COM4) stands
 # for, a scratch folder $work, and Linux paths as Wine shows them. The caller
@@ -26,38 +27,12 @@ windows_path() {
   printf 'Z:%s' "${1//\//\\}"
 }
 
+# shellcheck source=tests/windows/phone_emulator.sh
+source "$(dirname "${BASH_SOURCE[0]}")/phone_emulator.sh"
+
 # Starts the emulator with the given options, its store in $work/store.sec,
 # the session's COM4 link pointing at it; waits until it is there.
 start_phone() {
-  "$emulator" --store "$work/store.sec" --link "$VELMORAN_WINE_COM4" "$@" \
-    >"$work/emulator.out" 2>"$work/emulator.err" &
-  emulator_pid=$!
-  for _ in $(seq 100); do
-    if [ -s "$work/emulator.out" ] && [ -L "$VELMORAN_WINE_COM4" ]; then
-      echo "phone emulator on $(head -n 1 "$work/emulator.out") as COM4"
-      return
-    fi
-    sleep 0.05
-  done
-  echo "the phone emulator did not start:" >&2
-  cat "$work/emulator.err" >&2
-  exit 1
-}
-
-# Ends the emulator, which writes its store as it goes.
-stop_phone() {
-  kill -TERM "$emulator_pid"
-  wait "$emulator_pid" || true
-  emulator_pid=""
-}
-
-# After stop_phone: whether the line settings the program had set while its
-# bytes came were 8N1 at 115200 baud, each time (the emulator reads them from
-# the terminal: Wine's port passes bytes under any settings, a real one does
-# not).
-line_was_8n1() {
-  local settings
-  settings="$(sed -n 's/^counts .* line=//p' "$work/emulator.out" | tail -n 1)"
-  echo "the line was set to: ${settings:-?}"
-  [ "$settings" = "115200/8N1" ]
+  start_phone_at "$VELMORAN_WINE_COM4" "$@"
+  echo "phone emulator on $(head -n 1 "$work/emulator.out") as COM4"
 }
