@@ -49,28 +49,9 @@ void Transfer(std::uint8_t port, const char* expectedPath, const char* uploadPat
     std::vector<std::uint8_t> upload = library_client::ReadEntry(uploadPath);
     for (int i = 1; i <= times; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        const std::int32_t opened = InitGBPMode(port);
-        Check(opened == GBP_OK, Result("InitGBPMode(" + std::to_string(port) + ")", opened));
-        if (opened != GBP_OK) {
+        if (!library_client::TransferOnce(port, expected, upload)) {
             return;
         }
-        std::vector<std::uint8_t> buffer(EntrySize, 0);
-        const std::int32_t read = ReadNVMFile(16, 4, buffer.data(), 0);
-        Check(read == GBP_OK, Result("ReadNVMFile(16, 4, buffer, 0)", read));
-        std::size_t first = 0;
-        while (first < EntrySize && buffer[first] == expected[first]) {
-            ++first;
-        }
-        Check(first == EntrySize,
-              first == EntrySize
-                  ? "the buffer holds the phone's entry"
-                  : "the buffer differs from the phone's entry at byte " + std::to_string(first));
-        const std::int32_t cleared = ClearNVMFile(16, 4);
-        Check(cleared == GBP_OK, Result("ClearNVMFile(16, 4)", cleared));
-        const std::int32_t written =
-            WriteNVMFile(16, 4, upload.data(), static_cast<std::int32_t>(upload.size()));
-        Check(written == GBP_OK, Result("WriteNVMFile(16, 4, buffer, 5565)", written));
-        EndGBPMode();
         std::printf("transfer %d took %lld ms\n", i, MsSince(start));
         // The phone now holds what was written.
         expected = upload;

@@ -35,28 +35,9 @@ void Transfer(const char* expectedPath, const char* uploadPath, long mostMs) {
     const std::vector<std::uint8_t> expected = library_client::ReadEntry(expectedPath);
     std::vector<std::uint8_t> upload = library_client::ReadEntry(uploadPath);
     const auto start = std::chrono::steady_clock::now();
-    const std::int32_t opened = InitGBPMode(4);
-    Check(opened == GBP_OK, Result("InitGBPMode(4)", opened));
-    if (opened != GBP_OK) {
+    if (!library_client::TransferOnce(4, expected, upload)) {
         return;
     }
-    std::vector<std::uint8_t> buffer(EntrySize, 0);
-    const std::int32_t read = ReadNVMFile(16, 4, buffer.data(), 0);
-    Check(read == GBP_OK, Result("ReadNVMFile(16, 4, buffer, 0)", read));
-    std::size_t first = 0;
-    while (first < EntrySize && buffer[first] == expected[first]) {
-        ++first;
-    }
-    Check(first == EntrySize,
-          first == EntrySize
-              ? "the buffer holds the phone's entry"
-              : "the buffer differs from the phone's entry at byte " + std::to_string(first));
-    const std::int32_t cleared = ClearNVMFile(16, 4);
-    Check(cleared == GBP_OK, Result("ClearNVMFile(16, 4)", cleared));
-    const std::int32_t written =
-        WriteNVMFile(16, 4, upload.data(), static_cast<std::int32_t>(upload.size()));
-    Check(written == GBP_OK, Result("WriteNVMFile(16, 4, buffer, 5565)", written));
-    EndGBPMode();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - start)
                         .count();
