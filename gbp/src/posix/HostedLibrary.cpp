@@ -30,6 +30,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -85,14 +86,9 @@ int CallLimitMs() {
 
 // A path from the working folder made whole.
 std::string Whole(const std::string& path) {
-    if (path.empty() || path.front() == '/') {
-        return path;
-    }
-    std::vector<char> cwd(4096);
-    if (getcwd(cwd.data(), cwd.size()) == nullptr) {
-        return path;
-    }
-    return std::string(cwd.data()) + "/" + path;
+    std::error_code error;
+    const std::filesystem::path whole = std::filesystem::absolute(path, error);
+    return path.empty() || error ? path : whole.string();
 }
 
 // The library the user named: GBP_LIBRARY when set and not empty (made
@@ -165,27 +161,17 @@ std::string HostProgram() {
 
 // Velmoran's own Wine folder; empty without a home.
 std::string PrefixFolder() {
-    std::string data = Env("XDG_DATA_HOME");
-    if (data.empty() || data.front() != '/') {
-        const std::string home = UserHome();
-        if (home.empty()) {
-            return {};
-        }
-        data = home + "/.local/share";
-    }
-    return data + "/velmoran/wine";
+    const std::string data = UserDataHome();
+    return data.empty() ? "" : data + "/velmoran/wine";
 }
 
+// Makes the folder and those above it; false, with errno set, when one
+// cannot be made.
 bool MakeFolders(const std::string& path) {
-    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string part = path.substr(0, slash);
-        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
-            return false;
-        }
-        if (slash == std::string::npos) {
-            return true;
-        }
-    }
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    errno = error.value();
+    return !error;
 }
 
 // The environment of every Wine program started here: the program's own,

@@ -50,6 +50,15 @@ std::string UserConfigHome() {
     return home.empty() ? "" : home + "/.config";
 }
 
+std::string UserDataHome() {
+    const std::string data = Env("XDG_DATA_HOME");
+    if (Absolute(data)) {
+        return data;
+    }
+    const std::string home = UserHome();
+    return home.empty() ? "" : home + "/.local/share";
+}
+
 namespace {
 
 // Wine's folder: a relative $WINEPREFIX is ignored, as Wine refuses one.

@@ -17,6 +17,10 @@ std::string UserHome();
 // without a home (PortMap.cpp).
 std::string UserConfigHome();
 
+// The per-user data folder of the XDG base directories: $XDG_DATA_HOME when
+// absolute, else <home>/.local/share; empty without a home (PortMap.cpp).
+std::string UserDataHome();
+
 // write(2) on `fd` with SIGPIPE held back for this thread: a SIGPIPE the write
 // raises is taken back before it reaches the program (EPIPE is returned), one
 // that was already waiting stays for it (Trace.cpp).
