@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/xattr.h>
+#include <thread>
 
 using namespace filetest;
 
@@ -661,9 +663,21 @@ TEST(ReplaceFileContents, AFullFatDiskKeepsTheOldFileWhole) {
             expected);
         EXPECT_EQ(ReadFile(path), old);
     }
+    // A file removed while open stays as ".fuse_hidden..." until FUSE hears of
+    // its last close, which the kernel tells it after close() has returned:
+    // such a name is waited out for a moment, and one still open stays.
     std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(fat.path())) {
-        names.insert(e.path().filename().string());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        names.clear();
+        bool hidden = false;
+        for (const auto& e : std::filesystem::directory_iterator(fat.path())) {
+            names.insert(e.path().filename().string());
+            hidden = hidden || e.path().filename().string().starts_with(".fuse_hidden");
+        }
+        if (!hidden) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(names, (std::set<std::string>{"16-04.sec", "filler"}));
     // With room again the same write goes through, longer and shorter.
