@@ -31,6 +31,10 @@ depends="$(dpkg-deb -f "$deb" Depends)"
 for needed in libqt6widgets6 libqt6gui6 libc6 qt6-qpa-plugins qt6-image-formats-plugins; do
     [[ "$depends" == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
+# Qt's Wayland plugin recommended, so that a Wayland desktop shows the window
+# natively and not through XWayland.
+recommends="$(dpkg-deb -f "$deb" Recommends)"
+[[ "$recommends" == *qt6-wayland* ]] || fail "Recommends lacks qt6-wayland: $recommends"
 # No maintainer scripts: nothing is installed where ldconfig looks.
 scripts="$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'postinst|postrm|preinst|prerm|triggers' || true)"
 [ -z "$scripts" ] || fail "the package has maintainer scripts: $scripts"
