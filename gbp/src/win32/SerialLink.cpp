@@ -5,6 +5,7 @@
 // (DTR and RTS on), so a port without modem lines (a USB adapter, a
 // pseudo-terminal under Wine) works as well.
 #include "gbp/src/System.h"
+#include "gbp/src/win32/Handles.h"
 #include "gbp/src/win32/Text.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@
 namespace gbp {
 
 struct SerialLink::Device {
-    HANDLE handle;
+    FileHandle port;
 };
 
 SerialLink::SerialLink(std::unique_ptr<Device> device) : device_(std::move(device)) {}
@@ -57,29 +58,27 @@ void Purge(HANDLE port) {
 
 std::unique_ptr<SerialLink> SerialLink::Open(const std::string& path, int baud,
                                              OpenFailure* failure) {
-    const auto fail = [&](HANDLE port, const char* step) -> std::unique_ptr<SerialLink> {
-        const DWORD error = GetLastError();
-        if (port != INVALID_HANDLE_VALUE) {
-            CloseHandle(port);
-        }
+    // The port, once open, is closed by its guard on every way out but the
+    // last, where the link takes it over. The error is read before that.
+    const auto fail = [&](const char* step) -> std::unique_ptr<SerialLink> {
         if (failure != nullptr) {
-            *failure = {step, static_cast<int>(error)};
+            *failure = {step, static_cast<int>(GetLastError())};
         }
         return nullptr;
     };
     if (!Supports(baud)) {
         SetLastError(ERROR_INVALID_PARAMETER);
-        return fail(INVALID_HANDLE_VALUE, "baud");
+        return fail("baud");
     }
-    const HANDLE port = CreateFileW(WideText(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (port == INVALID_HANDLE_VALUE) {
-        return fail(port, "open");
+    FileHandle port(CreateFileW(WideText(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!port) {
+        return fail("open");
     }
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
-    if (!GetCommState(port, &dcb)) {
-        return fail(port, "GetCommState");
+    if (!GetCommState(port.get(), &dcb)) {
+        return fail("GetCommState");
     }
     dcb.BaudRate = static_cast<DWORD>(baud);
     dcb.ByteSize = 8;
@@ -98,25 +97,26 @@ std::unique_ptr<SerialLink> SerialLink::Open(const std::string& path, int baud,
     dcb.fNull = FALSE;
     dcb.fRtsControl = RTS_CONTROL_ENABLE;
     dcb.fAbortOnError = FALSE;
-    if (!SetCommState(port, &dcb)) {
-        return fail(port, "SetCommState");
+    if (!SetCommState(port.get(), &dcb)) {
+        return fail("SetCommState");
     }
-    if (!SetTimeouts(port, 0, 1000)) {
-        return fail(port, "SetCommTimeouts");
+    if (!SetTimeouts(port.get(), 0, 1000)) {
+        return fail("SetCommTimeouts");
     }
     // Whatever the line held from before this session is not for it.
-    Purge(port);
-    return std::unique_ptr<SerialLink>(new SerialLink(std::make_unique<Device>(Device{port})));
+    Purge(port.get());
+    return std::unique_ptr<SerialLink>(
+        new SerialLink(std::make_unique<Device>(Device{std::move(port)})));
 }
 
 SerialLink::~SerialLink() {
-    // Drop unsent output so closing never waits for a stuck line.
-    Purge(device_->handle);
-    CloseHandle(device_->handle);
+    // Drop unsent output so closing never waits for a stuck line; the guard
+    // closes the port.
+    Purge(device_->port.get());
 }
 
 Link::Status SerialLink::Send(std::span<const std::uint8_t> bytes, Clock::time_point deadline) {
-    const HANDLE port = device_->handle;
+    const HANDLE port = device_->port.get();
     std::size_t done = 0;
     while (done < bytes.size()) {
         const DWORD left = MsUntil(deadline);
@@ -137,7 +137,7 @@ Link::Status SerialLink::Send(std::span<const std::uint8_t> bytes, Clock::time_p
 }
 
 Link::Status SerialLink::Receive(std::vector<std::uint8_t>& out, Clock::time_point deadline) {
-    const HANDLE port = device_->handle;
+    const HANDLE port = device_->port.get();
     for (;;) {
         // With no time left, one read that takes only what is already there.
         const DWORD left = MsUntil(deadline);

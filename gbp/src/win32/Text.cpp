@@ -4,6 +4,7 @@
 #include "gbp/src/win32/Text.h"
 
 #include "gbp/src/System.h"
+#include "gbp/src/win32/Handles.h"
 
 #include <string>
 #include <vector>
@@ -54,14 +55,14 @@ std::optional<std::string> EnvironmentValue(const char* name) {
 }
 
 std::string SystemErrorText(unsigned long error) {
-    wchar_t* buffer = nullptr;
+    LocalMemory<wchar_t> buffer;
+    // With FORMAT_MESSAGE_ALLOCATE_BUFFER the text's address is written where
+    // the buffer would be given.
     const DWORD n = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text = n > 0 && buffer != nullptr ? std::wstring(buffer, n) : std::wstring();
-    if (buffer != nullptr) {
-        LocalFree(buffer);
-    }
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(buffer.Out()), 0, nullptr);
+    std::wstring text =
+        n > 0 && buffer.get() != nullptr ? std::wstring(buffer.get(), n) : std::wstring();
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' ||
                              text.back() == L'.')) {
         text.pop_back();

@@ -1,6 +1,7 @@
 // Where the trace goes on Windows, and what a failure to use a port was
 // (System.h).
 #include "gbp/src/System.h"
+#include "gbp/src/win32/Handles.h"
 #include "gbp/src/win32/Text.h"
 
 #include <windows.h>
@@ -28,15 +29,10 @@ bool ToStandardError(const std::string& line) {
 // Appended to the file, opened for this line only, so another program (an
 // editor, a second process) may read or write it meanwhile.
 bool ToFile(const std::string& path, const std::string& line) {
-    const HANDLE file =
-        CreateFileW(WideText(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    const bool ok = WriteAll(file, line);
-    CloseHandle(file);
-    return ok;
+    const FileHandle file(CreateFileW(WideText(path).c_str(), FILE_APPEND_DATA,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file && WriteAll(file.get(), line);
 }
 
 }  // namespace
