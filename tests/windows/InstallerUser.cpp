@@ -15,11 +15,8 @@
 //   nobox             waits a moment; fails if a message box came up
 // Then "done", or "failed <why>" and exit status 1.
 #include "tests/windows/OtherWindows.h"
+#include "tests/windows/ScriptPlayer.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -27,8 +24,10 @@
 namespace {
 
 using other_windows::ClassOf;
+using other_windows::Outcome;
+using other_windows::ScriptLog;
+using other_windows::Step;
 using other_windows::TextOf;
-using other_windows::Utf8;
 using other_windows::Wide;
 
 struct Found {
@@ -118,127 +117,96 @@ bool WaitFor(Condition condition, int milliseconds) {
     return condition();
 }
 
-class Log {
-public:
-    explicit Log(const std::string& path) : out_(std::filesystem::path(Wide(path))) {}
-    void Line(const std::string& line) {
-        out_ << line << '\n';
-        out_.flush();
+Outcome Play(const Step& step, ScriptLog& log) {
+    const std::string& verb = step.verb;
+    const std::string& rest = step.rest;
+    HWND installer = nullptr;
+    // Every step but "box" works on the installer's window.
+    if (verb != "box" && verb != "nobox" &&
+        !WaitFor([&] { return (installer = Installer()) != nullptr; }, 60000)) {
+        log.Line("failed\tno installer window for " + step.line);
+        return Outcome::Failed;
     }
-
-private:
-    std::ofstream out_;
-};
-
-int Run(const std::string& scriptPath, const std::string& logPath) {
-    Log log(logPath);
-    std::ifstream script{std::filesystem::path(Wide(scriptPath))};
-    std::string step;
-    while (std::getline(script, step)) {
-        if (!step.empty() && step.back() == '\r') {
-            step.pop_back();
+    if (verb == "await") {
+        if (!WaitFor([&] { return EndsWith(TextOf(installer), rest); }, 60000)) {
+            log.Line("failed\tthe title never ended with " + rest + " (" + TextOf(installer) + ")");
+            return Outcome::Failed;
         }
-        if (step.empty()) {
-            continue;
-        }
-        const std::size_t space = step.find(' ');
-        const std::string verb = step.substr(0, space);
-        const std::string rest = space == std::string::npos ? "" : step.substr(space + 1);
-        HWND installer = nullptr;
-        // Every step but "box" works on the installer's window.
-        if (verb != "box" && verb != "nobox" &&
-            !WaitFor([&] { return (installer = Installer()) != nullptr; }, 60000)) {
-            log.Line("failed\tno installer window for " + step);
-            return 1;
-        }
-        if (verb == "await") {
-            if (!WaitFor([&] { return EndsWith(TextOf(installer), rest); }, 60000)) {
-                log.Line("failed\tthe title never ended with " + rest + " (" + TextOf(installer) +
-                         ")");
-                return 1;
-            }
-            // The page's controls come with it; let it settle.
-            Sleep(300);
-            log.Line("page\t" + TextOf(installer));
-        } else if (verb == "next") {
-            Press(installer, IDOK);
-        } else if (verb == "cancel") {
-            // The installer quits at once, or first asks whether to: Yes.
-            Press(installer, IDCANCEL);
-            HWND box = nullptr;
-            if (WaitFor(
-                    [&] { return (box = MessageBoxWindow()) != nullptr || Installer() == nullptr; },
+        // The page's controls come with it; let it settle.
+        Sleep(300);
+        log.Line("page\t" + TextOf(installer));
+    } else if (verb == "next") {
+        Press(installer, IDOK);
+    } else if (verb == "cancel") {
+        // The installer quits at once, or first asks whether to: Yes.
+        Press(installer, IDCANCEL);
+        HWND box = nullptr;
+        if (WaitFor([&] { return (box = MessageBoxWindow()) != nullptr || Installer() == nullptr; },
                     10000) &&
-                box != nullptr) {
-                Press(box, IDYES);
-            }
-        } else if (verb == "type") {
-            HWND field = FirstOfClass(installer, "Edit");
-            if (field == nullptr) {
-                log.Line("failed\tno file box");
-                return 1;
-            }
-            SendMessageTimeoutW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(rest).c_str()),
-                                SMTO_ABORTIFHUNG, 2000, nullptr);
-        } else if (verb == "tick") {
-            HWND box = CheckBox(installer);
-            if (box == nullptr) {
-                log.Line("failed\tno check box");
-                return 1;
-            }
-            SendMessageTimeoutW(box, BM_SETCHECK, BST_CHECKED, 0, SMTO_ABORTIFHUNG, 2000, nullptr);
-        } else if (verb == "texts") {
-            for (HWND child : Descendants(installer)) {
-                const std::string name = ClassOf(child);
-                if (IsWindowVisible(child) && (name == "Static" || name == "Button")) {
-                    const std::string text = TextOf(child);
-                    if (!text.empty()) {
-                        log.Line("text\t" + text);
-                    }
-                }
-            }
-        } else if (verb == "box") {
-            HWND box = nullptr;
-            if (!WaitFor([&] { return (box = MessageBoxWindow()) != nullptr; }, 30000)) {
-                log.Line("failed\tno message box");
-                return 1;
-            }
-            std::string text = TextOf(GetDlgItem(box, 0xFFFF));
-            for (char& c : text) {
-                if (c == '\r') {
-                    c = '|';
-                }
-            }
-            std::string joined;
-            for (char c : text) {
-                if (c != '\n') {
-                    joined += c;
-                }
-            }
-            log.Line("box\t" + joined);
-            Press(box, IDOK);
-            WaitFor([&] { return MessageBoxWindow() == nullptr; }, 10000);
-        } else if (verb == "nobox") {
-            Sleep(1500);
-            if (HWND box = MessageBoxWindow()) {
-                log.Line("failed\ta message box came up: " + TextOf(GetDlgItem(box, 0xFFFF)));
-                return 1;
-            }
-        } else {
-            log.Line("failed\tunknown step " + step);
-            return 1;
+            box != nullptr) {
+            Press(box, IDYES);
         }
+    } else if (verb == "type") {
+        HWND field = FirstOfClass(installer, "Edit");
+        if (field == nullptr) {
+            log.Line("failed\tno file box");
+            return Outcome::Failed;
+        }
+        SendMessageTimeoutW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(rest).c_str()),
+                            SMTO_ABORTIFHUNG, 2000, nullptr);
+    } else if (verb == "tick") {
+        HWND box = CheckBox(installer);
+        if (box == nullptr) {
+            log.Line("failed\tno check box");
+            return Outcome::Failed;
+        }
+        SendMessageTimeoutW(box, BM_SETCHECK, BST_CHECKED, 0, SMTO_ABORTIFHUNG, 2000, nullptr);
+    } else if (verb == "texts") {
+        for (HWND child : Descendants(installer)) {
+            const std::string name = ClassOf(child);
+            if (IsWindowVisible(child) && (name == "Static" || name == "Button")) {
+                const std::string text = TextOf(child);
+                if (!text.empty()) {
+                    log.Line("text\t" + text);
+                }
+            }
+        }
+    } else if (verb == "box") {
+        HWND box = nullptr;
+        if (!WaitFor([&] { return (box = MessageBoxWindow()) != nullptr; }, 30000)) {
+            log.Line("failed\tno message box");
+            return Outcome::Failed;
+        }
+        std::string text = TextOf(GetDlgItem(box, 0xFFFF));
+        for (char& c : text) {
+            if (c == '\r') {
+                c = '|';
+            }
+        }
+        std::string joined;
+        for (char c : text) {
+            if (c != '\n') {
+                joined += c;
+            }
+        }
+        log.Line("box\t" + joined);
+        Press(box, IDOK);
+        WaitFor([&] { return MessageBoxWindow() == nullptr; }, 10000);
+    } else if (verb == "nobox") {
+        Sleep(1500);
+        if (HWND box = MessageBoxWindow()) {
+            log.Line("failed\ta message box came up: " + TextOf(GetDlgItem(box, 0xFFFF)));
+            return Outcome::Failed;
+        }
+    } else {
+        return Outcome::Unknown;
     }
-    log.Line("done");
-    return 0;
+    return Outcome::Next;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: installer_user <script> <log>\n");
-        return 2;
-    }
-    return Run(Utf8(argv[1]), Utf8(argv[2]));
+    return other_windows::PlayScript(
+        argc, argv, "installer_user", [](ScriptLog&) { return true; }, &Play);
 }

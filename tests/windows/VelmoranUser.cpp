@@ -27,6 +27,7 @@
 //   where <button text> <x> <y>  the button's middle on the screen
 //   done | failed <why>
 #include "tests/windows/OtherWindows.h"
+#include "tests/windows/ScriptPlayer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -35,9 +36,9 @@
 #include <deque>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // windows.h comes before the other Windows headers.
@@ -50,17 +51,12 @@
 namespace {
 
 using other_windows::ClassOf;
+using other_windows::Outcome;
+using other_windows::Step;
 using other_windows::TextOf;
 using other_windows::Utf8;
 using other_windows::Wide;
-
-struct Log {
-    std::ofstream out;
-    void Line(const std::string& line) {
-        out << line << '\n';
-        out.flush();
-    }
-};
+using Log = other_windows::ScriptLog;
 
 // EnumThreadWindows' visitor: keeps the first dialog that takes input.
 BOOL CALLBACK KeepDialog(HWND window, LPARAM data) {
@@ -159,17 +155,23 @@ std::vector<HWND> ButtonsNamed(HWND form, const std::string& text) {
     return found;
 }
 
-// "<button text>[ <n>]": the n-th button from the top with that text; null
-// when there is none.
-HWND ButtonOf(HWND form, std::string text) {
+// "<button text>[ <n>]" taken apart: the text, and n (1 when not given).
+std::pair<std::string, int> ButtonAndNumber(std::string text) {
     int n = 1;
     const std::size_t space = text.find_last_of(' ');
-    if (space != std::string::npos &&
+    if (space != std::string::npos && space + 1 < text.size() &&
         text.find_first_not_of("0123456789", space + 1) == std::string::npos) {
         n = std::stoi(text.substr(space + 1));
         text.erase(space);
     }
-    const std::vector<HWND> buttons = ButtonsNamed(form, text);
+    return {text, n};
+}
+
+// "<button text>[ <n>]": the n-th button from the top with that text; null
+// when there is none.
+HWND ButtonOf(HWND form, const std::string& text) {
+    const auto [name, n] = ButtonAndNumber(text);
+    const std::vector<HWND> buttons = ButtonsNamed(form, name);
     if (n < 1 || static_cast<int>(buttons.size()) < n) {
         return nullptr;
     }
@@ -251,17 +253,15 @@ bool Grab(HWND form, const std::string& file) {
     return static_cast<bool>(out);
 }
 
-int Run(const std::string& scriptFile, const std::string& logFile) {
-    Log log;
-    log.out.open(Wide(logFile).c_str(), std::ios::binary);
-    std::ifstream script(Wide(scriptFile).c_str());
-    std::vector<std::string> steps;
-    for (std::string line; std::getline(script, line);) {
-        if (!line.empty()) {
-            steps.push_back(line);
-        }
-    }
+// The program's window and its thread, found before the first step, and the
+// answers for its file dialogs still to come.
+struct Session {
+    HWND form = nullptr;
+    DWORD thread = 0;
+    std::deque<Answer> answers;
+};
 
+bool FindForm(Session& session, Log& log) {
     HWND form = nullptr;
     for (int i = 0; i < 1000 && form == nullptr; ++i) {
         HWND candidate = FindWindowW(L"VelmoranForm", nullptr);
@@ -273,9 +273,10 @@ int Run(const std::string& scriptFile, const std::string& logFile) {
     }
     if (form == nullptr) {
         log.Line("failed\tno window");
-        return 1;
+        return false;
     }
-    const DWORD thread = GetWindowThreadProcessId(form, nullptr);
+    session.form = form;
+    session.thread = GetWindowThreadProcessId(form, nullptr);
     // The window shows before its program has settled into its message loop
     // (activation and focus are still being handed around): a click sent in
     // that moment can be lost, as a user's can. Wait until the program
@@ -290,139 +291,125 @@ int Run(const std::string& scriptFile, const std::string& logFile) {
     }
     Sleep(200);
     log.Line("window\t" + TextOf(form));
+    return true;
+}
 
-    std::deque<Answer> answers;
-    for (const std::string& step : steps) {
-        std::istringstream words(step);
-        std::string verb;
-        words >> verb;
-        std::string rest;
-        std::getline(words, rest);
-        if (!rest.empty() && rest.front() == ' ') {
-            rest.erase(0, 1);
+Outcome Play(Session& session, const Step& step, Log& log) {
+    const HWND form = session.form;
+    const DWORD thread = session.thread;
+    std::deque<Answer>& answers = session.answers;
+    const std::string& verb = step.verb;
+    const std::string& rest = step.rest;
+    if (verb == "choose") {
+        answers.push_back(Answer{false, rest});
+    } else if (verb == "cancel") {
+        answers.push_back(Answer{true, {}});
+    } else if (verb == "locate") {
+        HWND button = ButtonOf(form, rest);
+        if (button == nullptr) {
+            log.Line("failed\tno button " + rest);
+            return Outcome::Failed;
         }
-        if (verb == "choose") {
-            answers.push_back(Answer{false, rest});
-        } else if (verb == "cancel") {
-            answers.push_back(Answer{true, {}});
-        } else if (verb == "locate") {
-            HWND button = ButtonOf(form, rest);
-            if (button == nullptr) {
-                log.Line("failed\tno button " + rest);
-                return 1;
+        RECT bounds{};
+        GetWindowRect(button, &bounds);
+        log.Line("where\t" + rest + '\t' + std::to_string((bounds.left + bounds.right) / 2) + '\t' +
+                 std::to_string((bounds.top + bounds.bottom) / 2));
+    } else if (verb == "click") {
+        HWND button = ButtonOf(form, rest);
+        if (button == nullptr) {
+            log.Line("failed\tno button " + rest);
+            return Outcome::Failed;
+        }
+        const std::string name = ButtonAndNumber(rest).first;
+        // The click runs the command on the program's thread; this one
+        // answers what the command opens meanwhile.
+        std::atomic<bool> returned{false};
+        // The caption before the click, read while the program's thread
+        // is free: a request sent once the command runs would be
+        // answered only after it, and the statuses shown meanwhile
+        // missed.
+        std::string shown = TextOf(form);
+        // The button's notice to the form, as a click sends it. A
+        // simulated mouse click (BM_CLICK) needs the mouse capture, which
+        // Wine may take back while activation is still moving after a
+        // dialog closes, and the click is then lost.
+        // A radio button (a port) checks itself when clicked, and only a
+        // real click does that: it gets one.
+        const bool radio = (GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
+        const ULONGLONG clicked = GetTickCount64();
+        std::thread clicker([&] {
+            if (radio) {
+                SendMessageW(button, BM_CLICK, 0, 0);
+            } else {
+                SendMessageW(GetParent(button), WM_COMMAND,
+                             MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                             reinterpret_cast<LPARAM>(button));
             }
-            RECT bounds{};
-            GetWindowRect(button, &bounds);
-            log.Line("where\t" + rest + '\t' + std::to_string((bounds.left + bounds.right) / 2) +
-                     '\t' + std::to_string((bounds.top + bounds.bottom) / 2));
-        } else if (verb == "click") {
-            int n = 1;
-            const std::size_t space = rest.find_last_of(' ');
-            if (space != std::string::npos &&
-                rest.find_first_not_of("0123456789", space + 1) == std::string::npos) {
-                n = std::stoi(rest.substr(space + 1));
-                rest.erase(space);
+            returned = true;
+        });
+        // The caption as the window shows it while the command holds the
+        // program's thread: read without a message to that thread.
+        // The title bar as it showed the text before; a status is
+        // painted when the bar changes while the status is the text.
+        std::vector<std::uint32_t> bar = TitleBar(form);
+        bool painted = true;
+        while (!returned) {
+            wchar_t caption[256] = {};
+            InternalGetWindowText(form, caption, 256);
+            if (Utf8(caption) != shown) {
+                shown = Utf8(caption);
+                log.Line("status\t" + shown);
+                painted = false;
             }
-            const std::vector<HWND> buttons = ButtonsNamed(form, rest);
-            if (static_cast<int>(buttons.size()) < n) {
-                log.Line("failed\tno button " + rest);
-                return 1;
-            }
-            // The click runs the command on the program's thread; this one
-            // answers what the command opens meanwhile.
-            std::atomic<bool> returned{false};
-            HWND button = buttons[static_cast<std::size_t>(n - 1)];
-            // The caption before the click, read while the program's thread
-            // is free: a request sent once the command runs would be
-            // answered only after it, and the statuses shown meanwhile
-            // missed.
-            std::string shown = TextOf(form);
-            // The button's notice to the form, as a click sends it. A
-            // simulated mouse click (BM_CLICK) needs the mouse capture, which
-            // Wine may take back while activation is still moving after a
-            // dialog closes, and the click is then lost.
-            // A radio button (a port) checks itself when clicked, and only a
-            // real click does that: it gets one.
-            const bool radio =
-                (GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
-            const ULONGLONG clicked = GetTickCount64();
-            std::thread clicker([&] {
-                if (radio) {
-                    SendMessageW(button, BM_CLICK, 0, 0);
-                } else {
-                    SendMessageW(GetParent(button), WM_COMMAND,
-                                 MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
-                                 reinterpret_cast<LPARAM>(button));
-                }
-                returned = true;
-            });
-            // The caption as the window shows it while the command holds the
-            // program's thread: read without a message to that thread.
-            // The title bar as it showed the text before; a status is
-            // painted when the bar changes while the status is the text.
-            std::vector<std::uint32_t> bar = TitleBar(form);
-            bool painted = true;
-            while (!returned) {
-                wchar_t caption[256] = {};
-                InternalGetWindowText(form, caption, 256);
-                if (Utf8(caption) != shown) {
-                    shown = Utf8(caption);
-                    log.Line("status\t" + shown);
-                    painted = false;
-                }
-                if (!painted) {
-                    std::vector<std::uint32_t> now = TitleBar(form);
-                    if (now != bar) {
-                        painted = true;
-                        bar = std::move(now);
-                        log.Line("painted\t" + shown);
-                    }
-                }
-                if (!AnswerDialog(thread, answers, log)) {
-                    Sleep(2);
+            if (!painted) {
+                std::vector<std::uint32_t> now = TitleBar(form);
+                if (now != bar) {
+                    painted = true;
+                    bar = std::move(now);
+                    log.Line("painted\t" + shown);
                 }
             }
-            clicker.join();
-            log.Line("took\t" + rest + '\t' + std::to_string(GetTickCount64() - clicked));
-            log.Line("caption\t" + TextOf(form));
-        } else if (verb == "grab") {
-            RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-            Sleep(300);
-            if (!Grab(form, rest)) {
-                log.Line("failed\tcannot write " + rest);
-                return 1;
+            if (!AnswerDialog(thread, answers, log)) {
+                Sleep(2);
             }
-        } else if (verb == "await") {
-            bool there = false;
-            for (int i = 0; i < 3000 && !there; ++i) {
-                WIN32_FILE_ATTRIBUTE_DATA data{};
-                there = GetFileAttributesExW(Wide(rest).c_str(), GetFileExInfoStandard, &data) &&
-                        (data.nFileSizeLow != 0 || data.nFileSizeHigh != 0);
-                if (!there) {
-                    Sleep(10);
-                }
-            }
+        }
+        clicker.join();
+        log.Line("took\t" + name + '\t' + std::to_string(GetTickCount64() - clicked));
+        log.Line("caption\t" + TextOf(form));
+    } else if (verb == "grab") {
+        RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        Sleep(300);
+        if (!Grab(form, rest)) {
+            log.Line("failed\tcannot write " + rest);
+            return Outcome::Failed;
+        }
+    } else if (verb == "await") {
+        bool there = false;
+        for (int i = 0; i < 3000 && !there; ++i) {
+            WIN32_FILE_ATTRIBUTE_DATA data{};
+            there = GetFileAttributesExW(Wide(rest).c_str(), GetFileExInfoStandard, &data) &&
+                    (data.nFileSizeLow != 0 || data.nFileSizeHigh != 0);
             if (!there) {
-                log.Line("failed\tnothing in " + rest);
-                return 1;
+                Sleep(10);
             }
-        } else if (verb == "close") {
-            PostMessageW(form, WM_CLOSE, 0, 0);
-        } else {
-            log.Line("failed\tunknown step " + step);
-            return 1;
         }
+        if (!there) {
+            log.Line("failed\tnothing in " + rest);
+            return Outcome::Failed;
+        }
+    } else if (verb == "close") {
+        PostMessageW(form, WM_CLOSE, 0, 0);
+    } else {
+        return Outcome::Unknown;
     }
-    log.Line("done");
-    return 0;
+    return Outcome::Next;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: velmoran_user <script> <log>\n");
-        return 2;
-    }
-    return Run(Utf8(argv[1]), Utf8(argv[2]));
+    Session session;
+    return other_windows::PlayScript(
+        argc, argv, "velmoran_user", [&](Log& log) { return FindForm(session, log); },
+        [&](const Step& step, Log& log) { return Play(session, step, log); });
 }

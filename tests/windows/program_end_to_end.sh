@@ -155,6 +155,34 @@ same_bytes() {
   cmp "$1" "$2" >&2 || fail "$3"
 }
 
+# The recording library in the phone's place (nothing behind COM4), its
+# entry the sample, kept beside the program.
+library_keeps_sample() {
+  rm -f "$VELMORAN_WINE_COM4"
+  mkdir -p "$work/program"
+  cp "$sample" "$work/program/entry.sec"
+}
+
+# A script's first steps: Download, the window photographed (shown.bmp), and
+# Save section (first.sec).
+download_grab_save() {
+  echo "click Download"
+  echo "grab $(windows_path "$work/shown.bmp")"
+  echo "choose $(windows_path "$work/first.sec")"
+  echo "click Save section"
+}
+
+no_message_box() {
+  if grep -q '^box' "$work/windows.log"; then
+    fail "a message box came up"
+  fi
+}
+
+shows_sample() {
+  python3 "$here/check_shown_slots.py" "$sample" "$work/shown.bmp" ||
+    fail "the window does not show the library's entry"
+}
+
 case "$case_name" in
   transfer)
     cp "$sample" "$work/phone.sec"
@@ -195,9 +223,7 @@ SCRIPT
     stop_phone
     stop_x_names
     line_was_8n1 || fail "the port was not set to 8N1 at 115200 baud"
-    if grep -q '^box' "$work/windows.log"; then
-      fail "a message box came up"
-    fi
+    no_message_box
     [ "$(grep -c '^caption	Velmoran 1.0$' "$work/windows.log")" -eq 4 ] ||
       fail "the caption is not the standard one after every command"
     # Each transfer ends in its time: about 2 s each with the phone's replies
@@ -310,14 +336,9 @@ SCRIPT
     echo "ok: velmoran.exe starts with another GBP.dll and calls it"
     ;;
   stdcall-library | cdecl-library)
-    rm -f "$VELMORAN_WINE_COM4"
-    mkdir -p "$work/program"
-    cp "$sample" "$work/program/entry.sec"
+    library_keeps_sample
     {
-      echo "click Download"
-      echo "grab $(windows_path "$work/shown.bmp")"
-      echo "choose $(windows_path "$work/first.sec")"
-      echo "click Save section"
+      download_grab_save
       for _ in $(seq 10); do
         echo "click Upload"
         echo "click Download"
@@ -327,11 +348,8 @@ SCRIPT
       echo "close"
     } >"$work/windows.txt"
     play_windows "$work/windows.txt" "$work/windows.log" "$other_library"
-    if grep -q '^box' "$work/windows.log"; then
-      fail "a message box came up"
-    fi
-    python3 "$here/check_shown_slots.py" "$sample" "$work/shown.bmp" ||
-      fail "the window does not show the library's entry"
+    no_message_box
+    shows_sample
     same_bytes "$work/first.sec" "$sample" "Save section did not write the downloaded entry"
     same_bytes "$work/last.sec" "$sample" "after twenty transfers the program's buffer changed"
     same_bytes "$work/program/entry.sec" "$sample" "after ten uploads the library's entry changed"
@@ -348,9 +366,7 @@ SCRIPT
     echo "ok: velmoran.exe works with a ${case_name%-library} GBP.dll in place of ours"
     ;;
   input-during-transfer)
-    rm -f "$VELMORAN_WINE_COM4"
-    mkdir -p "$work/program"
-    cp "$sample" "$work/program/entry.sec"
+    library_keeps_sample
     {
       echo "locate Upload"
       echo "locate Clear 1"
@@ -390,38 +406,27 @@ SCRIPT
       grep -qxF "clicked	$button" "$work/clicks.txt" 2>/dev/null ||
         fail "$button was not clicked while the Download ran (the machine too busy?)"
     done
-    if grep -q '^box' "$work/windows.log"; then
-      fail "a message box came up"
-    fi
+    no_message_box
     tr -d '\r' <"$work/program/calls.txt" >"$work/calls.txt"
     printf 'InitGBPMode 4\nReadNVMFile 16 4 0\nEndGBPMode\n' >"$work/expected-calls.txt"
     diff "$work/expected-calls.txt" "$work/calls.txt" >&2 ||
       fail "clicks given during the Download were carried out after it (expected < > called)"
     same_bytes "$work/program/entry.sec" "$sample" "the library's entry changed"
-    python3 "$here/check_shown_slots.py" "$sample" "$work/shown.bmp" ||
-      fail "the window does not show the library's entry"
+    shows_sample
     echo "ok: clicks given while a transfer held the program were dropped when it ended"
     ;;
   overlong-read)
-    rm -f "$VELMORAN_WINE_COM4"
-    mkdir -p "$work/program"
-    cp "$sample" "$work/program/entry.sec"
+    library_keeps_sample
     {
-      echo "click Download"
-      echo "grab $(windows_path "$work/shown.bmp")"
-      echo "choose $(windows_path "$work/first.sec")"
-      echo "click Save section"
+      download_grab_save
       echo "click Download"
       echo "close"
     } >"$work/windows.txt"
     export RECORDING_GBP_READ_BYTES=9000
     play_windows "$work/windows.txt" "$work/windows.log" "$other_library"
     unset RECORDING_GBP_READ_BYTES
-    if grep -q '^box' "$work/windows.log"; then
-      fail "a message box came up"
-    fi
-    python3 "$here/check_shown_slots.py" "$sample" "$work/shown.bmp" ||
-      fail "the window does not show the library's entry"
+    no_message_box
+    shows_sample
     same_bytes "$work/first.sec" "$sample" "Save section did not write the entry's 5565 bytes"
     echo "ok: a library that writes 9000 bytes leaves the program alive and its entry right"
     ;;
@@ -432,9 +437,7 @@ SCRIPT
     printf 'choose %s\nclick Save section\nclose\n' "$(windows_path "$work/saved.sec")" \
       >"$work/windows.txt"
     play_windows "$work/windows.txt" "$work/windows.log"
-    if grep -q '^box' "$work/windows.log"; then
-      fail "a message box came up"
-    fi
+    no_message_box
     same_bytes "$work/saved.sec" "$sample" "the window did not start with the file given"
     for bad in missing two; do
       if [ "$bad" = missing ]; then
@@ -473,9 +476,7 @@ SCRIPT
       echo done >"$work/dropped.done"
     ) &
     play_windows "$work/windows.txt" "$work/windows.log"
-    if grep -q '^box' "$work/windows.log"; then
-      fail "a message box came up"
-    fi
+    no_message_box
     cat "$work/source.out"
     same_bytes "$work/saved.sec" "$sample" "the section file dropped from X11 was not loaded"
     echo "ok: a section file dropped from a Linux program reaches velmoran.exe"
