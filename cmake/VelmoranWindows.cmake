@@ -1,11 +1,18 @@
 # What the Windows build adds to the project's settings (included by the top
 # CMakeLists.txt when WIN32; the toolchain is cmake/toolchains/).
 
-# The 32-bit program calls the phone library through a helper in assembly
-# (gbp/call/win32/), assembled by the toolchain's C compiler.
-if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-    enable_language(ASM)
+# Velmoran for Windows is a 32-bit x86 program, as the phone maker's GBP.DLL
+# is a 32-bit DLL that no 64-bit program can load; cmake/toolchains/
+# mingw-w64-i686.cmake builds it.
+if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
+    message(FATAL_ERROR "Velmoran for Windows is built as a 32-bit x86 program only (the phone "
+                        "maker's GBP.DLL is 32-bit): use cmake/toolchains/mingw-w64-i686.cmake, "
+                        "as scripts/windows does")
 endif()
+
+# The program calls the phone library through a helper in assembly
+# (gbp/call/win32/), assembled by the toolchain's C compiler.
+enable_language(ASM)
 
 # Windows 7 (what Wine reports) and later; the wide-character Windows API.
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE NOMINMAX
@@ -35,11 +42,7 @@ function(velmoran_windows_resources target description)
     endif()
     set(dir ${CMAKE_BINARY_DIR}/resources/${target})
     if(arg_PROGRAM)
-        if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-            set(VELMORAN_MANIFEST_ARCHITECTURE x86)
-        else()
-            set(VELMORAN_MANIFEST_ARCHITECTURE amd64)
-        endif()
+        set(VELMORAN_MANIFEST_ARCHITECTURE x86)
         configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/velmoran.manifest.in
                        ${dir}/${output_name}.manifest @ONLY)
         string(APPEND rc_program_resources

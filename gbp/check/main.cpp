@@ -8,17 +8,85 @@
 //       exit status 0: the file is Velmoran's own GBP.dll, of any version
 //       (its version information names Velmoran as its product and the
 //       Velmoran developers as its maker); 1: it is not, or has none.
+//   check-phone-library --same-file <file> <file>
+//       exit status 0: the two names are one file (of one volume, by any
+//       spelling: case, short names, links); 1: they are two; 2: one of them
+//       cannot be opened.
+//   check-phone-library --same-bytes <file> <file>
+//       exit status 0: the two files hold the same bytes; 1: they do not;
+//       2: one of them cannot be read.
 #include "gbp/check/LibraryCheck.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 #include <windows.h>
 
 namespace {
+
+// The whole file; none when it cannot be read.
+std::optional<std::vector<std::uint8_t>> ReadAll(const wchar_t* file) {
+    std::ifstream in(std::filesystem::path(file), std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                    std::istreambuf_iterator<char>()};
+    if (in.bad()) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+struct CloseFile {
+    void operator()(HANDLE file) const { CloseHandle(file); }
+};
+using OpenFile = std::unique_ptr<std::remove_pointer_t<HANDLE>, CloseFile>;
+
+// Which file of which volume the name stands for: the volume's serial number
+// and the file's index on it; none when it cannot be opened. Opened for its
+// attributes only, shared with every other user, a folder too.
+std::optional<std::uint64_t> Identity(const wchar_t* name, DWORD* volume) {
+    const HANDLE handle = CreateFileW(name, FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    const OpenFile file(handle);
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file.get(), &information)) {
+        return std::nullopt;
+    }
+    *volume = information.dwVolumeSerialNumber;
+    return (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+}
+
+int SameFile(const wchar_t* first, const wchar_t* second) {
+    DWORD firstVolume = 0;
+    DWORD secondVolume = 0;
+    const auto a = Identity(first, &firstVolume);
+    const auto b = Identity(second, &secondVolume);
+    if (!a || !b) {
+        return 2;
+    }
+    return *a == *b && firstVolume == secondVolume ? 0 : 1;
+}
+
+int SameBytes(const wchar_t* first, const wchar_t* second) {
+    const auto a = ReadAll(first);
+    const auto b = ReadAll(second);
+    if (!a || !b) {
+        return 2;
+    }
+    return *a == *b ? 0 : 1;
+}
 
 // The value of a string of the file's version information in US English,
 // Unicode (the block Velmoran's files carry); empty where there is none.
@@ -49,21 +117,29 @@ bool IsOurs(const wchar_t* file) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc == 3 && std::wstring(argv[1]) == L"--ours") {
+    const std::wstring mode = argc > 1 ? argv[1] : L"";
+    if (argc == 3 && mode == L"--ours") {
         return IsOurs(argv[2]) ? 0 : 1;
     }
-    if (argc != 2) {
-        std::fputs("usage: check-phone-library [--ours] <file>\n", stderr);
+    if (argc == 4 && mode == L"--same-file") {
+        return SameFile(argv[2], argv[3]);
+    }
+    if (argc == 4 && mode == L"--same-bytes") {
+        return SameBytes(argv[2], argv[3]);
+    }
+    if (argc != 2 || mode.starts_with(L"--")) {
+        std::fputs(
+            "usage: check-phone-library [--ours] <file>\n"
+            "       check-phone-library --same-file|--same-bytes <file> <file>\n",
+            stderr);
         return 2;
     }
-    std::ifstream in(std::filesystem::path(argv[1]), std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                          std::istreambuf_iterator<char>()};
-    if (!in && !in.eof()) {
+    const auto bytes = ReadAll(argv[1]);
+    if (!bytes) {
         std::fputs("cannot be read", stdout);
         return 2;
     }
-    const std::string reason = gbp_check::Reason(gbp_check::CheckLibrary(bytes));
+    const std::string reason = gbp_check::Reason(gbp_check::CheckLibrary(*bytes));
     if (reason.empty()) {
         return 0;
     }

@@ -7,19 +7,25 @@
 ;   -DCHECKER=<check-phone-library.exe> -DOUTFILE=<installer>
 ; "Setup.exe /S" installs without asking; "uninstall.exe /S" removes it.
 ;
-; The phone library: a page (or /GBPDLL="<file>" on the command line, for a
+; The phone library: a page (or /GBPDLL=<file> on the command line, for a
 ; silent install) takes the user's own GBP.DLL, the phone maker's, which
-; is installed as GBP.dll in place of ours. The choice is kept for the next
+; is installed as GBP.dll in place of ours. The option may come in either
+; spelling a shell or a batch file gives it, /GBPDLL="C:\Phone tools\GBP.DLL"
+; or "/GBPDLL=C:\Phone tools\GBP.DLL": Windows splits the command line into
+; arguments and takes their quotes off. The choice is kept for the next
 ; install. The file must be there and be a 32-bit (i386) Windows DLL that
 ; exports the five functions under their plain names (check-phone-library.exe,
 ; run from the installer's temporary folder, reads it): the program could not
 ; start with another, or would end at the first call of a missing function.
 ; The page says which check failed and stays; a silent install stops with a
-; message and exit status 2, and changes nothing. A GBP.dll installed before
-; that is not ours is never replaced by ours without an explicit choice (the
-; page's check box, or /GBPDLL= with nothing after it): where the file it was
-; chosen from has gone, it is kept.
+; message and exit status 2, and changes nothing.
 ;
+; A GBP.dll installed before that is not ours is the user's library: an
+; install that names none keeps it, unless it is a copy of the file chosen
+; last time (the same bytes), which is then taken again. Only an explicit
+; choice replaces it (another file, the page's check box, or /GBPDLL= with
+; nothing after it). Choosing the installed GBP.dll itself keeps it.
+
 ; Section files: Velmoran is offered in Explorer's "Open with" for ".sec"
 ; files (a type of its own listed among the extension's OpenWithProgids, and
 ; the program's entry under Applications), without taking over the extension:
@@ -28,15 +34,8 @@
 
 Unicode true
 ; A 32-bit installer for the 32-bit program, which runs on 32- and 64-bit
-; Windows alike; -DX64 makes a 64-bit one for a 64-bit build
-; (scripts/windows --64), which is not shipped.
-!ifdef X64
-Target amd64-unicode
-!define PROGRAM_FILES "$PROGRAMFILES64"
-!else
+; Windows alike.
 Target x86-unicode
-!define PROGRAM_FILES "$PROGRAMFILES32"
-!endif
 
 !include FileFunc.nsh
 !include LogicLib.nsh
@@ -47,7 +46,7 @@ Target x86-unicode
 
 Name "Velmoran ${VERSION}"
 OutFile "${OUTFILE}"
-InstallDir "${PROGRAM_FILES}\Velmoran"
+InstallDir "$PROGRAMFILES32\Velmoran"
 InstallDirRegKey HKLM "${APP_KEY}" "InstallLocation"
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
@@ -65,8 +64,17 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) 2026 The Velmoran dev
 ; The user's GBP.DLL, or empty for ours (or for the one installed, see below).
 Var PhoneLibrary
 Var PhoneLibraryField
-; 1 while the GBP.dll installed before, which is not ours, is to be kept.
+; The file the phone library was chosen from last time; empty when none.
+Var Remembered
+; 1 when the command line names the phone library (/GBPDLL=).
+Var Named
+; 1 while the GBP.dll installed before, which is not ours, is to be kept, and
+; why it is: "gone" (the file it was chosen from is no longer there),
+; "differs" (it is no copy of that file) or "unknown" (no file was chosen).
 Var KeepInstalled
+Var KeptWhy
+; The folder the choice above was made for.
+Var ChosenFor
 Var PutOursBack
 Var PageIcon
 ; What CheckPhoneLibrary found wrong with $PhoneLibrary; empty when nothing.
@@ -82,34 +90,118 @@ Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
-; A phone library named on the command line, else the one chosen last time.
+; A phone library named on the command line, else the choice below.
 Function .onInit
-!ifdef X64
-  SetRegView 64
-!endif
   InitPluginsDir
   File "/oname=$PLUGINSDIR\check-phone-library.exe" "${CHECKER}"
   StrCpy $KeepInstalled 0
-  ReadRegStr $PhoneLibrary HKLM "${APP_KEY}" "PhoneLibrary"
-  ${GetParameters} $R0
-  ClearErrors
-  ${GetOptions} $R0 "/GBPDLL=" $R1
-  ${IfNot} ${Errors}
+  ReadRegStr $Remembered HKLM "${APP_KEY}" "PhoneLibrary"
+  Call ReadNamedLibrary
+  ${If} $Named == 1
     ; An explicit choice: this file, or ours when nothing follows.
-    StrCpy $PhoneLibrary $R1
     Call StopUnlessUsable
   ${Else}
-    ${If} $PhoneLibrary != ""
-    ${AndIfNot} ${FileExists} "$PhoneLibrary"
-      ; Chosen last time and gone since.
-      StrCpy $PhoneLibrary ""
-    ${EndIf}
-    ${If} $PhoneLibrary == ""
-      Call KeepInstalledUnlessOurs
-    ${EndIf}
+    Call ChooseLibrary
     ; The page checks what it is left with; without the page, here.
     ${If} ${Silent}
       Call StopUnlessUsable
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+; Sets $Named to 1 and $PhoneLibrary to what follows /GBPDLL= in the first
+; argument that starts so (in any case), made a whole path; $Named is 0 when
+; there is none. The arguments are the command line as Windows splits it
+; (CommandLineToArgvW, the rules of a C program's start-up), so the quotes
+; around the value or around the whole option are gone.
+Function ReadNamedLibrary
+  StrCpy $Named 0
+  System::Call 'kernel32::GetCommandLineW() p .r0'
+  System::Call 'shell32::CommandLineToArgvW(p r0, *i .r1) p .r2'
+  ${If} $2 P= 0
+    Return
+  ${EndIf}
+  ; The first argument is the installer itself.
+  StrCpy $3 1
+  ${While} $3 < $1
+    IntPtrOp $4 $3 * ${NSIS_PTR_SIZE}
+    IntPtrOp $4 $2 + $4
+    System::Call '*$4(p .r5)'
+    System::Call 'kernel32::lstrcpynW(w .r6, p r5, i ${NSIS_MAX_STRLEN}) p'
+    StrCpy $7 $6 8
+    ${If} $7 == "/GBPDLL="
+      StrCpy $PhoneLibrary $6 "" 8
+      StrCpy $Named 1
+      ${ExitWhile}
+    ${EndIf}
+    IntOp $3 $3 + 1
+  ${EndWhile}
+  System::Call 'kernel32::LocalFree(p r2)'
+  Call MakeLibraryPathWhole
+FunctionEnd
+
+; A phone library named by a relative path is taken from the folder the
+; installer was started in, as the user meant it: the path is made whole
+; before the install changes its working folder.
+Function MakeLibraryPathWhole
+  ${If} $PhoneLibrary != ""
+    System::Call 'kernel32::GetFullPathNameW(w "$PhoneLibrary", i ${NSIS_MAX_STRLEN}, w .r0, p 0) i .r1'
+    ${If} $1 > 0
+    ${AndIf} $1 < ${NSIS_MAX_STRLEN}
+      StrCpy $PhoneLibrary $0
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+; With no library named: what the install does with the phone library, from
+; the file chosen last time and the GBP.dll installed in $INSTDIR:
+;  - none installed, or ours: the file chosen last time when it is still
+;    there, else ours;
+;  - another library that is a copy of the file chosen last time (the same
+;    bytes): that file again;
+;  - another library that is not: it is kept ($KeepInstalled, $KeptWhy).
+Function ChooseLibrary
+  StrCpy $ChosenFor $INSTDIR
+  StrCpy $PhoneLibrary ""
+  StrCpy $KeepInstalled 0
+  StrCpy $KeptWhy ""
+  StrCpy $0 0
+  ${If} $Remembered != ""
+  ${AndIf} ${FileExists} "$Remembered"
+  ${AndIfNot} ${FileExists} "$Remembered\*.*"
+    StrCpy $0 1
+  ${EndIf}
+  Call InstalledIsOthers
+  ${If} $1 == 0
+    ${If} $0 == 1
+      StrCpy $PhoneLibrary $Remembered
+    ${EndIf}
+    Return
+  ${EndIf}
+  ${If} $0 == 1
+    nsExec::Exec '"$PLUGINSDIR\check-phone-library.exe" --same-bytes "$INSTDIR\GBP.dll" "$Remembered"'
+    Pop $2
+    ${If} $2 == 0
+      StrCpy $PhoneLibrary $Remembered
+      Return
+    ${EndIf}
+    StrCpy $KeptWhy "differs"
+  ${ElseIf} $Remembered != ""
+    StrCpy $KeptWhy "gone"
+  ${Else}
+    StrCpy $KeptWhy "unknown"
+  ${EndIf}
+  StrCpy $KeepInstalled 1
+FunctionEnd
+
+; Sets $1 to 1 when $INSTDIR holds a GBP.dll that is not ours, else 0.
+Function InstalledIsOthers
+  StrCpy $1 0
+  ${If} ${FileExists} "$INSTDIR\GBP.dll"
+    nsExec::Exec '"$PLUGINSDIR\check-phone-library.exe" --ours "$INSTDIR\GBP.dll"'
+    Pop $2
+    ${If} $2 == 1
+      StrCpy $1 1
     ${EndIf}
   ${EndIf}
 FunctionEnd
@@ -148,23 +240,12 @@ Function StopUnlessUsable
   ${EndIf}
 FunctionEnd
 
-; Sets $KeepInstalled to 1 when $INSTDIR holds a GBP.dll that is not ours:
-; the user's library, which only an explicit choice replaces.
-Function KeepInstalledUnlessOurs
-  StrCpy $KeepInstalled 0
-  ${If} ${FileExists} "$INSTDIR\GBP.dll"
-    nsExec::Exec '"$PLUGINSDIR\check-phone-library.exe" --ours "$INSTDIR\GBP.dll"'
-    Pop $0
-    ${If} $0 == 1
-      StrCpy $KeepInstalled 1
-    ${EndIf}
-  ${EndIf}
-FunctionEnd
-
 Function PhoneLibraryPage
-  ; The folder may have changed on the page before.
-  ${If} $PhoneLibrary == ""
-    Call KeepInstalledUnlessOurs
+  ; Chosen again when the folder has changed on the page before; else the
+  ; page shows what the user left on it.
+  ${If} $Named == 0
+  ${AndIf} $ChosenFor != $INSTDIR
+    Call ChooseLibrary
   ${EndIf}
   nsDialogs::Create 1018
   Pop $0
@@ -175,18 +256,25 @@ Function PhoneLibraryPage
   ${NSD_SetIconFromInstaller} $0 $PageIcon
   ${NSD_CreateLabel} 38 0 -38 32 "Choose the phone library Velmoran talks to the phone through."
   Pop $0
-  ${NSD_CreateLabel} 0 40 100% 40u "Velmoran reaches the phone through a phone library, GBP.dll. The one that comes with Velmoran talks only to its phone emulator; for a real phone, choose the GBP.DLL of your phone's maker, a 32-bit Windows DLL. Leave the box empty to install Velmoran's own."
+  ${NSD_CreateLabel} 0 38 100% 46u "Velmoran reaches the phone through a phone library, GBP.dll. The one that comes with Velmoran talks only to its phone emulator; for a real phone, choose the GBP.DLL of your phone's maker, a 32-bit Windows DLL. Leave the box empty to install Velmoran's own."
   Pop $0
   ${If} $KeepInstalled == 1
-    ${NSD_SetText} $0 "Velmoran reaches the phone through a phone library, GBP.dll. The one installed in $INSTDIR is not Velmoran's own, and the file it was chosen from is no longer there: it is kept. Leave the box empty to keep it, or choose another GBP.DLL."
+    ${If} $KeptWhy == "gone"
+      StrCpy $1 "and the file it was chosen from is no longer there"
+    ${ElseIf} $KeptWhy == "differs"
+      StrCpy $1 "nor a copy of $Remembered, the file chosen last time"
+    ${Else}
+      StrCpy $1 "nor one chosen in this installer"
+    ${EndIf}
+    ${NSD_SetText} $0 "Velmoran reaches the phone through a phone library, GBP.dll. The one installed in $INSTDIR is not Velmoran's own, $1: it is kept. Leave the box empty to keep it, or choose another GBP.DLL."
   ${EndIf}
-  ${NSD_CreateFileRequest} 0 112 78% 12u "$PhoneLibrary"
+  ${NSD_CreateFileRequest} 0 122 78% 12u "$PhoneLibrary"
   Pop $PhoneLibraryField
-  ${NSD_CreateBrowseButton} 80% 110 20% 14u "Browse..."
+  ${NSD_CreateBrowseButton} 80% 120 20% 14u "Browse..."
   Pop $0
   ${NSD_OnClick} $0 BrowsePhoneLibrary
   ${If} $KeepInstalled == 1
-    ${NSD_CreateCheckBox} 0 140 100% 12u "Replace the installed one with Velmoran's own GBP.dll"
+    ${NSD_CreateCheckBox} 0 150 100% 12u "Replace the installed one with Velmoran's own GBP.dll"
     Pop $PutOursBack
   ${EndIf}
   ${NSD_SetFocus} $PhoneLibraryField
@@ -208,6 +296,7 @@ FunctionEnd
 Function PhoneLibraryPageLeave
   ${NSD_GetText} $PhoneLibraryField $PhoneLibrary
   ${If} $PhoneLibrary != ""
+    Call MakeLibraryPathWhole
     Call CheckPhoneLibrary
     ${If} $LibraryProblem != ""
       MessageBox MB_ICONEXCLAMATION "$LibraryProblem$\r$\n$\r$\nChoose the GBP.DLL of your phone's maker, a 32-bit Windows DLL, or leave the box empty to install Velmoran's own."
@@ -221,19 +310,28 @@ Function PhoneLibraryPageLeave
   ${EndIf}
 FunctionEnd
 
-Section "Velmoran"
-  SetShellVarContext all
-!ifdef X64
-  SetRegView 64
-!endif
-  SetOutPath "$INSTDIR"
-  File "${FILES}\velmoran.exe"
-  ${If} $PhoneLibrary == ""
-  ${AndIf} $KeepInstalled == 1
-    DetailPrint "Phone library: the GBP.dll installed before is kept"
-  ${ElseIf} $PhoneLibrary == ""
-    File "${FILES}\GBP.dll"
-  ${Else}
+; Puts the phone library in place, before anything else is installed: when
+; the chosen file cannot be copied, the install stops with nothing replaced.
+; The GBP.dll installed in $INSTDIR, chosen itself (by any spelling of its
+; name), is kept, unless it is ours, which this version's replaces.
+Function InstallPhoneLibrary
+  ${If} $PhoneLibrary != ""
+    StrCpy $0 1
+    ${If} ${FileExists} "$INSTDIR\GBP.dll"
+      nsExec::Exec '"$PLUGINSDIR\check-phone-library.exe" --same-file "$PhoneLibrary" "$INSTDIR\GBP.dll"'
+      Pop $0
+    ${EndIf}
+    ${If} $0 == 0
+      Call InstalledIsOthers
+      ${If} $1 == 1
+        DetailPrint "Phone library: the GBP.dll installed in $INSTDIR, chosen itself, is kept"
+        StrCpy $KeepInstalled 1
+      ${Else}
+        StrCpy $PhoneLibrary ""
+        StrCpy $KeepInstalled 0
+      ${EndIf}
+      Return
+    ${EndIf}
     DetailPrint "Phone library: $PhoneLibrary"
     ClearErrors
     CopyFiles /SILENT /FILESONLY "$PhoneLibrary" "$INSTDIR\GBP.dll"
@@ -242,6 +340,19 @@ Section "Velmoran"
       SetErrorLevel 2
       Quit
     ${EndIf}
+  ${ElseIf} $KeepInstalled == 1
+    DetailPrint "Phone library: the GBP.dll installed before is kept"
+  ${EndIf}
+FunctionEnd
+
+Section "Velmoran"
+  SetShellVarContext all
+  SetOutPath "$INSTDIR"
+  Call InstallPhoneLibrary
+  File "${FILES}\velmoran.exe"
+  ${If} $PhoneLibrary == ""
+  ${AndIf} $KeepInstalled != 1
+    File "${FILES}\GBP.dll"
   ${EndIf}
   File "${FILES}\LICENSE.txt"
   WriteUninstaller "$INSTDIR\uninstall.exe"
@@ -257,7 +368,14 @@ Section "Velmoran"
   WriteRegStr HKLM "${APP_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${APP_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr HKLM "${APP_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
-  WriteRegStr HKLM "${APP_KEY}" "PhoneLibrary" "$PhoneLibrary"
+  ; The file the installed library was chosen from: kept as it was while the
+  ; installed one is kept.
+  ${If} $PhoneLibrary == ""
+  ${AndIf} $KeepInstalled == 1
+    WriteRegStr HKLM "${APP_KEY}" "PhoneLibrary" "$Remembered"
+  ${Else}
+    WriteRegStr HKLM "${APP_KEY}" "PhoneLibrary" "$PhoneLibrary"
+  ${EndIf}
   WriteRegDWORD HKLM "${APP_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${APP_KEY}" "NoRepair" 1
 SectionEnd
@@ -283,9 +401,7 @@ Section "-Open with"
   WriteRegStr HKLM "${APPLICATION_KEY}\shell\open\command" "" '"$INSTDIR\velmoran.exe" "%1"'
   ; Explorer reads the associations again.
   System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
-!ifndef X64
   SetRegView default
-!endif
 SectionEnd
 
 Section "un.Open with"
@@ -301,16 +417,11 @@ Section "un.Open with"
   DeleteRegKey HKLM "Software\Classes\${SECTION_PROGID}"
   DeleteRegKey HKLM "${APPLICATION_KEY}"
   System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
-!ifndef X64
   SetRegView default
-!endif
 SectionEnd
 
 Section "Uninstall"
   SetShellVarContext all
-!ifdef X64
-  SetRegView 64
-!endif
   Delete "$SMPROGRAMS\Velmoran.lnk"
   Delete "$INSTDIR\velmoran.exe"
   Delete "$INSTDIR\GBP.dll"

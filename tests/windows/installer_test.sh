@@ -24,10 +24,7 @@ user="${5:-}"
 source "$(dirname "$0")/checks.sh"
 need_wine_session
 
-# A 64-bit installer (scripts/windows --64) installs into "Program Files"
-# and writes the registry's 64-bit view.
-installer_programs "$installer"
-folder="$WINEPREFIX/drive_c/$programs/Velmoran"
+folder="$installed"
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Velmoran.lnk"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmoran'
 
@@ -36,7 +33,7 @@ for file in velmoran.exe GBP.dll LICENSE.txt uninstall.exe; do
   check "installed $file" test -f "$folder/$file"
 done
 check "the Start-menu entry is there" test -f "$shortcut"
-entry="$("$wine_run" reg query "$key" "${view[@]}" 2>/dev/null | tr -d '\r' || true)"
+entry="$("$wine_run" reg query "$key" 2>/dev/null | tr -d '\r' || true)"
 check "the uninstall entry names version $version" grep -qE "DisplayVersion\s+REG_SZ\s+$version\$" <<<"$entry"
 
 # The installed program starts from its Start-menu entry, shows its window
@@ -68,44 +65,31 @@ if [ -n "$user" ]; then
   rm -rf "$work"
 fi
 
-# The uninstaller returns before it has finished unless it runs in place
-# (_?=), which survives Wine's argument quoting only from a batch file. Run
-# in place it cannot remove itself.
-uninstall() {
-  printf '"C:\\%s\\Velmoran\\uninstall.exe" /S _?=C:\\%s\\Velmoran\r\n' "$programs" "$programs" \
-    >"$WINEPREFIX/drive_c/velmoran-uninstall.bat"
-  "$wine_run" cmd /c 'C:\velmoran-uninstall.bat' >/dev/null
-}
-uninstall
+uninstall_velmoran "$wine_run"
 for file in velmoran.exe GBP.dll LICENSE.txt; do
   check "uninstalled $file" test ! -e "$folder/$file"
 done
 check "the Start-menu entry is gone" test ! -e "$shortcut"
-check "the uninstall entry is gone" bash -c "! '$wine_run' reg query '$key' ${view[*]} >/dev/null 2>&1"
-rm -rf "$folder"
+check "the uninstall entry is gone" bash -c "! '$wine_run' reg query '$key' >/dev/null 2>&1"
 
 # The user's own phone library in place of ours.
 library_folder="$WINEPREFIX/drive_c/users/Public/Maker library"
 mkdir -p "$library_folder"
 cp "$other_library" "$library_folder/GBP.DLL"
-# As one types it at a command prompt (Wine would quote the whole argument).
-cp "$installer" "$WINEPREFIX/drive_c/velmoran-setup.exe"
-printf 'C:\\velmoran-setup.exe /S /GBPDLL="C:\\users\\Public\\Maker library\\GBP.DLL"\r\n' \
-  >"$WINEPREFIX/drive_c/velmoran-install.bat"
-"$wine_run" cmd /c 'C:\velmoran-install.bat' >/dev/null
+# As one types it at a command prompt.
+install_from_batch "$wine_run" "$installer" '/S /GBPDLL="C:\users\Public\Maker library\GBP.DLL"'
 check "/GBPDLL= installs the given library as GBP.dll" cmp -s "$other_library" "$folder/GBP.dll"
 check "and the program beside it" test -f "$folder/velmoran.exe"
 # Installed again without the switch: the library chosen before stays.
 "$wine_run" "$installer" /S
 check "a later install keeps the library chosen before" cmp -s "$other_library" "$folder/GBP.dll"
-uninstall
-rm -rf "$folder"
+uninstall_velmoran "$wine_run"
 
 status=0
 "$wine_run" "$installer" /S '/GBPDLL=C:\users\Public\none.dll' || status=$?
 check "a /GBPDLL= file that is not there stops the install with status 2 (was $status)" \
   test "$status" -eq 2
 check "and installs nothing" test ! -e "$folder/velmoran.exe"
-check "nor an uninstall entry" bash -c "! '$wine_run' reg query '$key' ${view[*]} >/dev/null 2>&1"
-rm -rf "$folder" "$library_folder" "$WINEPREFIX"/drive_c/velmoran-{uninstall.bat,install.bat,setup.exe}
+check "nor an uninstall entry" bash -c "! '$wine_run' reg query '$key' >/dev/null 2>&1"
+rm -rf "$folder" "$library_folder"
 exit "$failed"

@@ -15,7 +15,6 @@ installer="$2"
 source "$(dirname "$0")/checks.sh"
 need_wine_session
 
-installer_programs "$installer"
 classes='HKLM\Software\Classes'
 # The key as a 64-bit Explorer reads it, lines without carriage returns;
 # empty when it is not there.
@@ -24,19 +23,13 @@ query() {
 }
 # reg's status says whether the key is there.
 absent() { ! "$wine_run" reg query "$1" /reg:64 >/dev/null 2>&1; }
-uninstall() {
-  printf '"C:\\%s\\Velmoran\\uninstall.exe" /S _?=C:\\%s\\Velmoran\r\n' "$programs" "$programs" \
-    >"$WINEPREFIX/drive_c/velmoran-uninstall.bat"
-  "$wine_run" cmd /c 'C:\velmoran-uninstall.bat' >/dev/null
-  rm -rf "$WINEPREFIX/drive_c/$programs/Velmoran" "$WINEPREFIX/drive_c/velmoran-uninstall.bat"
-}
 
 # Another program opens ".sec" files by default and is listed for them.
 "$wine_run" reg add "$classes\\.sec" /ve /d Other.Catalog /f >/dev/null
 "$wine_run" reg add "$classes\\.sec\\OpenWithProgids" /v Other.Catalog /d '' /f >/dev/null
 
 "$wine_run" "$installer" /S
-command="\"C:\\$programs\\Velmoran\\velmoran.exe\" \"%1\""
+command='"C:\Program Files (x86)\Velmoran\velmoran.exe" "%1"'
 check "Velmoran's type is listed for .sec files" \
   grep -q 'Velmoran.Section' <<<"$(query "$classes\\.sec\\OpenWithProgids")"
 check "the other program stays listed" \
@@ -50,7 +43,7 @@ check "the program's entry opens a file with it" grep -qF "$command" \
 check "the program's entry names .sec among its types" \
   grep -q '\.sec' <<<"$(query "$classes\\Applications\\velmoran.exe\\SupportedTypes")"
 
-uninstall
+uninstall_velmoran "$wine_run"
 check "uninstalled: Velmoran's type is gone" absent "$classes\\Velmoran.Section"
 check "uninstalled: the program's entry is gone" absent "$classes\\Applications\\velmoran.exe"
 check "uninstalled: Velmoran is no longer listed for .sec files" \
@@ -65,6 +58,6 @@ check "uninstalled: the extension's default program is still the other one" \
 "$wine_run" "$installer" /S
 check "alone: Velmoran's type is listed for .sec files" \
   grep -q 'Velmoran.Section' <<<"$(query "$classes\\.sec\\OpenWithProgids")"
-uninstall
+uninstall_velmoran "$wine_run"
 check "alone: nothing is left of the .sec key" absent "$classes\\.sec"
 exit "$failed"
