@@ -1,5 +1,6 @@
 #include "app/EditHistory.h"
 
+#include "app/SlotControls.h"
 #include "app/Unit1.h"
 #include "section/SectionBuffer.h"
 
@@ -12,9 +13,7 @@ EditHistory::EditHistory(TForm1& window, std::size_t byteBound)
     : window_(window), bound_(byteBound) {}
 
 void EditHistory::AttachToCommands() {
-    // Clear, Load BMP (each slot's), Download and Load section.
-    for (TButton* button : {window_.Button4, window_.Button5, window_.Button6, window_.Button7,
-                            window_.Button8, window_.Button9, window_.Button11, window_.Button14}) {
+    for (TButton* button : EntryChangingButtons(window_)) {
         std::function<void()> command = button->OnClick();
         button->SetOnClick([this, command = std::move(command)] { Run(command); });
     }
@@ -63,8 +62,9 @@ EditHistory::State EditHistory::Capture() const {
     std::memcpy(state.entry.data(), SectionBuffer, SectionSize);
     for (int slot = 1; slot <= 3; ++slot) {
         const auto index = static_cast<std::size_t>(slot - 1);
-        state.pictures[index] = Held(window_.SlotImage(slot)->Picture().Image());
-        state.saveEnabled[index] = window_.SlotSaveButton(slot)->Enabled();
+        const SlotControls controls = ControlsOfSlot(window_, slot);
+        state.pictures[index] = Held(controls.picture->Picture().Image());
+        state.saveEnabled[index] = controls.saveBmp->Enabled();
     }
     return state;
 }
@@ -85,7 +85,7 @@ void EditHistory::Restore(const State& state) {
     std::memcpy(SectionBuffer, state.entry.data(), SectionSize);
     for (int slot = 1; slot <= 3; ++slot) {
         const auto index = static_cast<std::size_t>(slot - 1);
-        window_.SlotImage(slot)->Picture().Assign(state.pictures[index]->pixels);
+        ControlsOfSlot(window_, slot).picture->Picture().Assign(state.pictures[index]->pixels);
         window_.SetSaveEnabled(slot, state.saveEnabled[index]);
     }
     window_.Invalidate();

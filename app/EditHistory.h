@@ -47,8 +47,8 @@ public:
     EditHistory& operator=(const EditHistory&) = delete;
 
     // Makes the window's commands that change the entry steps: its Clear,
-    // Load BMP, Load section and Download buttons run their own command
-    // through Run from now on.
+    // Load BMP, Load section and Download buttons (EntryChangingButtons) run
+    // their own command through Run from now on.
     void AttachToCommands();
 
     // Runs a change of the entry as one step (see above). An error of the

@@ -1,6 +1,7 @@
 #include "app/EditingCommands.h"
 
 #include "app/SlotMenus.h"
+#include "app/SlotPictures.h"
 #include "app/Unit1.h"
 #include "platform/FileDrops.h"
 
@@ -76,11 +77,7 @@ void Editing::AddCommands(SlotMenus& menus, PictureShower showPicture) {
 
 OpenedPicture Editing::OpenPixels(const TPixelBuffer& image) {
     OpenedPicture opened;
-    opened.source.width = image.Width();
-    opened.source.height = image.Height();
-    opened.source.pixels.assign(image.Data(),
-                                image.Data() + static_cast<std::size_t>(image.Width()) *
-                                                   static_cast<std::size_t>(image.Height()));
+    opened.source = ImageOf(image);
     opened.about = "Pasted picture, " + std::to_string(image.Width()) + " x " +
                    std::to_string(image.Height()) + " pixels";
     return opened;

@@ -31,12 +31,11 @@ public:
     static OpenedPicture OpenPixels(const TPixelBuffer& image);
 
     explicit Editing(TForm1& window)
-        : window_(window), history(window), exchange(window, history) {}
+        : history(window), exchange(window, history), window_(window) {}
+
+    EditHistory history;
+    PictureExchange exchange;
 
 private:
     TForm1& window_;
-
-public:
-    EditHistory history;
-    PictureExchange exchange;
 };

@@ -2,11 +2,11 @@
 
 #include "app/PictureDialog.h"
 #include "app/SlotMenus.h"
+#include "app/SlotPictures.h"
 #include "app/Unit1.h"
 #include "imaging/Imaging.h"
 #include "platform/Dialogs.h"
 #include "platform/PictureReader.h"
-#include "section/SlotCodec.h"
 
 #include <memory>
 #include <optional>
@@ -20,13 +20,8 @@ namespace {
 // time.
 constexpr int MinDecodedShortSide = 400;
 
-imaging::Image Upright(TPixelBuffer pixels, int orientation) {
-    imaging::Image image;
-    image.width = pixels.Width();
-    image.height = pixels.Height();
-    image.pixels.assign(pixels.Data(),
-                        pixels.Data() + static_cast<std::size_t>(image.width) * image.height);
-    return imaging::Orient(image, orientation);
+imaging::Image Upright(const TPixelBuffer& pixels, int orientation) {
+    return imaging::Orient(ImageOf(pixels), orientation);
 }
 
 std::string BaseName(const std::string& fileName) {
@@ -75,11 +70,7 @@ void LoadPictureState::Show(int Slot, OpenedPicture opened) {
         return;
     }
     remembered = picture.Settings();
-    // The picture and the slot agree: the codec encodes the picture's pixels,
-    // all display greys, and draws the slot back over them.
-    window.SlotImage(Slot)->Picture().Assign(LevelsPicture(picture.Result()));
-    window.SetSaveEnabled(Slot, true);
-    StoreSlot(Slot, false);
+    StoreLevels(window, Slot, picture.Result());
 }
 
 }  // namespace

@@ -1,16 +1,15 @@
 #include "app/PictureDialog.h"
 
+#include "app/SlotPictures.h"
+
 #include <algorithm>
 
 namespace {
 
 using imaging::Fit;
 using imaging::Greys;
-using imaging::TargetHeight;
-using imaging::TargetWidth;
-
 constexpr int Margin = 8;
-constexpr int Column = Margin + TargetWidth * TPictureDialog::Zoom + 2 + 12;  // right of the view
+constexpr int Column = Margin + SlotWidth * TPictureDialog::Zoom + 2 + 12;  // right of the view
 
 const Fit FitChoices[] = {Fit::AsItIs, Fit::Fit, Fit::Fill, Fit::Stretch};
 const Greys GreysChoices[] = {Greys::Cut, Greys::FloydSteinberg, Greys::Atkinson, Greys::Ordered};
@@ -27,24 +26,12 @@ int IndexOf(const Choice (&choices)[N], Choice value) {
 
 }  // namespace
 
-TPixelBuffer LevelsPicture(const imaging::Levels& levels, int zoom) {
-    TPixelBuffer pixels(TargetWidth * zoom, TargetHeight * zoom, 0xFFFFFFFFu);
-    for (int y = 0; y < pixels.Height(); ++y) {
-        std::uint32_t* row = pixels.Row(y);
-        const std::size_t from = static_cast<std::size_t>(y / zoom) * TargetWidth;
-        for (int x = 0; x < pixels.Width(); ++x) {
-            row[x] = imaging::DisplayGreys[levels[from + static_cast<std::size_t>(x / zoom)] & 3u];
-        }
-    }
-    return pixels;
-}
-
 TPictureDialog::TPictureDialog(imaging::Image source, std::function<imaging::Image()> full,
                                const imaging::Settings& start, const std::string& about)
     : preview_(std::move(source)), full_(std::move(full)), settings_(start) {
     SetCaption("Picture");
-    const int viewWidth = TargetWidth * Zoom;
-    const int viewHeight = TargetHeight * Zoom;
+    const int viewWidth = SlotWidth * Zoom;
+    const int viewHeight = SlotHeight * Zoom;
     SetClientSize(Column + 208 + Margin, Margin + viewHeight + 2 + 50);
 
     // The views, each inside a one-pixel frame.
@@ -53,9 +40,9 @@ TPictureDialog::TPictureDialog(imaging::Image source, std::function<imaging::Ima
     Enlarged = AddGraphic<TImage>();
     Enlarged->SetBounds(Margin + 1, Margin + 1, viewWidth, viewHeight);
     ActualFrame = AddGraphic<TShape>();
-    ActualFrame->SetBounds(Column, Margin, TargetWidth + 2, TargetHeight + 2);
+    ActualFrame->SetBounds(Column, Margin, SlotWidth + 2, SlotHeight + 2);
     Actual = AddGraphic<TImage>();
-    Actual->SetBounds(Column + 1, Margin + 1, TargetWidth, TargetHeight);
+    Actual->SetBounds(Column + 1, Margin + 1, SlotWidth, SlotHeight);
 
     const TFont font = DefaultControlFont();
     auto label = [&](const std::string& text, int left, int top) {
@@ -178,11 +165,16 @@ void TPictureDialog::Render() {
     const imaging::Preview::PanRange range = preview.PanLimits(settings_);
     settings_.panX = std::clamp(settings_.panX, range.minX, range.maxX);
     settings_.panY = std::clamp(settings_.panY, range.minY, range.maxY);
-    levels_ = preview.Render(settings_);
+    levels_ = preview.Render(settings_, edits_);
     Actual->Picture().Assign(LevelsPicture(levels_));
     Enlarged->Picture().Assign(LevelsPicture(levels_, Zoom));
     Invalidate(Actual->BoundsRect());
     Invalidate(Enlarged->BoundsRect());
+}
+
+void TPictureDialog::SetEdits(const imaging::LevelEdits& edits) {
+    edits_ = edits;
+    Render();
 }
 
 void TPictureDialog::Changed() {

@@ -27,8 +27,13 @@ public:
 
     // The settings shown now (the pan clamped to what the fit allows).
     const imaging::Settings& Settings() const { return settings_; }
-    // The slot's levels for them.
+    // The slot's levels for them, with the hand edits laid over them.
     const imaging::Levels& Result() const { return levels_; }
+    // The hand edits laid over the picture's levels (none to start). They
+    // stay while the settings change: the picture is rendered again under
+    // them.
+    const imaging::LevelEdits& Edits() const { return edits_; }
+    void SetEdits(const imaging::LevelEdits& edits);
     // The picture as it came, upright (possibly reduced).
     const imaging::Image& Source() const { return preview_.Source(); }
     // How far the picture can be moved under the settings shown.
@@ -74,6 +79,7 @@ private:
     std::function<imaging::Image()> full_;
     std::optional<imaging::Preview> fullPreview_;
     imaging::Settings settings_;
+    imaging::LevelEdits edits_;
     imaging::Levels levels_{};
     // A drag in the enlarged view: where it started and the pan then.
     bool dragging_ = false;
@@ -82,6 +88,3 @@ private:
     int dragPanX_ = 0;
     int dragPanY_ = 0;
 };
-
-// The slot's levels as a 96 x 77 picture in the display greys.
-TPixelBuffer LevelsPicture(const imaging::Levels& levels, int zoom = 1);

@@ -36,11 +36,8 @@ public:
 
     void SetOpener(Opener opener) { opener_ = std::move(opener); }
 
-    // The slot's picture as the entry holds it, which is what Upload sends to
-    // the phone: 96 x 77 pixels, each one of the four greys.
-    static TPixelBuffer SlotPixels(int Slot);
-
-    // Puts the slot's picture (SlotPixels) on the clipboard.
+    // Puts the slot's picture as the entry holds it (SlotPicture) on the
+    // clipboard.
     void Copy(int Slot) const;
     // Whether the clipboard offers a picture, image data or a file.
     static bool CanPaste();
@@ -55,10 +52,6 @@ public:
     // folder, a picture beside the pictures) is refused with a text that
     // says what can be dropped, and nothing changes.
     void Drop(const TFileDrop& drop);
-
-    // The slot whose picture lies under the point in client coordinates, or
-    // 0 for none.
-    int SlotAt(int x, int y) const;
 
     // The texts of the refusals.
     static std::string SeveralFilesText(std::size_t count);

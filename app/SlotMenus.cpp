@@ -1,5 +1,6 @@
 #include "app/SlotMenus.h"
 
+#include "app/SlotControls.h"
 #include "app/Unit1.h"
 
 #include <memory>
@@ -17,7 +18,7 @@ bool IsMenuKey(const TKeyPress& key) {
 SlotMenus& SlotMenus::Attach(TForm1& window) {
     const std::shared_ptr<SlotMenus> menus(new SlotMenus(window));
     window.AddContextPopupHandler([menus](int x, int y) {
-        const int Slot = menus->SlotAt(x, y);
+        const int Slot = SlotAt(menus->window_, x, y);
         if (Slot == 0) {
             return false;
         }
@@ -37,32 +38,7 @@ void SlotMenus::AddKey(Key key) {
 }
 
 int SlotMenus::FocusedSlot() const {
-    const TWinControl* focused = window_.FocusedControl();
-    if (focused == nullptr) {
-        return 0;
-    }
-    const TForm1& w = window_;
-    const TWinControl* buttons[3][3] = {{w.Button4, w.Button7, w.Button1},
-                                        {w.Button5, w.Button8, w.Button2},
-                                        {w.Button6, w.Button9, w.Button3}};
-    for (int Slot = 1; Slot <= 3; ++Slot) {
-        for (const TWinControl* button : buttons[Slot - 1]) {
-            if (button == focused) {
-                return Slot;
-            }
-        }
-    }
-    return 0;
-}
-
-int SlotMenus::SlotAt(int x, int y) const {
-    for (int Slot = 1; Slot <= 3; ++Slot) {
-        const TRect& r = window_.SlotImage(Slot)->BoundsRect();
-        if (x >= r.Left && x < r.Right() && y >= r.Top && y < r.Bottom()) {
-            return Slot;
-        }
-    }
-    return 0;
+    return SlotOfButton(window_, window_.FocusedControl());
 }
 
 void SlotMenus::Popup(int Slot, int x, int y) {
@@ -89,7 +65,7 @@ bool SlotMenus::KeyPressed(const TKeyPress& key) {
     }
     if (IsMenuKey(key)) {
         // Opens where the picture is, a little inside its top-left corner.
-        const TRect& r = window_.SlotImage(Slot)->BoundsRect();
+        const TRect& r = ControlsOfSlot(window_, Slot).picture->BoundsRect();
         Popup(Slot, r.Left + r.Width / 4, r.Top + r.Height / 4);
         return true;
     }

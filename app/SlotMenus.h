@@ -53,9 +53,6 @@ public:
 
     // The picture (1, 2 or 3) one of whose buttons has the focus; 0 for none.
     int FocusedSlot() const;
-    // The picture (1, 2 or 3) at a point of the window's client area; 0 for
-    // none.
-    int SlotAt(int x, int y) const;
 
     // Shows the picture's menu at a point of the window's client area and
     // runs the item chosen.

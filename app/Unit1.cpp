@@ -3,7 +3,6 @@
 #include "app/AppIcon.h"
 #include "files/PictureFiles.h"
 #include "files/SectionFiles.h"
-#include "phone/GBPCtrl.h"
 #include "phone/Transfers.h"
 #include "section/SectionBuffer.h"
 

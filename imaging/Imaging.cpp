@@ -17,17 +17,15 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <thread>
 
 namespace imaging {
 
-const std::array<std::uint32_t, 4> DisplayGreys = {0xFF000000u, 0xFF808080u, 0xFFC0C0C0u,
-                                                   0xFFFFFFFFu};
-
 namespace {
 
-constexpr int SlotPixels = TargetWidth * TargetHeight;
+constexpr auto SlotPixels = static_cast<std::size_t>(SlotPixelCount);
 
 void CheckImage(const Image& image) {
     if (image.width <= 0 || image.height <= 0 ||
@@ -147,7 +145,7 @@ Placement PlacementFor(int width, int height, const Settings& settings) {
 struct Layout {
     double x = 0, y = 0, w = 0, h = 0;
     int left = 0, top = 0, columns = 0, rows = 0;
-    Preview::PanRange pan;
+    PanRange pan;
 };
 
 int PanBound(double slotPixels) {
@@ -160,8 +158,8 @@ Layout LayoutFor(int width, int height, const Settings& settings) {
     const double w = width, h = height;
     switch (settings.fit) {
         case Fit::AsItIs: {
-            l.columns = std::min(width, TargetWidth);
-            l.rows = std::min(height, TargetHeight);
+            l.columns = std::min(width, SlotWidth);
+            l.rows = std::min(height, SlotHeight);
             l.pan.maxX = width - l.columns;
             l.pan.maxY = height - l.rows;
             l.x = std::clamp(settings.panX, 0, l.pan.maxX);
@@ -171,21 +169,21 @@ Layout LayoutFor(int width, int height, const Settings& settings) {
             break;
         }
         case Fit::Fit: {
-            const double s = std::min(TargetWidth / w, TargetHeight / h);
-            l.columns = std::clamp(static_cast<int>(std::lround(w * s)), 1, TargetWidth);
-            l.rows = std::clamp(static_cast<int>(std::lround(h * s)), 1, TargetHeight);
-            l.left = (TargetWidth - l.columns) / 2;
-            l.top = (TargetHeight - l.rows) / 2;
+            const double s = std::min(SlotWidth / w, SlotHeight / h);
+            l.columns = std::clamp(static_cast<int>(std::lround(w * s)), 1, SlotWidth);
+            l.rows = std::clamp(static_cast<int>(std::lround(h * s)), 1, SlotHeight);
+            l.left = (SlotWidth - l.columns) / 2;
+            l.top = (SlotHeight - l.rows) / 2;
             l.w = w;
             l.h = h;
             break;
         }
         case Fit::Fill: {
-            const double s = std::max(TargetWidth / w, TargetHeight / h);
-            l.columns = TargetWidth;
-            l.rows = TargetHeight;
-            l.w = std::min(w, TargetWidth / s);
-            l.h = std::min(h, TargetHeight / s);
+            const double s = std::max(SlotWidth / w, SlotHeight / h);
+            l.columns = SlotWidth;
+            l.rows = SlotHeight;
+            l.w = std::min(w, SlotWidth / s);
+            l.h = std::min(h, SlotHeight / s);
             // The part cut off, in picture pixels and in slot pixels; the cut
             // starts centred and moves by whole slot pixels, up to the edges.
             const double cutX = w - l.w, cutY = h - l.h;
@@ -200,8 +198,8 @@ Layout LayoutFor(int width, int height, const Settings& settings) {
             break;
         }
         case Fit::Stretch: {
-            l.columns = TargetWidth;
-            l.rows = TargetHeight;
+            l.columns = SlotWidth;
+            l.rows = SlotHeight;
             l.w = w;
             l.h = h;
             break;
@@ -251,21 +249,14 @@ struct Taps {
     }
 };
 
-// The linear light of one pixel's channels, on white where it is transparent
-// (mixed in encoded values, as a picture viewer shows it over white).
+// The linear light of one pixel's channels, laid on white where it is
+// transparent.
 inline void PixelLight(std::uint32_t pixel, const LightTables& light, float& r, float& g,
                        float& b) {
-    const std::uint32_t alpha = pixel >> 24;
-    std::uint32_t cr = (pixel >> 16) & 0xFFu, cg = (pixel >> 8) & 0xFFu, cb = pixel & 0xFFu;
-    if (alpha != 0xFFu) {
-        const std::uint32_t white = 255 * (255 - alpha) + 127;
-        cr = (cr * alpha + white) / 255;
-        cg = (cg * alpha + white) / 255;
-        cb = (cb * alpha + white) / 255;
-    }
-    r = light.ofByte[cr];
-    g = light.ofByte[cg];
-    b = light.ofByte[cb];
+    const std::uint32_t opaque = OverWhite(pixel);
+    r = light.ofByte[(opaque >> 16) & 0xFFu];
+    g = light.ofByte[(opaque >> 8) & 0xFFu];
+    b = light.ofByte[opaque & 0xFFu];
 }
 
 // The source's rectangle averaged, in linear light, into cells x rows cells:
@@ -385,8 +376,8 @@ std::uint8_t NearestLevel(float light) {
 // alternate directions row by row (serpentine), which keeps its error from
 // drifting into diagonal worms; Atkinson spreads 6/8 of the error, as its
 // author did, which keeps the highlights and shadows clean.
-void Diffuse(std::array<float, SlotPixels>& grey, const std::array<bool, SlotPixels>& covered,
-             Greys greys, Levels& out) {
+void Diffuse(std::array<float, SlotPixels>& grey, const std::vector<bool>& covered, Greys greys,
+             Levels& out) {
     const std::array<float, 4>& l = LevelLight();
     struct Tap {
         int dx, dy;
@@ -399,11 +390,11 @@ void Diffuse(std::array<float, SlotPixels>& grey, const std::array<bool, SlotPix
     const bool fs = greys == Greys::FloydSteinberg;
     const Tap* taps = fs ? FloydSteinberg : Atkinson;
     const int tapCount = fs ? 4 : 6;
-    for (int y = 0; y < TargetHeight; ++y) {
+    for (int y = 0; y < SlotHeight; ++y) {
         const bool backwards = fs && (y % 2 == 1);
-        for (int n = 0; n < TargetWidth; ++n) {
-            const int x = backwards ? TargetWidth - 1 - n : n;
-            const auto at = static_cast<std::size_t>(y * TargetWidth + x);
+        for (int n = 0; n < SlotWidth; ++n) {
+            const int x = backwards ? SlotWidth - 1 - n : n;
+            const auto at = static_cast<std::size_t>(y * SlotWidth + x);
             if (!covered[at]) {
                 out[at] = 3;
                 continue;
@@ -417,10 +408,10 @@ void Diffuse(std::array<float, SlotPixels>& grey, const std::array<bool, SlotPix
             for (int k = 0; k < tapCount; ++k) {
                 const int tx = x + (backwards ? -taps[k].dx : taps[k].dx);
                 const int ty = y + taps[k].dy;
-                if (tx < 0 || tx >= TargetWidth || ty >= TargetHeight) {
+                if (tx < 0 || tx >= SlotWidth || ty >= SlotHeight) {
                     continue;
                 }
-                const auto to = static_cast<std::size_t>(ty * TargetWidth + tx);
+                const auto to = static_cast<std::size_t>(ty * SlotWidth + tx);
                 if (covered[to]) {
                     grey[to] += error * taps[k].share;
                 }
@@ -432,7 +423,7 @@ void Diffuse(std::array<float, SlotPixels>& grey, const std::array<bool, SlotPix
 // Ordered dither with an 8 x 8 Bayer matrix between the two display greys
 // around each pixel's light: the share of the lighter one is the pixel's
 // place between them, so an area keeps its light.
-void Ordered(const std::array<float, SlotPixels>& grey, const std::array<bool, SlotPixels>& covered,
+void Ordered(const std::array<float, SlotPixels>& grey, const std::vector<bool>& covered,
              Levels& out) {
     static constexpr std::uint8_t Bayer[8][8] = {
         {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
@@ -440,9 +431,9 @@ void Ordered(const std::array<float, SlotPixels>& grey, const std::array<bool, S
         {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
         {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
     const std::array<float, 4>& l = LevelLight();
-    for (int y = 0; y < TargetHeight; ++y) {
-        for (int x = 0; x < TargetWidth; ++x) {
-            const auto at = static_cast<std::size_t>(y * TargetWidth + x);
+    for (int y = 0; y < SlotHeight; ++y) {
+        for (int x = 0; x < SlotWidth; ++x) {
+            const auto at = static_cast<std::size_t>(y * SlotWidth + x);
             if (!covered[at]) {
                 out[at] = 3;
                 continue;
@@ -463,12 +454,32 @@ std::uint8_t ToByte(float encoded) {
     return static_cast<std::uint8_t>(std::lround(std::clamp(encoded, 0.0f, 1.0f) * 255.0f));
 }
 
+// What of the settings the fit depends on, the pan clamped: equal geometries
+// fit the same.
+Settings GeometryOf(int width, int height, const Settings& settings) {
+    const Placement place = PlacementFor(width, height, settings);
+    const PanRange pan = LayoutFor(place.width, place.height, settings).pan;
+    Settings geometry;
+    geometry.fit = settings.fit;
+    geometry.quarterTurns = QuarterTurns(settings);
+    geometry.flipHorizontal = settings.flipHorizontal;
+    geometry.flipVertical = settings.flipVertical;
+    geometry.panX = std::clamp(settings.panX, pan.minX, pan.maxX);
+    geometry.panY = std::clamp(settings.panY, pan.minY, pan.maxY);
+    return geometry;
+}
+
+void CheckColour(const SlotColour& colour) {
+    if (colour.rgb.size() != 3 * SlotPixels || colour.covered.size() != SlotPixels) {
+        throw std::invalid_argument("The colour is not the slot's size.");
+    }
+}
+
 }  // namespace
 
 struct Preview::Fitted {
-    Settings geometry;  // the settings it was made for, tone and greys left at their defaults
-    std::array<float, SlotPixels * 3> colour{};  // encoded red, green, blue 0 .. 1
-    std::array<bool, SlotPixels> covered{};      // false: outside the picture, white
+    Settings geometry;  // what it was made for (GeometryOf)
+    SlotColour colour;
 };
 
 Settings TurnedRight(Settings settings) {
@@ -541,7 +552,7 @@ Image Orient(const Image& image, int orientation) {
 }
 
 bool IsPhonePicture(const Image& image) {
-    if (image.width != TargetWidth || image.height != TargetHeight ||
+    if (image.width != SlotWidth || image.height != SlotHeight ||
         image.pixels.size() != static_cast<std::size_t>(SlotPixels)) {
         return false;
     }
@@ -559,88 +570,107 @@ Settings DefaultSettings(const Image& image) {
     return settings;
 }
 
-Image LevelsImage(const Levels& levels) {
+int PixelLevel(std::uint32_t pixel) {
+    const std::uint32_t opaque = OverWhite(pixel);
+    // The pixel word's 0x00RRGGBB as the colour value 0x00BBGGRR.
+    return ColorToLevel(static_cast<TColor>(((opaque & 0xFFu) << 16) | (opaque & 0xFF00u) |
+                                            ((opaque >> 16) & 0xFFu)));
+}
+
+Image LevelsImage(const Levels& levels, int zoom) {
+    if (zoom < 1 || zoom > 64) {
+        throw std::invalid_argument("The zoom must lie between 1 and 64.");
+    }
     Image image;
-    image.width = TargetWidth;
-    image.height = TargetHeight;
-    image.pixels.resize(levels.size());
-    for (std::size_t i = 0; i < levels.size(); ++i) {
-        image.pixels[i] = DisplayGreys[levels[i] & 3u];
+    image.width = SlotWidth * zoom;
+    image.height = SlotHeight * zoom;
+    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+    std::uint32_t* out = image.pixels.data();
+    for (int y = 0; y < image.height; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y / zoom) * SlotWidth;
+        for (int x = 0; x < image.width; ++x) {
+            *out++ = LevelPixel(levels[row + static_cast<std::size_t>(x / zoom)]);
+        }
     }
     return image;
 }
 
-Preview::Preview(Image source) : source_(std::move(source)) {
-    CheckImage(source_);
-}
-
-Preview::PanRange Preview::PanLimits(const Settings& settings) const {
-    const Placement p = PlacementFor(source_.width, source_.height, settings);
+PanRange PanLimits(int width, int height, const Settings& settings) {
+    const Placement p = PlacementFor(width, height, settings);
     return LayoutFor(p.width, p.height, settings).pan;
 }
 
-Levels Preview::Render(const Settings& settings) {
-    const Placement place = PlacementFor(source_.width, source_.height, settings);
-    const Layout layout = LayoutFor(place.width, place.height, settings);
-
-    Settings geometry;
-    geometry.fit = settings.fit;
-    geometry.quarterTurns = QuarterTurns(settings);
-    geometry.flipHorizontal = settings.flipHorizontal;
-    geometry.flipVertical = settings.flipVertical;
-    geometry.panX = std::clamp(settings.panX, layout.pan.minX, layout.pan.maxX);
-    geometry.panY = std::clamp(settings.panY, layout.pan.minY, layout.pan.maxY);
-    if (!fitted_ || !(fitted_->geometry == geometry)) {
-        auto fitted = std::make_shared<Fitted>();
-        fitted->geometry = geometry;
-        fitted->colour.fill(1.0f);
-        // The region in the source: its corners mapped back, and the cells
-        // along the source's own axes (swapped where the picture is turned).
-        double x0, y0, x1, y1;
-        place.Back(layout.x, layout.y, x0, y0);
-        place.Back(layout.x + layout.w, layout.y + layout.h, x1, y1);
-        const double sx = std::min(x0, x1), sy = std::min(y0, y1);
-        const double sw = std::abs(x1 - x0), sh = std::abs(y1 - y0);
-        const int cells = place.SwapsAxes() ? layout.rows : layout.columns;
-        const int lines = place.SwapsAxes() ? layout.columns : layout.rows;
-        const std::vector<float> light = AreaAverage(source_, sx, sy, sw, sh, cells, lines);
-        for (int j = 0; j < layout.rows; ++j) {
-            for (int i = 0; i < layout.columns; ++i) {
-                // The centre of the slot pixel, back in the source, lies in
-                // the middle of one cell.
-                double px, py;
-                place.Back(layout.x + (i + 0.5) * layout.w / layout.columns,
-                           layout.y + (j + 0.5) * layout.h / layout.rows, px, py);
-                const int ci =
-                    std::clamp(static_cast<int>(std::floor((px - sx) / sw * cells)), 0, cells - 1);
-                const int cj =
-                    std::clamp(static_cast<int>(std::floor((py - sy) / sh * lines)), 0, lines - 1);
-                const auto from = static_cast<std::size_t>(cj * cells + ci) * 3;
-                const auto to =
-                    static_cast<std::size_t>((layout.top + j) * TargetWidth + layout.left + i);
-                fitted->covered[to] = true;
-                for (std::size_t c = 0; c < 3; ++c) {
-                    fitted->colour[to * 3 + c] = static_cast<float>(ToEncoded(light[from + c]));
-                }
+SlotColour FitToSlot(const Image& source, const Settings& settings) {
+    CheckImage(source);
+    const Placement place = PlacementFor(source.width, source.height, settings);
+    const Settings geometry = GeometryOf(source.width, source.height, settings);
+    const Layout layout = LayoutFor(place.width, place.height, geometry);
+    SlotColour fitted;
+    fitted.rgb.assign(3 * SlotPixels, 1.0f);
+    fitted.covered.assign(SlotPixels, false);
+    // The region in the source: its corners mapped back, and the cells
+    // along the source's own axes (swapped where the picture is turned).
+    double x0, y0, x1, y1;
+    place.Back(layout.x, layout.y, x0, y0);
+    place.Back(layout.x + layout.w, layout.y + layout.h, x1, y1);
+    const double sx = std::min(x0, x1), sy = std::min(y0, y1);
+    const double sw = std::abs(x1 - x0), sh = std::abs(y1 - y0);
+    const int cells = place.SwapsAxes() ? layout.rows : layout.columns;
+    const int lines = place.SwapsAxes() ? layout.columns : layout.rows;
+    const std::vector<float> light = AreaAverage(source, sx, sy, sw, sh, cells, lines);
+    for (int j = 0; j < layout.rows; ++j) {
+        for (int i = 0; i < layout.columns; ++i) {
+            // The centre of the slot pixel, back in the source, lies in the
+            // middle of one cell.
+            double px, py;
+            place.Back(layout.x + (i + 0.5) * layout.w / layout.columns,
+                       layout.y + (j + 0.5) * layout.h / layout.rows, px, py);
+            const int ci =
+                std::clamp(static_cast<int>(std::floor((px - sx) / sw * cells)), 0, cells - 1);
+            const int cj =
+                std::clamp(static_cast<int>(std::floor((py - sy) / sh * lines)), 0, lines - 1);
+            const auto from = static_cast<std::size_t>(cj * cells + ci) * 3;
+            const auto to =
+                static_cast<std::size_t>((layout.top + j) * SlotWidth + layout.left + i);
+            fitted.covered[to] = true;
+            for (std::size_t c = 0; c < 3; ++c) {
+                fitted.rgb[to * 3 + c] = static_cast<float>(ToEncoded(light[from + c]));
             }
         }
-        fitted_ = std::move(fitted);
     }
+    return fitted;
+}
 
-    const Fitted& f = *fitted_;
+SlotColour ApplyTone(SlotColour colour, const Settings& settings) {
+    CheckColour(colour);
     const Tone tone(settings);
+    if (tone.Identity()) {
+        return colour;
+    }
+    for (std::size_t i = 0; i < SlotPixels; ++i) {
+        if (colour.covered[i]) {
+            for (std::size_t c = 3 * i; c < 3 * i + 3; ++c) {
+                colour.rgb[c] = tone(colour.rgb[c]);
+            }
+        }
+    }
+    return colour;
+}
+
+Levels ToGreys(const SlotColour& colour, Greys greys) {
+    CheckColour(colour);
+    const std::vector<float>& rgb = colour.rgb;
     Levels levels{};
-    if (settings.greys == Greys::Cut) {
+    if (greys == Greys::Cut) {
         // The slot codec's own quantisation of the colour value 0x00BBGGRR.
         for (std::size_t i = 0; i < levels.size(); ++i) {
-            if (!f.covered[i]) {
+            if (!colour.covered[i]) {
                 levels[i] = 3;
                 continue;
             }
-            const TColor color = ToByte(tone(f.colour[3 * i])) |
-                                 (ToByte(tone(f.colour[3 * i + 1])) << 8) |
-                                 (ToByte(tone(f.colour[3 * i + 2])) << 16);
-            levels[i] = static_cast<std::uint8_t>(ColorToLevel(color));
+            const TColor value =
+                ToByte(rgb[3 * i]) | (ToByte(rgb[3 * i + 1]) << 8) | (ToByte(rgb[3 * i + 2]) << 16);
+            levels[i] = static_cast<std::uint8_t>(ColorToLevel(value));
         }
         return levels;
     }
@@ -649,17 +679,74 @@ Levels Preview::Render(const Settings& settings) {
     const LightTables& light = Light();
     std::array<float, SlotPixels> grey{};
     for (std::size_t i = 0; i < grey.size(); ++i) {
-        grey[i] = f.covered[i] ? 0.2126f * light.Linear(tone(f.colour[3 * i])) +
-                                     0.7152f * light.Linear(tone(f.colour[3 * i + 1])) +
-                                     0.0722f * light.Linear(tone(f.colour[3 * i + 2]))
-                               : 1.0f;
+        grey[i] = colour.covered[i] ? 0.2126f * light.Linear(rgb[3 * i]) +
+                                          0.7152f * light.Linear(rgb[3 * i + 1]) +
+                                          0.0722f * light.Linear(rgb[3 * i + 2])
+                                    : 1.0f;
     }
-    if (settings.greys == Greys::Ordered) {
-        Ordered(grey, f.covered, levels);
+    if (greys == Greys::Ordered) {
+        Ordered(grey, colour.covered, levels);
     } else {
-        Diffuse(grey, f.covered, settings.greys, levels);
+        Diffuse(grey, colour.covered, greys, levels);
     }
     return levels;
+}
+
+bool LevelEdits::Empty() const {
+    return std::all_of(set_.begin(), set_.end(), [](std::uint8_t l) { return l == None; });
+}
+
+std::optional<std::uint8_t> LevelEdits::At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= SlotWidth || y >= SlotHeight) {
+        return std::nullopt;
+    }
+    const std::uint8_t level = set_[static_cast<std::size_t>(y * SlotWidth + x)];
+    return level == None ? std::nullopt : std::optional<std::uint8_t>(level);
+}
+
+void LevelEdits::Set(int x, int y, int level) {
+    if (level < 0 || level > 3) {
+        throw std::invalid_argument("A grey level lies between 0 and 3, not " +
+                                    std::to_string(level) + ".");
+    }
+    if (x >= 0 && y >= 0 && x < SlotWidth && y < SlotHeight) {
+        set_[static_cast<std::size_t>(y * SlotWidth + x)] = static_cast<std::uint8_t>(level);
+    }
+}
+
+void LevelEdits::Erase(int x, int y) {
+    if (x >= 0 && y >= 0 && x < SlotWidth && y < SlotHeight) {
+        set_[static_cast<std::size_t>(y * SlotWidth + x)] = None;
+    }
+}
+
+Levels LevelEdits::Over(const Levels& below) const {
+    Levels out = below;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (set_[i] != None) {
+            out[i] = set_[i];
+        }
+    }
+    return out;
+}
+
+Preview::Preview(Image source) : source_(std::move(source)) {
+    CheckImage(source_);
+}
+
+PanRange Preview::PanLimits(const Settings& settings) const {
+    return imaging::PanLimits(source_.width, source_.height, settings);
+}
+
+Levels Preview::Render(const Settings& settings, const LevelEdits& edits) {
+    const Settings geometry = GeometryOf(source_.width, source_.height, settings);
+    if (!fitted_ || !(fitted_->geometry == geometry)) {
+        auto fitted = std::make_shared<Fitted>();
+        fitted->geometry = geometry;
+        fitted->colour = FitToSlot(source_, geometry);
+        fitted_ = std::move(fitted);
+    }
+    return edits.Over(ToGreys(ApplyTone(fitted_->colour, settings), settings.greys));
 }
 
 }  // namespace imaging

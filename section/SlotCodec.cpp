@@ -5,12 +5,31 @@
 #include <cstring>
 #include <stdexcept>
 
-const TColor SlotPalette[4] = {0x000000, 0x808080, 0xC0C0C0, 0xFFFFFF};
+static_assert(SlotPalette[1] == 0x808080 && SlotPalette[2] == 0xC0C0C0,
+              "the palette's greys read the same in either channel order");
 
 namespace {
 
 // The newest host alive, or none.
 SlotHost* codecWindow = nullptr;
+
+void WriteMarkers(std::uint8_t* slot) {
+    slot[0] = SlotWidthMarker;
+    slot[1] = SlotHeightMarker;
+    slot[2] = SlotThirdMarker;
+}
+
+// Four pixels a byte, the leftmost in bits 7-6.
+void PackLevels(std::uint8_t* slot, const SlotLevels& levels) {
+    std::uint8_t* pixels = slot + SlotPixelOffset;
+    for (std::size_t b = 0; b < levels.size() / 4; ++b) {
+        int packed = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            packed = packed * 4 + (levels[4 * b + k] & 3);
+        }
+        pixels[b] = static_cast<std::uint8_t>(packed);
+    }
+}
 
 }  // namespace
 
@@ -44,19 +63,25 @@ int ColorToLevel(TColor color) {
     return 3;
 }
 
+SlotLevels ReadSlotLevels(int Slot) {
+    const std::uint8_t* pixels = SectionBuffer + SlotOffset(Slot) + SlotPixelOffset;
+    SlotLevels levels{};
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        levels[i] = static_cast<std::uint8_t>((pixels[i / 4] >> (6 - 2 * (i % 4))) & 3u);
+    }
+    return levels;
+}
+
 void DrawSlot(int Slot) {
     PictureSurface& surface = CodecWindow().SlotSurface(Slot);
     if (!SlotIsValid(Slot)) {
         return;
     }
-    const std::uint8_t* pixels = SectionBuffer + SlotOffset(Slot) + SlotPixelOffset;
+    const SlotLevels levels = ReadSlotLevels(Slot);
     for (int y = 0; y < SlotHeight; ++y) {
-        for (int b = 0; b < SlotRowBytes; ++b) {
-            const std::uint8_t v = pixels[y * SlotRowBytes + b];
-            for (int k = 0; k < 4; ++k) {
-                const int level = (v >> (6 - 2 * k)) & 3;
-                surface.SetPixel(4 * b + k, y, SlotPalette[level]);
-            }
+        for (int x = 0; x < SlotWidth; ++x) {
+            surface.SetPixel(x, y,
+                             SlotPalette[levels[static_cast<std::size_t>(y * SlotWidth + x)]]);
         }
     }
 }
@@ -73,20 +98,25 @@ void StoreSlot(int Slot, bool Blank) {
         window.SetSaveEnabled(Slot, false);
         return;
     }
-    slot[0] = SlotWidthMarker;
-    slot[1] = SlotHeightMarker;
-    slot[2] = SlotThirdMarker;
+    WriteMarkers(slot);
     PictureSurface& surface = window.SlotSurface(Slot);
-    std::uint8_t* pixels = slot + SlotPixelOffset;
+    SlotLevels levels{};
     for (int y = 0; y < SlotHeight; ++y) {
-        for (int b = 0; b < SlotRowBytes; ++b) {
-            int packed = 0;
-            for (int k = 0; k < 4; ++k) {
-                packed = packed * 4 + ColorToLevel(surface.Pixel(4 * b + k, y));
-            }
-            pixels[y * SlotRowBytes + b] = static_cast<std::uint8_t>(packed);
+        for (int x = 0; x < SlotWidth; ++x) {
+            levels[static_cast<std::size_t>(y * SlotWidth + x)] =
+                static_cast<std::uint8_t>(ColorToLevel(surface.Pixel(x, y)));
         }
     }
+    PackLevels(slot, levels);
+    DrawSlot(Slot);
+}
+
+void StoreSlotLevels(int Slot, const SlotLevels& levels) {
+    std::uint8_t* slot = SectionBuffer + SlotOffset(Slot);
+    // Without a window nothing is touched.
+    CodecWindow();
+    WriteMarkers(slot);
+    PackLevels(slot, levels);
     DrawSlot(Slot);
 }
 

@@ -5,6 +5,9 @@
 // (CodecWindow).
 #pragma once
 
+#include "section/EntryLayout.h"
+
+#include <array>
 #include <cstdint>
 
 // A colour value laid out as 0x00BBGGRR (blue in the most significant byte).
@@ -14,8 +17,14 @@ constexpr TColor InvalidColor = -1;
 constexpr TColor clBlack = 0x000000;
 constexpr TColor clWhite = 0xFFFFFF;
 
-// The colour each grey level 0..3 is drawn in.
-extern const TColor SlotPalette[4];
+// The colour each grey level 0..3 is drawn in: the one palette of the
+// program. Its colours are greys, so each reads the same in either channel
+// order (0x00BBGGRR or a pixel word's 0x00RRGGBB).
+inline constexpr TColor SlotPalette[4] = {0x000000, 0x808080, 0xC0C0C0, 0xFFFFFF};
+
+// A slot's pixels as grey levels 0 (black) .. 3 (white), SlotWidth x
+// SlotHeight, row after row from the top.
+using SlotLevels = std::array<std::uint8_t, static_cast<std::size_t>(SlotWidth) * SlotHeight>;
 
 // The four-level quantisation: the colour value is compared as a signed
 // 32-bit integer, so blue decides first and -1 falls into level 0.
@@ -64,6 +73,10 @@ protected:
 // (before the main window exists, or after it has gone).
 SlotHost& CodecWindow();
 
+// The levels the slot's bytes hold, valid or not: a blank slot reads white.
+// Throws std::logic_error for a slot other than 1, 2 or 3 (SlotOffset).
+SlotLevels ReadSlotLevels(int Slot);
+
 // Paints the slot's pixel data onto its picture. The surface is requested
 // first; an invalid slot then leaves the picture unchanged.
 void DrawSlot(int Slot);
@@ -72,6 +85,11 @@ void DrawSlot(int Slot);
 // BMP disabled. Encode: markers, then the top-left 96 x 77 pixels quantised
 // into the slot, then DrawSlot.
 void StoreSlot(int Slot, bool Blank);
+
+// Encodes levels straight into the slot, as StoreSlot does a picture's
+// quantised pixels: markers, then the levels (each taken modulo 4), then
+// DrawSlot. Without a window nothing is touched.
+void StoreSlotLevels(int Slot, const SlotLevels& levels);
 
 // Blanks every slot whose markers are wrong, slot 1 first.
 void RepairSlots();

@@ -36,8 +36,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using imaging::Image;
-constexpr int W = imaging::TargetWidth;
-constexpr int H = imaging::TargetHeight;
+constexpr int W = SlotWidth;
+constexpr int H = SlotHeight;
 
 const char* const SkimagePhotos[] = {
     "astronaut.png",

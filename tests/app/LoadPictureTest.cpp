@@ -4,10 +4,12 @@
 // and every bad input a user may hand it. The picture files are made at build
 // time by make_pictures.sh.
 #include "app/PictureDialog.h"
+#include "app/SlotPictures.h"
 #include "platform/Application.h"
 #include "platform/Controls.h"
 #include "section/EntryLayout.h"
 #include "section/SectionBuffer.h"
+#include "section/SlotCodec.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/ScriptedGBP.h"
 
@@ -202,8 +204,8 @@ TEST_F(LoadPicture, OkStoresWhatThePreviewShows) {
                       LevelsPicture(result, TPictureDialog::Zoom));
             const TPixelBuffer shot = GrabClient(dialog);
             const TRect view = dialog.Enlarged->BoundsRect();
-            for (int y = 0; y < imaging::TargetHeight; y += 7) {
-                for (int x = 0; x < imaging::TargetWidth; x += 5) {
+            for (int y = 0; y < SlotHeight; y += 7) {
+                for (int x = 0; x < SlotWidth; x += 5) {
                     const std::uint32_t expected = dialog.Actual->Picture().Image().At(x, y);
                     const int z = TPictureDialog::Zoom;
                     for (const auto& [dx, dy] : {std::pair{0, 0}, {z - 1, z - 1}}) {
@@ -222,6 +224,43 @@ TEST_F(LoadPicture, OkStoresWhatThePreviewShows) {
         EXPECT_TRUE(ShowsResult(3, result));
         Click(*Form1->Button6);
     }
+}
+
+TEST_F(LoadPicture, HandEditsStayWhileTheSettingsChange) {
+    // Edits laid over the picture survive every later change of settings,
+    // and OK stores the edited levels.
+    ModalDriver driver;
+    imaging::Levels result{};
+    Load(driver, 2, Picture("photo.png"), [&](TPictureDialog& dialog) {
+        imaging::LevelEdits edits;
+        edits.Set(0, 0, 0);
+        edits.Set(50, 40, 3);
+        edits.Set(SlotWidth - 1, SlotHeight - 1, 1);
+        dialog.SetEdits(edits);
+        const std::function<void()> changes[] = {
+            [&] { MoveTrackBar(*dialog.Brightness, 60); },
+            [&] { MoveTrackBar(*dialog.Contrast, -40); },
+            [&] { Click(*dialog.Invert); },
+            [&] { ClickItem(*dialog.GreysGroup, 3); },
+            [&] { Click(*dialog.RotateRight); },
+            [&] { ClickItem(*dialog.FitGroup, 1); },
+        };
+        int step = 0;
+        for (const std::function<void()>& change : changes) {
+            change();
+            ++step;
+            const imaging::Levels want =
+                edits.Over(imaging::Preview(dialog.Source()).Render(dialog.Settings()));
+            EXPECT_EQ(dialog.Result(), want) << "after change " << step;
+            EXPECT_EQ(dialog.Actual->Picture().Image(), LevelsPicture(want));
+        }
+        EXPECT_EQ(dialog.Edits(), edits);
+        result = dialog.Result();
+        Click(*dialog.OkButton);
+    });
+    EXPECT_TRUE(driver.boxes.empty());
+    EXPECT_TRUE(ShowsResult(2, result));
+    EXPECT_EQ(ReadSlotLevels(2), result);
 }
 
 TEST_F(LoadPicture, CancelEscAndTheCloseBoxChangeNothing) {

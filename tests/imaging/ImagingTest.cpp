@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -24,8 +26,8 @@ using imaging::Image;
 using imaging::Levels;
 using imaging::Preview;
 using imaging::Settings;
-constexpr int W = imaging::TargetWidth;
-constexpr int H = imaging::TargetHeight;
+constexpr int W = SlotWidth;
+constexpr int H = SlotHeight;
 
 Image MakeImage(int width, int height, const std::function<std::uint32_t(int, int)>& pixel) {
     Image image;
@@ -98,16 +100,7 @@ Levels SlotCodecLevels(const Image& image) {
         }
     }
     StoreSlot(1, false);
-    const std::uint8_t* pixels = SectionBuffer + SlotOffset(1) + SlotPixelOffset;
-    Levels levels{};
-    for (int y = 0; y < H; ++y) {
-        for (int x = 0; x < W; ++x) {
-            const std::uint8_t b = pixels[y * SlotRowBytes + x / 4];
-            levels[static_cast<std::size_t>(y * W + x)] =
-                static_cast<std::uint8_t>((b >> (6 - 2 * (x % 4))) & 3);
-        }
-    }
-    return levels;
+    return ReadSlotLevels(1);
 }
 
 TEST(Fits, EachFitCoversWhatItShouldOnOddShapes) {
@@ -568,6 +561,192 @@ TEST(Downscaling, AveragesEverySourcePixel) {
     }
 }
 
+TEST(LevelsAndPixels, EachWayOnceInTheCodecsPalette) {
+    for (int level = 0; level < 4; ++level) {
+        EXPECT_EQ(imaging::LevelPixel(level),
+                  0xFF000000u | static_cast<std::uint32_t>(SlotPalette[level]))
+            << "level " << level;
+        EXPECT_EQ(imaging::PixelLevel(imaging::LevelPixel(level)), level) << "level " << level;
+    }
+    // Pixels that are not greys go by the codec's thresholds, as Load BMP
+    // takes them, on white where they are transparent.
+    struct Case {
+        std::uint32_t pixel;
+        std::uint32_t overWhite;
+        int level;
+    } cases[] = {
+        {0xFFFFFF00u, 0xFFFFFF00u, 0},  // saturated yellow: black, as the codec has it
+        {0xFF0000FFu, 0xFF0000FFu, 3},  // pure blue decides first: white
+        {0x00000000u, 0xFFFFFFFFu, 3},  // wholly transparent: white
+        {0x80000000u, 0xFF7F7F7Fu, 1},  // half-transparent black: mid grey
+        {0x40FF0000u, 0xFFFFBFBFu, 2},  // a quarter-opaque red: its blue decides
+        {0xFF123456u, 0xFF123456u, 1},  // blue 0x56 first
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(imaging::OverWhite(c.pixel), c.overWhite) << std::hex << "pixel 0x" << c.pixel;
+        EXPECT_EQ(imaging::PixelLevel(c.pixel), c.level) << std::hex << "pixel 0x" << c.pixel;
+    }
+    // Enlarged, each level is a square of zoom x zoom.
+    std::mt19937 random(12);
+    Levels levels{};
+    for (auto& l : levels) {
+        l = static_cast<std::uint8_t>(random() % 4);
+    }
+    for (int zoom : {1, 3}) {
+        const Image image = imaging::LevelsImage(levels, zoom);
+        ASSERT_EQ(image.width, W * zoom);
+        ASSERT_EQ(image.height, H * zoom);
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                ASSERT_EQ(image.pixels[static_cast<std::size_t>(y * image.width + x)],
+                          imaging::LevelPixel(At(levels, x / zoom, y / zoom)))
+                    << "zoom " << zoom << " pixel " << x << ',' << y;
+            }
+        }
+    }
+    EXPECT_THROW(imaging::LevelsImage(levels, 0), std::invalid_argument);
+}
+
+TEST(Stages, TheFitPlacesTheColourAndMarksWhatItCovers) {
+    // A picture of two pixels, red and blue, fitted: a band of 96 x 48 across
+    // the middle, white around it, red at its start and blue at its end.
+    // Turned a quarter clockwise, it stands 39 x 77 in the middle, red on top.
+    const Image pair =
+        MakeImage(2, 1, [](int x, int) { return x == 0 ? 0xFFFF0000u : 0xFF0000FFu; });
+    struct Case {
+        int quarterTurns;
+        int left, top, columns, rows;
+    } cases[] = {{0, 0, 14, 96, 48}, {1, 28, 0, 39, 77}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("turns " + std::to_string(c.quarterTurns));
+        Settings s = With(Fit::Fit, Greys::Cut);
+        s.quarterTurns = c.quarterTurns;
+        const imaging::SlotColour fitted = imaging::FitToSlot(pair, s);
+        ASSERT_EQ(fitted.rgb.size(), 3u * W * H);
+        ASSERT_EQ(fitted.covered.size(), static_cast<std::size_t>(W * H));
+        const auto rgb = [&](int x, int y) {
+            const auto i = 3 * static_cast<std::size_t>(y * W + x);
+            return std::array<float, 3>{fitted.rgb[i], fitted.rgb[i + 1], fitted.rgb[i + 2]};
+        };
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) {
+                const bool inside =
+                    x >= c.left && x < c.left + c.columns && y >= c.top && y < c.top + c.rows;
+                ASSERT_EQ(fitted.covered[static_cast<std::size_t>(y * W + x)], inside)
+                    << "at " << x << ',' << y;
+                if (!inside) {
+                    ASSERT_EQ(rgb(x, y), (std::array<float, 3>{1, 1, 1})) << "at " << x << ',' << y;
+                }
+            }
+        }
+        const std::array<float, 3> first = rgb(c.left, c.top);
+        const std::array<float, 3> last = rgb(c.left + c.columns - 1, c.top + c.rows - 1);
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_NEAR(first[k], k == 0 ? 1 : 0, 1e-4) << "red at the start, channel " << k;
+            EXPECT_NEAR(last[k], k == 2 ? 1 : 0, 1e-4) << "blue at the end, channel " << k;
+        }
+    }
+}
+
+TEST(Stages, ToneMovesOnlyWhatThePictureCovers) {
+    // Encoded values in, encoded values out; the white around stays white.
+    struct Case {
+        float in;
+        int brightness, contrast;
+        bool invert;
+        float out;
+    } cases[] = {
+        {0.25f, 0, 0, false, 0.25f},      {0.25f, 0, 0, true, 0.75f}, {0.25f, 100, 0, false, 0.75f},
+        {0.25f, -100, 0, false, 0},       {0.25f, 0, 25, false, 0},   {0.75f, 0, 25, false, 1},
+        {0.4f, 0, -100, false, 0.49375f}, {0.25f, 50, 0, true, 1},
+    };
+    for (const Case& c : cases) {
+        imaging::SlotColour colour;
+        colour.rgb.assign(3u * W * H, c.in);
+        colour.covered.assign(static_cast<std::size_t>(W * H), true);
+        colour.covered[5] = false;
+        colour.rgb[15] = colour.rgb[16] = colour.rgb[17] = 1.0f;
+        Settings s;
+        s.brightness = c.brightness;
+        s.contrast = c.contrast;
+        s.invert = c.invert;
+        const imaging::SlotColour toned = imaging::ApplyTone(colour, s);
+        EXPECT_NEAR(toned.rgb[0], c.out, 1e-5)
+            << "in " << c.in << " brightness " << c.brightness << " contrast " << c.contrast
+            << " invert " << c.invert;
+        EXPECT_EQ(toned.rgb[16], 1.0f) << "the white around, inverted " << c.invert;
+    }
+}
+
+TEST(Stages, GreysTakeAnyColourInTheSlot) {
+    // A colour made by hand, not by the fit: cut takes each pixel by the
+    // codec's thresholds, the dithers its light; uncovered pixels are white.
+    imaging::SlotColour colour;
+    colour.covered.assign(static_cast<std::size_t>(W * H), true);
+    for (int i = 0; i < W * H; ++i) {
+        const float yellow[] = {1, 1, 0};
+        const float grey = static_cast<float>(i % W) / (W - 1);
+        for (int c = 0; c < 3; ++c) {
+            colour.rgb.push_back(i < W ? yellow[c] : grey);
+        }
+    }
+    colour.covered[static_cast<std::size_t>(W * H - 1)] = false;
+    const Levels cut = imaging::ToGreys(colour, Greys::Cut);
+    EXPECT_EQ(At(cut, 10, 0), 0) << "a saturated yellow is black";
+    for (int x = 0; x < W; ++x) {
+        const auto v =
+            static_cast<std::uint32_t>(std::lround(static_cast<float>(x) / (W - 1) * 255));
+        ASSERT_EQ(At(cut, x, 5), imaging::PixelLevel(Grey(static_cast<int>(v)))) << "column " << x;
+    }
+    for (Greys greys : {Greys::Cut, Greys::FloydSteinberg, Greys::Atkinson, Greys::Ordered}) {
+        EXPECT_EQ(At(imaging::ToGreys(colour, greys), W - 1, H - 1), 3) << "greys " << int(greys);
+    }
+    colour.covered.pop_back();
+    EXPECT_THROW(imaging::ToGreys(colour, Greys::Cut), std::invalid_argument);
+}
+
+TEST(Stages, HandEditsStayOverTheLevelsWhateverIsRenderedUnder) {
+    imaging::LevelEdits edits;
+    EXPECT_TRUE(edits.Empty());
+    edits.Set(0, 0, 0);
+    edits.Set(W - 1, H - 1, 3);
+    edits.Set(40, 30, 2);
+    edits.Set(40, 30, 1);  // the last level set counts
+    edits.Set(-1, 0, 0);   // outside: clipped
+    edits.Set(W, H, 0);
+    edits.Set(7, 7, 2);
+    edits.Erase(7, 7);
+    EXPECT_FALSE(edits.Empty());
+    EXPECT_EQ(edits.At(40, 30), std::optional<std::uint8_t>(1));
+    EXPECT_EQ(edits.At(7, 7), std::nullopt);
+    EXPECT_EQ(edits.At(-1, 0), std::nullopt);
+    for (int bad : {-1, 4, 255}) {
+        EXPECT_THROW(edits.Set(1, 1, bad), std::invalid_argument) << "level " << bad;
+    }
+    EXPECT_EQ(edits.At(1, 1), std::nullopt);
+
+    // Under every setting the picture is rendered anew and the three edited
+    // pixels keep their levels; the rest is what the settings give.
+    const Image image = RandomColours(300, 200, 21);
+    Preview preview(image);
+    std::mt19937 random(8);
+    for (int step = 0; step < 12; ++step) {
+        Settings s;
+        s.fit = static_cast<Fit>(random() % 4);
+        s.greys = static_cast<Greys>(random() % 4);
+        s.brightness = static_cast<int>(random() % 201) - 100;
+        s.invert = random() % 2 == 1;
+        s.quarterTurns = static_cast<int>(random() % 4);
+        Levels want = Preview(image).Render(s);
+        want[0] = 0;
+        want[static_cast<std::size_t>(W * H - 1)] = 3;
+        want[static_cast<std::size_t>(30 * W + 40)] = 1;
+        EXPECT_EQ(preview.Render(s, edits), want) << "step " << step;
+    }
+    edits.Clear();
+    EXPECT_TRUE(edits.Empty());
+}
+
 TEST(Preview, KeepsItsFitAcrossToneChangesAndRefitsOnGeometry) {
     // Rendering after another setting gives what a fresh preview gives: the
     // kept fit never leaks into the next geometry.
@@ -587,6 +766,10 @@ TEST(Preview, KeepsItsFitAcrossToneChangesAndRefitsOnGeometry) {
         s.panX = static_cast<int>(random() % 101) - 50;
         s.panY = static_cast<int>(random() % 101) - 50;
         EXPECT_EQ(kept.Render(s), Preview(image).Render(s)) << "step " << i;
+        // It is the stages composed.
+        EXPECT_EQ(kept.Render(s),
+                  imaging::ToGreys(imaging::ApplyTone(imaging::FitToSlot(image, s), s), s.greys))
+            << "step " << i;
     }
 }
 

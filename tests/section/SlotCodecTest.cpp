@@ -130,6 +130,41 @@ TEST_F(Codec, DrawThenEncodeReproducesAnyValidSlot) {
     }
 }
 
+TEST_F(Codec, LevelsGoInAndComeBackAsTheirPictureWould) {
+    // Levels stored straight give the bytes that the same levels, drawn in
+    // the palette and stored as a picture, give; they read back unchanged and
+    // the picture shows them. Levels above 3 count modulo 4.
+    std::mt19937 rng(20261214);
+    for (int n = 1; n <= 3; ++n) {
+        SlotLevels levels{};
+        for (auto& level : levels) {
+            level = static_cast<std::uint8_t>(rng() % 4);
+        }
+        for (int y = 0; y < SlotHeight; ++y) {
+            for (int x = 0; x < SlotWidth; ++x) {
+                window.surfaces[n - 1].SetPixel(
+                    x, y, SlotPalette[levels[static_cast<std::size_t>(y * SlotWidth + x)]]);
+            }
+        }
+        StoreSlot(n, false);
+        const auto viaPicture = Snapshot();
+        std::memset(Slot(n), BlankByte, SlotSize);
+        window.surfaces[n - 1].Fill(0x00FF00);
+        SlotLevels wrapped = levels;
+        wrapped[0] = static_cast<std::uint8_t>(wrapped[0] + 4);
+        StoreSlotLevels(n, wrapped);
+        EXPECT_EQ(Snapshot(), viaPicture) << "slot " << n;
+        EXPECT_EQ(ReadSlotLevels(n), levels) << "slot " << n;
+        EXPECT_EQ(window.surfaces[n - 1].Pixel(95, 76), SlotPalette[levels.back()]) << "slot " << n;
+    }
+    // A blank slot reads white; a slot that is not one is refused.
+    std::memset(Slot(2), BlankByte, SlotSize);
+    SlotLevels white;
+    white.fill(3);
+    EXPECT_EQ(ReadSlotLevels(2), white);
+    EXPECT_THROW(ReadSlotLevels(4), std::logic_error);
+}
+
 TEST_F(Codec, SmallBitmapEncodesBlackOutsideAndKeepsItsSize) {
     window.surfaces[2] = MemorySurface(50, 50, clWhite);
     StoreSlot(3, false);
