@@ -1,5 +1,7 @@
 #include "gbp/check/LibraryCheck.h"
 
+#include "gbp/include/GBPExports.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -140,8 +142,8 @@ std::optional<std::vector<std::string>> ExportedNames(const Reader& file, std::s
 }  // namespace
 
 const std::vector<std::string>& PhoneLibraryExports() {
-    static const std::vector<std::string> names = {"InitGBPMode", "EndGBPMode", "ReadNVMFile",
-                                                   "WriteNVMFile", "ClearNVMFile"};
+    static const std::vector<std::string> names(gbp_exports::Names.begin(),
+                                                gbp_exports::Names.end());
     return names;
 }
 

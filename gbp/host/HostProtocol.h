@@ -13,8 +13,12 @@
 // ReadCapacity bytes; Failed: the reason in words).
 //
 // The host answers Ready (or Failed, and ends) once it has loaded the
-// library, before it reads any request.
+// library, before it reads any request. Ready's result is the version of
+// this protocol the host speaks (ProtocolVersion), so that libGBP.so refuses
+// a host from another build instead of misreading it.
 #pragma once
+
+#include "gbp/include/GBPExports.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,18 +37,38 @@ inline constexpr std::size_t ReadCapacity = 5565;
 // broken stream, never a message.
 inline constexpr std::uint32_t MaxBody = 70000;
 
+// The version of what is said here; raised with every change to it. Hosts
+// made before it was told said 0.
+inline constexpr std::int32_t ProtocolVersion = 2;
+
+// The five functions, numbered in GBP.h's order from 1 (gbp_exports::Names).
 enum class Function : std::uint8_t {
     InitGBPMode = 1,
     EndGBPMode = 2,
     ClearNVMFile = 3,
     ReadNVMFile = 4,
     WriteNVMFile = 5,
+    First = InitGBPMode,
+    Last = WriteNVMFile,
 };
+static_assert(static_cast<std::size_t>(Function::Last) - static_cast<std::size_t>(Function::First) +
+                      1 ==
+                  gbp_exports::Names.size(),
+              "one function for each of the five exports");
+
+// The name the library exports the function under.
+inline const char* FunctionName(Function function) {
+    return gbp_exports::Names[static_cast<std::size_t>(function) -
+                              static_cast<std::size_t>(Function::First)];
+}
 
 enum class AnswerKind : std::uint8_t {
-    Ready = 1,     // the library is loaded and has the five functions
+    Ready = 1,     // the library is loaded and has the five functions; the
+                   // result is ProtocolVersion
     Failed = 2,    // it could not be loaded; the data says why
     Returned = 3,  // a call returned; the result and, for a read, the buffer
+    First = Ready,
+    Last = Returned,
 };
 
 struct Request {
@@ -113,7 +137,8 @@ inline std::optional<std::uint32_t> BodyLength(const std::uint8_t (&head)[4]) {
 // A request or an answer from its body; none when the body is not one (too
 // short, an unknown function or kind, or data a function does not take).
 inline std::optional<Request> DecodeRequest(const std::vector<std::uint8_t>& body) {
-    if (body.size() < 7 || body[0] < 1 || body[0] > 5) {
+    if (body.size() < 7 || body[0] < static_cast<std::uint8_t>(Function::First) ||
+        body[0] > static_cast<std::uint8_t>(Function::Last)) {
         return std::nullopt;
     }
     Request request;
@@ -143,8 +168,40 @@ inline std::optional<Request> DecodeRequest(const std::vector<std::uint8_t>& bod
     return request;
 }
 
+// What reading a request from the stream found.
+enum class ReadOutcome {
+    Request,  // one request
+    Closed,   // the stream ended before a frame began: the other side is done
+    Broken,   // a frame cut short, too long, or not a request
+};
+
+// Reads one request's frame through `readAll(data, size)`, which fills all
+// `size` bytes or says false when the stream ended.
+template <typename ReadAll>
+ReadOutcome ReadRequest(ReadAll readAll, Request& request) {
+    std::uint8_t head[4] = {};
+    if (!readAll(head, sizeof head)) {
+        return ReadOutcome::Closed;
+    }
+    const std::optional<std::uint32_t> length = BodyLength(head);
+    if (!length) {
+        return ReadOutcome::Broken;
+    }
+    std::vector<std::uint8_t> body(*length);
+    if (!readAll(body.data(), body.size())) {
+        return ReadOutcome::Broken;
+    }
+    std::optional<Request> decoded = DecodeRequest(body);
+    if (!decoded) {
+        return ReadOutcome::Broken;
+    }
+    request = std::move(*decoded);
+    return ReadOutcome::Request;
+}
+
 inline std::optional<Answer> DecodeAnswer(const std::vector<std::uint8_t>& body) {
-    if (body.size() < 5 || body[0] < 1 || body[0] > 3) {
+    if (body.size() < 5 || body[0] < static_cast<std::uint8_t>(AnswerKind::First) ||
+        body[0] > static_cast<std::uint8_t>(AnswerKind::Last)) {
         return std::nullopt;
     }
     Answer answer;

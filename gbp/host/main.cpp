@@ -2,8 +2,9 @@
 // Windows phone library and makes its five calls for libGBP.so, which runs it
 // under Wine (gbp/src/posix/HostedLibrary.cpp):
 //   velmoran-gbp-host <library.dll>
-// It answers Ready once the library is loaded with its five functions (or
-// Failed with the reason, and ends), then makes each call it reads from
+// It answers Ready, with the version of the protocol it speaks, once the
+// library is loaded with its five functions (or Failed with the reason, and
+// ends), then makes each call it reads from
 // standard input and writes its answer to standard output (HostProtocol.h),
 // until standard input ends. Nothing else reaches standard output: the
 // library's own writes to it go to standard error. Every call goes through
@@ -137,41 +138,31 @@ int wmain(int argc, wchar_t** argv) {
     if (library == nullptr) {
         return Fail("cannot load " + Utf8(argv[1]) + ": " + SystemMessage(GetLastError()));
     }
-    static constexpr std::array<const char*, 5> Names = {
-        "InitGBPMode", "EndGBPMode", "ClearNVMFile", "ReadNVMFile", "WriteNVMFile"};
-    std::array<const void*, 5> functions{};
-    for (std::size_t i = 0; i < Names.size(); ++i) {
-        functions[i] = reinterpret_cast<const void*>(GetProcAddress(library, Names[i]));
+    const auto& names = gbp_exports::Names;
+    std::array<const void*, gbp_exports::Names.size()> functions{};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        functions[i] = reinterpret_cast<const void*>(GetProcAddress(library, names[i]));
         if (functions[i] == nullptr) {
-            return Fail(Utf8(argv[1]) + " does not export " + Names[i]);
+            return Fail(Utf8(argv[1]) + " does not export " + names[i]);
         }
     }
-    if (!Send(Answer{AnswerKind::Ready, 0, {}})) {
+    if (!Send(Answer{AnswerKind::Ready, gbp_host::ProtocolVersion, {}})) {
         return 1;
     }
     for (;;) {
-        std::uint8_t head[4] = {};
-        if (!ReadAll(head, sizeof head)) {
-            return 0;  // libGBP.so closed the pipe: the program ends
+        gbp_host::Request request;
+        const gbp_host::ReadOutcome outcome = gbp_host::ReadRequest(ReadAll, request);
+        if (outcome != gbp_host::ReadOutcome::Request) {
+            // Closed: libGBP.so closed the pipe, and the program ends.
+            return outcome == gbp_host::ReadOutcome::Closed ? 0 : 1;
         }
-        const std::optional<std::uint32_t> length = gbp_host::BodyLength(head);
-        if (!length) {
-            return 1;
-        }
-        std::vector<std::uint8_t> body(*length);
-        if (!ReadAll(body.data(), body.size())) {
-            return 1;
-        }
-        std::optional<gbp_host::Request> request = gbp_host::DecodeRequest(body);
-        if (!request) {
-            return 1;
-        }
-        const std::size_t index = static_cast<std::size_t>(request->function) - 1;
+        const std::size_t index =
+            static_cast<std::size_t>(request.function) - static_cast<std::size_t>(Function::First);
         const void* function = functions[index];
-        current = Names[index];
+        current = gbp_host::FunctionName(request.function);
         Answer answer;
-        std::uint32_t words[4] = {request->first, request->second, 0, 0};
-        switch (request->function) {
+        std::uint32_t words[4] = {request.first, request.second, 0, 0};
+        switch (request.function) {
             case Function::InitGBPMode:
                 answer.result = VelmoranCallKeepingStack(function, words, 1);
                 break;
@@ -186,16 +177,16 @@ int wmain(int argc, wchar_t** argv) {
                 // room for that, so it harms nothing here, and only the
                 // first 5565 go back.
                 std::vector<std::uint8_t> buffer(65536, 0);
-                std::copy(request->data.begin(), request->data.end(), buffer.begin());
+                std::copy(request.data.begin(), request.data.end(), buffer.begin());
                 words[2] = Word(buffer.data());
-                words[3] = static_cast<std::uint32_t>(request->number);
+                words[3] = static_cast<std::uint32_t>(request.number);
                 answer.result = VelmoranCallKeepingStack(function, words, 4);
                 answer.data.assign(buffer.begin(), buffer.begin() + gbp_host::ReadCapacity);
                 break;
             }
             case Function::WriteNVMFile:
-                words[2] = Word(request->data.data());
-                words[3] = static_cast<std::uint32_t>(request->number);
+                words[2] = Word(request.data.data());
+                words[3] = static_cast<std::uint32_t>(request.number);
                 answer.result = VelmoranCallKeepingStack(function, words, 4);
                 break;
         }

@@ -61,14 +61,7 @@ void Transfer(std::uint8_t port, const char* expectedPath, const char* uploadPat
 void InitFails(std::uint8_t port) {
     const std::int32_t opened = InitGBPMode(port);
     Check(opened != GBP_OK, Result("InitGBPMode", opened));
-    std::vector<std::uint8_t> buffer(EntrySize, 0xAB);
-    const std::int32_t read = ReadNVMFile(16, 4, buffer.data(), 0);
-    Check(read != GBP_OK, Result("ReadNVMFile after the failed InitGBPMode", read));
-    Check(buffer == std::vector<std::uint8_t>(EntrySize, 0xAB), "the buffer is untouched");
-    const std::int32_t cleared = ClearNVMFile(16, 4);
-    Check(cleared != GBP_OK, Result("ClearNVMFile after the failed InitGBPMode", cleared));
-    EndGBPMode();
-    Check(true, "EndGBPMode returned");
+    library_client::CallsFailWithoutSession("after the failed InitGBPMode");
 }
 
 void ReadFails(std::uint8_t port) {

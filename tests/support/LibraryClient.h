@@ -47,6 +47,20 @@ inline std::string Result(const std::string& call, std::int32_t result) {
     return call + " returned " + std::to_string(result);
 }
 
+// After an InitGBPMode that failed (`after` says which, for the output): the
+// file calls fail too and leave the caller's buffer as it was, and
+// EndGBPMode returns.
+inline void CallsFailWithoutSession(const std::string& after) {
+    std::vector<std::uint8_t> buffer(EntrySize, 0xAB);
+    const std::int32_t read = ReadNVMFile(16, 4, buffer.data(), 0);
+    Check(read != GBP_OK, Result("ReadNVMFile " + after, read));
+    Check(buffer == std::vector<std::uint8_t>(EntrySize, 0xAB), "the buffer is untouched");
+    const std::int32_t cleared = ClearNVMFile(16, 4);
+    Check(cleared != GBP_OK, Result("ClearNVMFile " + after, cleared));
+    EndGBPMode();
+    Check(true, "EndGBPMode " + after + " returned");
+}
+
 // One Download and Upload on COM `port`, each call checked: InitGBPMode,
 // ReadNVMFile(16, 4) must give `expected`, ClearNVMFile, WriteNVMFile with
 // `upload`, EndGBPMode. False when InitGBPMode failed (nothing else called).

@@ -27,7 +27,6 @@
 namespace {
 
 using library_client::Check;
-using library_client::EntrySize;
 using library_client::failures;
 using library_client::Result;
 
@@ -54,14 +53,7 @@ void NoPhone(long mostMs) {
     Check(opened != GBP_OK, Result("InitGBPMode(4)", opened) + " with no phone");
     Check(ms <= mostMs, "it returned after " + std::to_string(ms) + " ms (at most " +
                             std::to_string(mostMs) + ")");
-    std::vector<std::uint8_t> buffer(EntrySize, 0xAB);
-    const std::int32_t read = ReadNVMFile(16, 4, buffer.data(), 0);
-    Check(read != GBP_OK, Result("ReadNVMFile without a session", read));
-    Check(buffer == std::vector<std::uint8_t>(EntrySize, 0xAB), "the buffer is untouched");
-    const std::int32_t cleared = ClearNVMFile(16, 4);
-    Check(cleared != GBP_OK, Result("ClearNVMFile without a session", cleared));
-    EndGBPMode();
-    Check(true, "EndGBPMode without a session returned");
+    library_client::CallsFailWithoutSession("without a session");
 }
 
 void OpenClose() {

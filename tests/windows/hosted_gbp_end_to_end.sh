@@ -91,13 +91,18 @@ library_copy() {
 }
 
 # Runs the client, its trace in $work/trace.txt; fails the test when it
-# fails, unless told to expect that.
+# fails, or when it has not ended within client_bound seconds (90 unless
+# told), by this script's own bound rather than the test runner's.
 run_client() {
-  local status=0
-  env PATH="${client_path:-$PATH}" "$client" "$@" >"$work/client.out" 2>"$work/trace.txt" ||
-    status=$?
+  local status=0 bound="${client_bound:-90}"
+  timeout -k 5 "$bound" env PATH="${client_path:-$PATH}" "$client" "$@" >"$work/client.out" \
+    2>"$work/trace.txt" || status=$?
   cat "$work/client.out"
   sed 's/^/  trace: /' "$work/trace.txt"
+  if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+    echo "FAILED: hosted_gbp_client $* did not end within $bound s" >&2
+    exit 1
+  fi
   if [ "$status" -ne 0 ]; then
     echo "FAILED: hosted_gbp_client $* exited with $status" >&2
     exit 1
@@ -214,7 +219,9 @@ case "$case_name" in
   hang)
     library="$(library_copy "$stdcall" stdcall)"
     cp "$work/phone.sec" "$(dirname "$library")/entry.sec"
-    GBP_LIBRARY="$library" RECORDING_GBP_HANG=ReadNVMFile GBP_HOST_TIMEOUT_MS=1500 \
+    # The call's limit is 1.5 s; the client (a new host's start and two more
+    # calls) has 30 s before this test calls it hung.
+    GBP_LIBRARY="$library" RECORDING_GBP_HANG=ReadNVMFile GBP_HOST_TIMEOUT_MS=1500 client_bound=30 \
       run_client read-fails 3
     expect_trace "the phone library did not return from ReadNVMFile within 1500 ms" \
       "the library host was ended"

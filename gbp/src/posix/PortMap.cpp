@@ -40,23 +40,27 @@ std::string UserHome() {
     return {};
 }
 
-// A relative $XDG_CONFIG_HOME is ignored, as the XDG base directories ask.
-std::string UserConfigHome() {
-    const std::string config = Env("XDG_CONFIG_HOME");
-    if (Absolute(config)) {
-        return config;
+namespace {
+
+// A folder of the XDG base directories: the variable's value when absolute (a
+// relative one is ignored, as they ask), else the folder below the home.
+std::string XdgFolder(const char* variable, const char* belowHome) {
+    const std::string folder = Env(variable);
+    if (Absolute(folder)) {
+        return folder;
     }
     const std::string home = UserHome();
-    return home.empty() ? "" : home + "/.config";
+    return home.empty() ? "" : home + belowHome;
+}
+
+}  // namespace
+
+std::string UserConfigHome() {
+    return XdgFolder("XDG_CONFIG_HOME", "/.config");
 }
 
 std::string UserDataHome() {
-    const std::string data = Env("XDG_DATA_HOME");
-    if (Absolute(data)) {
-        return data;
-    }
-    const std::string home = UserHome();
-    return home.empty() ? "" : home + "/.local/share";
+    return XdgFolder("XDG_DATA_HOME", "/.local/share");
 }
 
 namespace {

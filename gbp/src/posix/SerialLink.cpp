@@ -1,6 +1,7 @@
 // The serial line on POSIX systems (System.h): a real port or a pseudo-terminal
 // in raw mode, non-blocking, every wait bounded by poll() and the deadline.
 #include "gbp/src/System.h"
+#include "gbp/src/posix/Descriptor.h"
 
 #include <cerrno>
 #include <ctime>
@@ -14,7 +15,7 @@
 namespace gbp {
 
 struct SerialLink::Device {
-    int fd;
+    Descriptor fd;
     // The device's settings before Open changed them.
     termios saved;
 };
@@ -62,11 +63,11 @@ int MsUntil(Clock::time_point deadline) {
 
 std::unique_ptr<SerialLink> SerialLink::Open(const std::string& path, int baud,
                                              OpenFailure* failure) {
-    const auto fail = [&](int fd, const char* step) -> std::unique_ptr<SerialLink> {
+    // The device, closed when Open fails after opening it.
+    Descriptor device;
+    const auto fail = [&](const char* step) -> std::unique_ptr<SerialLink> {
         const int error = errno;
-        if (fd >= 0) {
-            close(fd);
-        }
+        device.Reset();
         if (failure != nullptr) {
             *failure = {step, error};
         }
@@ -75,18 +76,18 @@ std::unique_ptr<SerialLink> SerialLink::Open(const std::string& path, int baud,
     const speed_t speed = SpeedOf(baud);
     if (speed == 0) {
         errno = EINVAL;
-        return fail(-1, "baud");
+        return fail("baud");
     }
-    int fd;
     do {
-        fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        return fail(fd, "open");
+        device.Reset(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    } while (!device.Valid() && errno == EINTR);
+    if (!device.Valid()) {
+        return fail("open");
     }
+    const int fd = device.Get();
     termios saved{};
     if (tcgetattr(fd, &saved) != 0) {
-        return fail(fd, "tcgetattr");
+        return fail("tcgetattr");
     }
     termios tio = saved;
     cfmakeraw(&tio);
@@ -104,26 +105,26 @@ std::unique_ptr<SerialLink> SerialLink::Open(const std::string& path, int baud,
         const int error = errno;
         tcsetattr(fd, TCSANOW, &saved);
         errno = error;
-        return fail(fd, "tcsetattr");
+        return fail("tcsetattr");
     }
     // Whatever the line held from before this session is not for it.
     tcflush(fd, TCIOFLUSH);
-    return std::unique_ptr<SerialLink>(new SerialLink(std::make_unique<Device>(Device{fd, saved})));
+    return std::unique_ptr<SerialLink>(
+        new SerialLink(std::make_unique<Device>(Device{std::move(device), saved})));
 }
 
 SerialLink::~SerialLink() {
     // Drop unsent output so neither the settings nor close() wait for a stuck
     // line, then put the device's own settings back (a line that has gone
     // refuses them, and there is nothing left to keep).
-    tcflush(device_->fd, TCIOFLUSH);
-    tcsetattr(device_->fd, TCSANOW, &device_->saved);
-    close(device_->fd);
+    tcflush(device_->fd.Get(), TCIOFLUSH);
+    tcsetattr(device_->fd.Get(), TCSANOW, &device_->saved);
 }
 
 Link::Status SerialLink::Send(std::span<const std::uint8_t> bytes, Clock::time_point deadline) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = write(device_->fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = write(device_->fd.Get(), bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
             continue;
@@ -134,7 +135,7 @@ Link::Status SerialLink::Send(std::span<const std::uint8_t> bytes, Clock::time_p
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
             return Status::Dropped;
         }
-        pollfd p{device_->fd, POLLOUT, 0};
+        pollfd p{device_->fd.Get(), POLLOUT, 0};
         const int timeout = MsUntil(deadline);
         if (timeout == 0) {
             return Status::Timeout;
@@ -153,7 +154,7 @@ Link::Status SerialLink::Send(std::span<const std::uint8_t> bytes, Clock::time_p
 Link::Status SerialLink::Receive(std::vector<std::uint8_t>& out, Clock::time_point deadline) {
     for (;;) {
         std::uint8_t buffer[4096];
-        const ssize_t n = read(device_->fd, buffer, sizeof buffer);
+        const ssize_t n = read(device_->fd.Get(), buffer, sizeof buffer);
         if (n > 0) {
             out.insert(out.end(), buffer, buffer + n);
             return Status::Ok;
@@ -172,7 +173,7 @@ Link::Status SerialLink::Receive(std::vector<std::uint8_t>& out, Clock::time_poi
         if (timeout == 0) {
             return Status::Timeout;
         }
-        pollfd p{device_->fd, POLLIN, 0};
+        pollfd p{device_->fd.Get(), POLLIN, 0};
         const int r = poll(&p, 1, timeout);
         if (r < 0 && errno != EINTR) {
             return Status::Dropped;

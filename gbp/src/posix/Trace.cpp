@@ -1,6 +1,7 @@
 // Where the trace goes on POSIX systems, and what a failure to use a port was
 // (System.h).
 #include "gbp/src/System.h"
+#include "gbp/src/posix/Descriptor.h"
 #include "gbp/src/posix/Posix.h"
 
 #include <cerrno>
@@ -62,15 +63,10 @@ public:
         }
         socket_ = S_ISSOCK(st.st_mode);
         if (S_ISFIFO(st.st_mode) || isatty(STDERR_FILENO) == 1) {
-            own_ = open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            own_.Reset(open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
             // A pipe whose reader has gone cannot be opened again (ENXIO).
-            usable_ = own_ >= 0 || errno != ENXIO;
-            pollFirst_ = own_ < 0;
-        }
-    }
-    ~Output() {
-        if (own_ >= 0) {
-            close(own_);
+            usable_ = own_.Valid() || errno != ENXIO;
+            pollFirst_ = !own_.Valid();
         }
     }
     Output(const Output&) = delete;
@@ -89,7 +85,7 @@ public:
                     return send(STDERR_FILENO, text.data(), text.size(),
                                 MSG_DONTWAIT | MSG_NOSIGNAL);
                 }
-                return write(own_ >= 0 ? own_ : STDERR_FILENO, text.data(), text.size());
+                return write(own_.Valid() ? own_.Get() : STDERR_FILENO, text.data(), text.size());
             });
             if (n < 0 && errno == EINTR) {
                 continue;
@@ -103,7 +99,7 @@ public:
     }
 
 private:
-    int own_ = -1;
+    Descriptor own_;
     bool usable_ = true;
     bool socket_ = false;
     bool pollFirst_ = false;
