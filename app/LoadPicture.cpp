@@ -29,13 +29,48 @@ std::string BaseName(const std::string& fileName) {
     return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
 }
 
-// What the unit keeps for the run: its file dialog and the settings of the
-// last picture stored.
+// What the user chose by hand in the Picture dialog that makes sense for any
+// picture: the fit, the greys, brightness, contrast and invert. What the
+// program chose (a phone picture's "As it is" and "Cut") and what belongs to
+// one picture (its turns, flips and pan) are not among them.
+struct HandChoices {
+    std::optional<imaging::Fit> fit;
+    std::optional<imaging::Greys> greys;
+    std::optional<int> brightness;
+    std::optional<int> contrast;
+    std::optional<bool> invert;
+
+    // A picture's own defaults with the choices laid over them.
+    imaging::Settings Over(imaging::Settings settings) const {
+        settings.fit = fit.value_or(settings.fit);
+        settings.greys = greys.value_or(settings.greys);
+        settings.brightness = brightness.value_or(settings.brightness);
+        settings.contrast = contrast.value_or(settings.contrast);
+        settings.invert = invert.value_or(settings.invert);
+        return settings;
+    }
+
+    // Takes what the user changed between the start and what was stored.
+    void Take(const imaging::Settings& start, const imaging::Settings& chosen) {
+        const auto take = [](auto& choice, const auto& from, const auto& to) {
+            if (from != to) {
+                choice = to;
+            }
+        };
+        take(fit, start.fit, chosen.fit);
+        take(greys, start.greys, chosen.greys);
+        take(brightness, start.brightness, chosen.brightness);
+        take(contrast, start.contrast, chosen.contrast);
+        take(invert, start.invert, chosen.invert);
+    }
+};
+
+// What the unit keeps for the run: its file dialog and the user's choices.
 struct LoadPictureState {
     explicit LoadPictureState(TForm1& w) : window(w) {}
     TForm1& window;
     std::unique_ptr<TOpenDialog> dialog;
-    std::optional<imaging::Settings> remembered;
+    HandChoices chosen;
 
     void Load(int Slot);
     void Show(int Slot, OpenedPicture opened);
@@ -56,20 +91,18 @@ void LoadPictureState::Load(int Slot) {
 
 void LoadPictureState::Show(int Slot, OpenedPicture opened) {
     const bool reduced = static_cast<bool>(opened.full);
-    // A phone picture goes in unchanged; any other starts as the last one
-    // stored did, moved back to where its fit puts it.
+    // Each picture starts from its own defaults: a phone picture goes in
+    // unchanged; any other takes what the user chose by hand before.
     imaging::Settings start = imaging::DefaultSettings(opened.source);
-    if (remembered && !(!reduced && imaging::IsPhonePicture(opened.source))) {
-        start = *remembered;
-        start.panX = 0;
-        start.panY = 0;
+    if (reduced || !imaging::IsPhonePicture(opened.source)) {
+        start = chosen.Over(start);
     }
 
     TPictureDialog picture(std::move(opened.source), std::move(opened.full), start, opened.about);
     if (picture.ShowModal() != mrOk) {
         return;
     }
-    remembered = picture.Settings();
+    chosen.Take(start, picture.Settings());
     StoreLevels(window, Slot, picture.Result());
 }
 

@@ -21,8 +21,12 @@ using PictureShower = std::function<void(int Slot, OpenedPicture opened)>;
 // Adds "Load picture..." to the pictures' menus: it opens a file dialog that
 // lists every picture format the system reads, then the Picture dialog for
 // the chosen file; OK stores the result in the slot through the slot codec,
-// as a change that asStep runs. The dialog's settings are remembered for the
-// rest of the run. Returns the same dialog for pictures from elsewhere.
+// as a change that asStep runs. Each picture starts from its own defaults
+// (DefaultSettings); what the user chose by hand that makes sense for any
+// picture (fit, greys, brightness, contrast, invert) is kept for the rest of
+// the run and laid over them, except for a phone picture, which goes in
+// unchanged. Turns, flips and the pan belong to one picture and are not
+// kept. Returns the same dialog for pictures from elsewhere.
 PictureShower AttachLoadPicture(TForm1& window, SlotMenus& menus, StepRunner asStep);
 
 // A picture file as the Picture dialog opens it: read whole, decoded (a big

@@ -332,7 +332,8 @@ TEST_F(LoadPicture, SettingsAreRememberedForTheRun) {
     EXPECT_EQ(shown.fit, imaging::Fit::Fit);
     EXPECT_EQ(shown.brightness, 30);
     EXPECT_EQ(shown.contrast, -20);
-    EXPECT_TRUE(shown.flipHorizontal);
+    // A flip belongs to the picture it was made for.
+    EXPECT_FALSE(shown.flipHorizontal);
     EXPECT_TRUE(controlsAgree);
     // A phone picture still goes in as it is.
     Load(driver, 3, Picture("phone.bmp"),
@@ -340,6 +341,35 @@ TEST_F(LoadPicture, SettingsAreRememberedForTheRun) {
     EXPECT_EQ(shown.fit, imaging::Fit::AsItIs);
     EXPECT_EQ(shown.greys, imaging::Greys::Cut);
     EXPECT_EQ(shown.brightness, 0);
+}
+
+TEST_F(LoadPicture, EachPictureStartsFromItsOwnDefaults) {
+    // A phone picture stored as the program set it up ("As it is", "Cut"),
+    // then turned, flipped and moved: the next photo starts from a photo's
+    // defaults, upright and centred. What was chosen by hand on it stays.
+    ModalDriver driver;
+    Load(driver, 1, Picture("phone.bmp"), [](TPictureDialog& dialog) { Click(*dialog.OkButton); });
+    imaging::Settings shown;
+    Load(driver, 2, Picture("wide.png"), [&](TPictureDialog& dialog) {
+        shown = dialog.Settings();
+        Click(*dialog.RotateRight);
+        Click(*dialog.FlipVertical);
+        PressKey(dialog, TKeyPress{vkLeft});
+        Click(*dialog.Invert);
+        Click(*dialog.OkButton);
+    });
+    EXPECT_EQ(shown, imaging::Settings{}) << "after a phone picture";
+    Load(driver, 3, Picture("photo.png"), [&](TPictureDialog& dialog) {
+        shown = dialog.Settings();
+        Click(*dialog.OkButton);
+    });
+    imaging::Settings want;
+    want.invert = true;
+    EXPECT_EQ(shown, want) << "after a turned, flipped, moved and inverted photo: invert "
+                           << shown.invert << ", turns " << shown.quarterTurns << ", flips "
+                           << shown.flipHorizontal << shown.flipVertical << ", pan " << shown.panX
+                           << ',' << shown.panY << ", fit " << int(shown.fit);
+    EXPECT_TRUE(driver.boxes.empty());
 }
 
 TEST_F(LoadPicture, DragAndArrowKeysMoveWhereThePictureIsCut) {

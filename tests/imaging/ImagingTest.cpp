@@ -422,6 +422,45 @@ TEST(Greys, EachDitherKeepsTheLightOfAGreyRamp) {
     }
 }
 
+TEST(Greys, FloydSteinbergRunsOddRowsRightToLeft) {
+    // Three covered pixels on a row, the rest uncovered (white, taking no
+    // error). The middle one (light 0.1) comes out black with an error of
+    // +0.1, whose 7/16 goes to the next pixel in the row's direction; the
+    // pixel there (light 0.08, below the threshold 0.108 between black and
+    // the dark grey) then comes out dark grey. The first pixel of the three
+    // in the row's direction is black without error, so nothing flows back.
+    // Even rows run left to right, odd rows right to left.
+    const auto encoded = [](double light) {
+        return static_cast<float>(light <= 0.0031308 ? light * 12.92
+                                                     : 1.055 * std::pow(light, 1 / 2.4) - 0.055);
+    };
+    struct Case {
+        int row;
+        double left, middle, right;  // the light of pixels 49, 50, 51
+        int want[3];
+    } cases[] = {
+        {4, 0.0, 0.1, 0.08, {0, 0, 1}},  // even: the error flows right
+        {1, 0.08, 0.1, 0.0, {1, 0, 0}},  // odd: the error flows left
+    };
+    for (const Case& c : cases) {
+        imaging::SlotColour colour;
+        colour.rgb.assign(3u * W * H, 1.0f);
+        colour.covered.assign(static_cast<std::size_t>(W * H), false);
+        const double light[3] = {c.left, c.middle, c.right};
+        for (int k = 0; k < 3; ++k) {
+            const auto i = static_cast<std::size_t>(c.row * W + 49 + k);
+            colour.covered[i] = true;
+            std::fill_n(colour.rgb.begin() + static_cast<std::ptrdiff_t>(3 * i), 3,
+                        encoded(light[k]));
+        }
+        const Levels levels = imaging::ToGreys(colour, Greys::FloydSteinberg);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(At(levels, 49 + k, c.row), c.want[k])
+                << "row " << c.row << " pixel " << 49 + k;
+        }
+    }
+}
+
 TEST(Greys, TheFourGreysThemselvesStayFlat) {
     // An area in one display grey is that grey in every way to the greys.
     for (int level = 0; level < 4; ++level) {
