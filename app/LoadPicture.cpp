@@ -115,8 +115,13 @@ OpenedPicture OpenPicture(const std::string& fileName) {
     const int orientation = imaging::ExifOrientation(bytes->data(), bytes->size());
     TDecodedPicture decoded = DecodePicture(fileName, *bytes, MinDecodedShortSide);
     OpenedPicture opened;
-    opened.about = BaseName(fileName) + ", " + std::to_string(decoded.fileWidth) + " x " +
-                   std::to_string(decoded.fileHeight) + " pixels";
+    // The size as the picture is shown: upright, its sides swapped by an
+    // orientation that turns it a quarter (5 .. 8).
+    const bool quarterTurned = orientation >= 5 && orientation <= 8;
+    opened.about = BaseName(fileName) + ", " +
+                   std::to_string(quarterTurned ? decoded.fileHeight : decoded.fileWidth) + " x " +
+                   std::to_string(quarterTurned ? decoded.fileWidth : decoded.fileHeight) +
+                   " pixels";
     if (decoded.Reduced()) {
         opened.full = [fileName, bytes, orientation] {
             return Upright(DecodePicture(fileName, *bytes, 0).pixels, orientation);

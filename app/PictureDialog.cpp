@@ -61,7 +61,10 @@ TPictureDialog::TPictureDialog(imaging::Image source, std::function<imaging::Ima
     BrightnessLabel = label("Brightness", Column, 222);
     ContrastLabel = label("Contrast", Column, 268);
 
-    // Windowed controls in tab order.
+    // Windowed controls in tab order, which is reading order: the choices
+    // from the top down, OK and Cancel, then the turns and flips at the top
+    // right, a panel of their own. The focus starts on the fit, so that
+    // Return is OK until the user moves it to a button.
     FitGroup = new TRadioGroup(*this, {"As it is", "Fit", "Fill", "Stretch"}, Column, 118, 86, 96);
     GreysGroup = new TRadioGroup(*this, {"Cut", "Floyd-Steinberg", "Atkinson", "Ordered"},
                                  Column + 92, 118, 116, 96);
@@ -70,12 +73,12 @@ TPictureDialog::TPictureDialog(imaging::Image source, std::function<imaging::Ima
     Contrast = new TTrackBar(*this, -100, 100, Column, 282, 156, 28);
     ContrastReset = new TButton(*this, "Reset", Column + 160, 284, 48, 23);
     Invert = new TCheckBox(*this, "Invert", Column, 318, 100, 20);
+    OkButton = new TButton(*this, "OK", Column + 56, below + 20, 72, 25);
+    CancelButton = new TButton(*this, "Cancel", Column + 136, below + 20, 72, 25);
     RotateLeft = new TButton(*this, "Rotate left", Column + 104, Margin, 104, 23);
     RotateRight = new TButton(*this, "Rotate right", Column + 104, Margin + 24, 104, 23);
     FlipHorizontal = new TButton(*this, "Flip horizontal", Column + 104, Margin + 48, 104, 23);
     FlipVertical = new TButton(*this, "Flip vertical", Column + 104, Margin + 72, 104, 23);
-    OkButton = new TButton(*this, "OK", Column + 56, below + 20, 72, 25);
-    CancelButton = new TButton(*this, "Cancel", Column + 136, below + 20, 72, 25);
 
     FitGroup->SetOnClick([this] {
         settings_.fit = FitChoices[std::max(0, FitGroup->ItemIndex())];

@@ -1,13 +1,16 @@
 // Program start: the application object, its title, the main window with the
 // units attached beside it, the event loop. One argument, a section file that
 // the window starts with (as the desktop passes a file opened with the
-// program); no options and no saved state.
+// program); --help and --version answer without a window (CommandLine.h); no
+// saved state.
 #include "app/AttachUnits.h"
+#include "app/CommandLine.h"
 #include "app/EditHistory.h"
 #include "app/Unit1.h"
-#include "files/SectionFiles.h"
 #include "platform/Application.h"
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,7 +18,21 @@
 namespace {
 
 int RunVelmoran(int& argc, char** argv) {
+#ifndef _WIN32
+    // Help and version are answered before the application object exists,
+    // so that they need no display.
+    if (const CommandLine early =
+            ReadCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+        early.answer == CommandLine::Answer::Help || early.answer == CommandLine::Answer::Version) {
+        return AnswerCommandLine(early).value_or(0);
+    }
+#endif
     TApplication application(argc, argv);
+    // The toolkit has taken its own options (Qt's single-dash ones) by now.
+    const CommandLine command = ReadCommandLine(Application->Arguments());
+    if (const std::optional<int> status = AnswerCommandLine(command)) {
+        return *status;
+    }
     // Lets the desktop match the window to the installed entry and its icon.
     Application->SetDesktopEntry("org.velmoran.Velmoran");
     Application->Initialize();
@@ -26,15 +43,15 @@ int RunVelmoran(int& argc, char** argv) {
     // A section file given to the program is loaded as Load section loads
     // it, as a step that Undo takes back, once the window is up, so that its
     // errors appear in the window's error box over it.
-    const std::vector<std::string> arguments = Application->Arguments();
-    if (!arguments.empty()) {
-        Application->RunWhenShown([&history, arguments] {
-            if (arguments.size() > 1) {
+    const std::vector<std::string> files = command.files;
+    if (!files.empty()) {
+        Application->RunWhenShown([&history, files] {
+            if (files.size() > 1) {
                 throw std::runtime_error(
                     "Velmoran opens one section file at a time; it was given " +
-                    std::to_string(arguments.size()) + " files");
+                    std::to_string(files.size()) + " files");
             }
-            history.Run([&arguments] { LoadSectionFile(arguments.front()); });
+            history.Run([&files] { LoadStartFile(files.front()); });
         });
     }
     return Application->Run();

@@ -263,6 +263,30 @@ TEST_F(LoadPicture, HandEditsStayWhileTheSettingsChange) {
     EXPECT_EQ(ReadSlotLevels(2), result);
 }
 
+TEST_F(LoadPicture, TabOrderRunsInReadingOrder) {
+    ModalDriver driver;
+    std::vector<TWinControl*> order, want;
+    Load(driver, 1, Picture("photo.png"), [&](TPictureDialog& d) {
+        order = d.TabOrder();
+        // The choices from the top down, OK and Cancel, then the panel of
+        // turns and flips at the top right, from its top down.
+        want = {d.FitGroup,      d.GreysGroup,     d.Brightness,  d.BrightnessReset, d.Contrast,
+                d.ContrastReset, d.Invert,         d.OkButton,    d.CancelButton,    d.RotateLeft,
+                d.RotateRight,   d.FlipHorizontal, d.FlipVertical};
+        for (std::size_t i = 1; i < order.size(); ++i) {
+            if (order[i] == d.RotateLeft) {
+                continue;  // the panel starts at the top again
+            }
+            // Each control lies below the one before, or beside it on its right.
+            const TRect a = order[i - 1]->BoundsRect(), b = order[i]->BoundsRect();
+            EXPECT_TRUE(b.Top >= a.Bottom() || b.Left >= a.Right())
+                << "stop " << i << ": " << a << " then " << b;
+        }
+        Click(*d.CancelButton);
+    });
+    EXPECT_EQ(order, want);
+}
+
 TEST_F(LoadPicture, CancelEscAndTheCloseBoxChangeNothing) {
     struct Row {
         const char* what;
@@ -475,8 +499,10 @@ TEST_F(LoadPicture, ReadsEveryCommonFormat) {
         ModalDriver driver;
         imaging::Image source;
         imaging::Levels stretched{};
+        std::string about;
         Load(driver, 1, Picture(row.file), [&](TPictureDialog& dialog) {
             source = dialog.Source();
+            about = dialog.About->Caption();
             ClickItem(*dialog.FitGroup, 3);
             ClickItem(*dialog.GreysGroup, 0);
             stretched = dialog.Result();
@@ -486,6 +512,9 @@ TEST_F(LoadPicture, ReadsEveryCommonFormat) {
         ASSERT_EQ(driver.forms.size(), 1u);
         ASSERT_EQ(source.width, row.width);
         ASSERT_EQ(source.height, row.height);
+        // The caption gives the size as the picture is shown, upright.
+        EXPECT_EQ(about, std::string(row.file) + ", " + std::to_string(row.width) + " x " +
+                             std::to_string(row.height) + " pixels");
         auto at = [&](int x, int y) {
             return source.pixels[static_cast<std::size_t>(y) * source.width + x];
         };

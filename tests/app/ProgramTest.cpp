@@ -275,6 +275,42 @@ TEST_F(Program, StartsWithItsTitleOnTheErrorBox) {
     EXPECT_EQ(run.Kind("box")[0], (Line{"box", "Velmoran", "critical", "File not found."}));
 }
 
+// --help and --version answer on standard output and end the program
+// without a window: they work without any display. An unknown option is
+// refused on standard error.
+TEST_F(Program, AnswersHelpAndVersionWithoutAWindow) {
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string has;  // in what it printed
+        bool onOutput;    // standard output, else standard error
+    } cases[] = {
+        {"--help", 0, "Usage: velmoran [OPTION]... [--] [FILE.sec]", true},
+        {"--version", 0, "Velmoran 1.0\n", true},
+        {"x.sec --version", 0, "Velmoran 1.0\n", true},
+        {"--bogus", 2, "velmoran: unknown option --bogus", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::string out = work / "out", err = work / "err";
+        // Help and version need no display of any kind; an option is refused
+        // once the toolkit has taken its own, so that one gets Qt's headless
+        // platform.
+        const std::string platform =
+            c.status == 2 ? "QT_QPA_PLATFORM=offscreen" : "-u QT_QPA_PLATFORM";
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u LD_PRELOAD " + platform +
+                                    " LD_LIBRARY_PATH=" + stage.path() + " " +
+                                    (stage / "velmoran") + " " + c.arguments + " >" + out + " 2>" +
+                                    err;
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << command;
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << ReadText(err);
+        EXPECT_NE(ReadText(c.onOutput ? out : err).find(c.has), std::string::npos)
+            << "output: " << ReadText(out) << "\nerrors: " << ReadText(err);
+        EXPECT_EQ(ReadText(c.onOutput ? err : out).find("velmoran"), std::string::npos);
+    }
+}
+
 // Dialogs open in the program's current folder on every run, remember their
 // last use for the rest of the run only, and nothing is written under the
 // home or configuration folder.
@@ -388,7 +424,9 @@ std::vector<std::string> DesktopEntryArguments(const std::string& file) {
 // Started with a section file, from a shell or as the desktop entry starts
 // it, the program shows that entry at once: Save section writes it back byte
 // for byte. A file it cannot load, or more than one, gives the error box over
-// the window with Load section's texts, and the start-up entry stays.
+// the window with Load section's texts after the file's name, and the
+// start-up entry stays. "--" ends the options: a file named like one follows
+// it.
 TEST_F(Program, StartsWithTheSectionFileItIsGiven) {
     const std::string folder = Folder("files");
     Bytes entry = entries::ValidEntry(21);
@@ -397,7 +435,10 @@ TEST_F(Program, StartsWithTheSectionFileItIsGiven) {
     WriteFile(given, entry);
     const std::string tooLong = folder + "/long.sec";
     WriteFile(tooLong, Bytes(SectionSize + 1, 0x60));
-    for (const std::string& file : {given, tooLong}) {
+    const std::string dashed = folder + "/-dashed.sec";
+    WriteFile(dashed, entry);
+    const std::string aFolder = Folder("files/a folder.sec");
+    for (const std::string& file : {given, tooLong, dashed}) {
         ::chmod(file.c_str(), 0644);
     }
     const std::vector<std::string> fromDesktop = DesktopEntryArguments(given);
@@ -421,10 +462,15 @@ TEST_F(Program, StartsWithTheSectionFileItIsGiven) {
          {fromDesktop.begin() + 1, fromDesktop.end()},
          "",
          entries::Repaired(entry)},
-        {"a file that is not there", {folder + "/missing.sec"}, "File not found.", startUp},
+        {"after --", {"--", dashed}, "", entries::Repaired(entry)},
+        {"a file that is not there",
+         {folder + "/missing.sec"},
+         folder + "/missing.sec: File not found.",
+         startUp},
+        {"a folder", {aFolder}, aFolder + " is a folder, not a section file.", startUp},
         {"a file too long",
          {tooLong},
-         "The file is 5566 bytes long; a section file holds at most 5565 bytes.",
+         tooLong + ": The file is 5566 bytes long; a section file holds at most 5565 bytes.",
          startUp},
         {"two files",
          {given, given},
