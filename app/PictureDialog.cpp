@@ -130,6 +130,8 @@ TPictureDialog::TPictureDialog(imaging::Image source, std::function<imaging::Ima
         Changed();
     });
     OkButton->SetOnClick([this] { SetModalResult(mrOk); });
+    // Return presses the focused button, OK while the focus is on none.
+    SetDefaultButton(OkButton);
     CancelButton->SetOnClick([this] { SetModalResult(mrCancel); });
     AddKeyHandler([this](const TKeyPress& key) { return KeyPressed(key); });
     AddMouseHandler([this](const TMouseEvent& event) { Mouse(event); });
@@ -197,10 +199,6 @@ bool TPictureDialog::KeyPressed(const TKeyPress& key) {
     }
     if (key.key == vkEscape && !key.shift) {
         SetModalResult(mrCancel);
-        return true;
-    }
-    if (key.key == vkReturn && !key.shift) {
-        SetModalResult(mrOk);
         return true;
     }
     int dx = 0;

@@ -5,8 +5,10 @@
 // (each phone pixel a crisp square), updated live as the user changes the
 // fit, the greys, brightness and contrast, invert, rotation and flips, or
 // moves the picture where it is cut (drag in the enlarged view, or the arrow
-// keys while the focus is not on a slider or a choice). OK (Return) ends it
-// with mrOk and the result; Cancel, Esc or the close box with mrCancel.
+// keys while the focus is not on a slider or a choice). OK ends it with mrOk
+// and the result, as Return does while the focus is on no other button (a
+// focused button takes Return itself); Cancel, Esc or the close box with
+// mrCancel.
 #pragma once
 
 #include "imaging/Imaging.h"

@@ -151,7 +151,23 @@ bool TForm::PreviewKey(const TKeyPress& key) {
             return true;
         }
     }
-    return false;
+    if (defaultButton_ == nullptr || !(key == TKeyPress{vkReturn})) {
+        return false;
+    }
+    // The focused button takes Return; on any other control the default one.
+    auto* button = dynamic_cast<TButton*>(FocusedControl());
+    if (button == nullptr) {
+        button = defaultButton_;
+    }
+    if (button->Enabled()) {
+        button->Clicked();
+    }
+    return true;
+}
+
+void TForm::SetDefaultButton(TButton* button) {
+    defaultButton_ = button;
+    ShowDefaultButton(button);
 }
 
 void TForm::MouseInput(const TMouseEvent& event) {

@@ -209,8 +209,9 @@ private:
     std::unique_ptr<Window, WindowDeleter> window_;
 };
 
-// A push button with the form's font; never a default or cancel button, no
-// hint, no shortcut. A click runs its command through TForm::RunCommand.
+// A push button with the form's font; a default button only where its form
+// names it (TForm::SetDefaultButton), never a cancel button, no hint, no
+// shortcut. A click runs its command through TForm::RunCommand.
 class TButton final : public TWinControl {
 public:
     // Backend.
@@ -224,7 +225,9 @@ public:
     const std::string& Caption() const { return caption_; }
 
 private:
-    // What the backend calls on a click: runs the command.
+    friend class TForm;
+    // What the backend calls on a click, and the form for Return: runs the
+    // command.
     void Clicked();
     std::string caption_;
     std::function<void()> onClick_;
@@ -426,8 +429,18 @@ public:
     // the key.
     using KeyHandler = std::function<bool(const TKeyPress&)>;
     void AddKeyHandler(KeyHandler handler) { keyHandlers_.push_back(std::move(handler)); }
-    // What the backend calls for every key press; true when a handler took it.
+    // What the backend calls for every key press; true when a handler took
+    // it, or the form's default button did (SetDefaultButton).
     bool PreviewKey(const TKeyPress& key);
+
+    // Makes the form a dialog with a default button, by the convention of
+    // both systems: Return (without Shift, Ctrl or Alt) presses the focused
+    // button, and this one while the focus is on no button; the key
+    // handlers see Return first. The button is drawn as the default. A form
+    // without one (the main window) leaves Return to the system. None to
+    // start; a button of this form.
+    void SetDefaultButton(TButton* button);
+    TButton* DefaultButton() const { return defaultButton_; }
 
     // The mouse over the client area (TMouseEvent), to these handlers in the
     // order added, inside the application's error handler.
@@ -463,7 +476,11 @@ private:
     };
     // The native window of a form being constructed, hidden. Backend.
     static std::unique_ptr<Impl, NativeDeleter> NewNative(TForm& form);
+    // Draws the buttons as a dialog's: this one as the default, the others
+    // ready to take Return while focused. Backend.
+    void ShowDefaultButton(TButton* button);
 
+    TButton* defaultButton_ = nullptr;
     std::unique_ptr<Impl, NativeDeleter> impl_;
     TColorValue color_ = 0xC0C0C0;
     std::string caption_;

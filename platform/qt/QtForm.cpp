@@ -14,6 +14,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 
 #include <algorithm>
@@ -350,6 +351,18 @@ void TForm::SetModalResult(int result) {
     modalResult_ = result;
     if (impl_->modalLoop != nullptr && result != mrNone) {
         impl_->modalLoop->quit();
+    }
+}
+
+void TForm::ShowDefaultButton(TButton* button) {
+    // Qt's dialog buttons: each ready to take Return while focused
+    // (auto-default), the default one drawn so. The form's key preview
+    // presses them (TForm::PreviewKey), as a QDialog would.
+    for (TWinControl* control : WinControls()) {
+        if (auto* push = qobject_cast<QPushButton*>(&QtWidget(*control))) {
+            push->setAutoDefault(button != nullptr);
+            push->setDefault(control == button);
+        }
     }
 }
 

@@ -431,6 +431,18 @@ bool PreviewKey(TForm& form, const MSG& message) {
 
 }  // namespace
 
+void TForm::ShowDefaultButton(TButton* button) {
+    // The dialog manager's default push button: drawn with its heavy frame.
+    // The form's key preview presses it (TForm::PreviewKey) before
+    // IsDialogMessage sees Return, so the two cannot disagree.
+    for (TWinControl* control : WinControls()) {
+        if (dynamic_cast<TButton*>(control) != nullptr) {
+            SendMessageW(Win32Window(*control), BM_SETSTYLE,
+                         control == button ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+        }
+    }
+}
+
 bool win32::HandleDialogKeys(MSG& message) {
     if (message.hwnd == nullptr || message.message < WM_KEYFIRST || message.message > WM_KEYLAST) {
         return false;

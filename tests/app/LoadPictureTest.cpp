@@ -287,6 +287,56 @@ TEST_F(LoadPicture, TabOrderRunsInReadingOrder) {
     EXPECT_EQ(order, want);
 }
 
+TEST_F(LoadPicture, ReturnPressesTheFocusedButtonAndOkOnAnyOtherControl) {
+    // Through the keyboard path of the window system: the focused push
+    // button takes Return, as Space; on any other control OK does.
+    struct Row {
+        const char* what;
+        std::function<TWinControl*(TPictureDialog&)> focus;
+        int result;  // mrNone: the dialog stays open
+        std::function<bool(const imaging::Settings&)> done;
+    };
+    const auto unchanged = [](const imaging::Settings& s) { return s == imaging::Settings{}; };
+    const Row rows[] = {
+        {"Cancel", [](TPictureDialog& d) { return d.CancelButton; }, mrCancel, unchanged},
+        {"Rotate left", [](TPictureDialog& d) { return d.RotateLeft; }, mrNone,
+         [](const imaging::Settings& s) { return s.quarterTurns == 3; }},
+        {"Flip vertical", [](TPictureDialog& d) { return d.FlipVertical; }, mrNone,
+         [](const imaging::Settings& s) { return s.flipVertical && s.quarterTurns == 0; }},
+        {"Reset of the contrast", [](TPictureDialog& d) { return d.ContrastReset; }, mrNone,
+         [](const imaging::Settings& s) { return s.contrast == 0; }},
+        {"OK", [](TPictureDialog& d) { return d.OkButton; }, mrOk, unchanged},
+        {"the fit", [](TPictureDialog& d) { return d.FitGroup; }, mrOk, unchanged},
+        {"a slider", [](TPictureDialog& d) { return d.Brightness; }, mrOk, unchanged},
+        {"Invert", [](TPictureDialog& d) { return d.Invert; }, mrOk, unchanged},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string("Return on ") + row.what);
+        ModalDriver driver;
+        int result = -1;
+        imaging::Settings after;
+        Load(driver, 1, Picture("photo.png"), [&](TPictureDialog& dialog) {
+            MoveTrackBar(*dialog.Contrast, 30);
+            if (row.focus(dialog) != dialog.ContrastReset) {
+                Click(*dialog.ContrastReset);
+            }
+            PressKey(*row.focus(dialog), TKeyPress{vkReturn});
+            result = dialog.ModalResult();
+            after = dialog.Settings();
+            if (result == mrNone) {
+                Click(*dialog.CancelButton);
+            }
+        });
+        EXPECT_EQ(result, row.result);
+        EXPECT_TRUE(row.done(after))
+            << "turns " << after.quarterTurns << ", flips " << after.flipHorizontal
+            << after.flipVertical << ", contrast " << after.contrast;
+        EXPECT_EQ(Form1->Button1->Enabled(), row.result == mrOk);
+        EXPECT_TRUE(driver.boxes.empty());
+        Click(*Form1->Button4);
+    }
+}
+
 TEST_F(LoadPicture, CancelEscAndTheCloseBoxChangeNothing) {
     struct Row {
         const char* what;
