@@ -2,6 +2,7 @@
 
 #include "app/EditHistory.h"
 #include "app/EditingCommands.h"
+#include "app/LibraryPreparation.h"
 #include "app/LoadPicture.h"
 #include "app/SlotMenus.h"
 #include "app/Unit1.h"
@@ -13,5 +14,6 @@ AttachedUnits AttachUnits(TForm1& window) {
         window, menus,
         [&editing](const std::function<void()>& change) { editing.history.Run(change); });
     editing.AddCommands(menus, showPicture);
+    AttachLibraryPreparation();
     return {&editing.history, &editing.exchange};
 }

@@ -15,10 +15,12 @@
 
 #include <cstdint>
 
-// The status callback is optional (GBPStatus.h): a weak reference, null when
-// the library the program was given has none.
+// The exports of GBPStatus.h are optional: weak references, null when the
+// library the program was given has none.
 #if !defined(_WIN32)
 extern "C" __attribute__((weak)) void GBPSetStatusCallback(GBPStatusCallback callback);
+extern "C" __attribute__((weak)) void GBPPrepare(void);
+extern "C" __attribute__((weak)) void GBPStop(void);
 #endif
 
 #if defined(_WIN32) && defined(__i386__)
@@ -51,6 +53,25 @@ public:
         }
 #else
         (void)callback;
+#endif
+    }
+    // Lets the library make ready in the background what the first
+    // InitGBPMode needs, when it can (our libGBP.so with a Windows phone
+    // library named); elsewhere nothing.
+    void Prepare() {
+#if !defined(_WIN32)
+        if (&::GBPPrepare != nullptr) {
+            ::GBPPrepare();
+        }
+#endif
+    }
+    // Lets the library give up at once what it prepares or waits for (the
+    // program is ending), when it can; elsewhere nothing.
+    void Stop() {
+#if !defined(_WIN32)
+        if (&::GBPStop != nullptr) {
+            ::GBPStop();
+        }
 #endif
     }
 

@@ -2,10 +2,12 @@
 
 #include "phone/GBPCtrl.h"
 #include "platform/Application.h"
+#include "platform/Controls.h"
 #include "section/SectionBuffer.h"
 #include "section/SlotCodec.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -45,12 +47,20 @@ public:
 };
 
 // InitGBPMode with the library's word on a long step in the caption: our
-// libGBP.so tells when it prepares Wine for a Windows phone library
-// (GBPStatus.h), which takes seconds the first time; then the step's own
+// libGBP.so tells when it prepares Wine for a Windows phone library or
+// starts its host (GBPStatus.h), which takes seconds; then the step's own
 // text comes back. Another library says nothing.
+//
+// While the library waits it tells the step again every little while, and
+// the window is kept alive meanwhile: it paints, and its close box works,
+// while the user's clicks and keys are dropped as they are at a transfer's
+// end. Closing the window gives up the wait (the library ends what it had
+// started), and the program then ends without a box.
 constexpr const char* InitializingCaption = "Initializing GBP mode ...";
 
 TransferWindow* statusWindow = nullptr;
+std::string statusShown;
+bool closedWhileWaiting = false;
 
 void ShowLibraryStatus(const char* text) {
     if (statusWindow == nullptr) {
@@ -58,29 +68,46 @@ void ShowLibraryStatus(const char* text) {
     }
     // Called from inside the library: nothing may leave it.
     try {
-        statusWindow->SetStatusCaption(text != nullptr && *text != '\0' ? text
-                                                                        : InitializingCaption);
+        const bool waiting = text != nullptr && *text != '\0';
+        const std::string caption = waiting ? text : InitializingCaption;
+        if (caption != statusShown) {
+            statusShown = caption;
+            statusWindow->SetStatusCaption(caption);
+        }
+        if (waiting && !closedWhileWaiting && Application != nullptr) {
+            Application->DiscardPendingInput();
+            const TForm* main = Application->MainForm();
+            if (main == nullptr || !main->Visible()) {
+                closedWhileWaiting = true;
+                GBP.Stop();
+            }
+        }
     } catch (...) {
     }
 }
 
-std::int32_t InitGBPModeShowingStatus(TransferWindow& window) {
+// 1 when the session is open; otherwise the box "Unable to initialize GBP
+// mode" has been shown, unless the window was closed meanwhile.
+bool InitGBPModeShowingStatus(TransferWindow& window) {
     window.SetStatusCaption(InitializingCaption);
     statusWindow = &window;
+    statusShown = InitializingCaption;
+    closedWhileWaiting = false;
     GBP.SetStatusCallback(&ShowLibraryStatus);
     const std::int32_t result = GBP.InitGBPMode(SelectedPort(window));
     GBP.SetStatusCallback(nullptr);
     statusWindow = nullptr;
-    return result;
+    if (result != 1 && !closedWhileWaiting) {
+        ShowPhoneError("Unable to initialize GBP mode");
+    }
+    return result == 1;
 }
 
 }  // namespace
 
 void Download(TransferWindow& window) {
     const InputDroppedAtEnd dropped;
-    if (InitGBPModeShowingStatus(window) != 1) {
-        ShowPhoneError("Unable to initialize GBP mode");
-    } else {
+    if (InitGBPModeShowingStatus(window)) {
         ZeroSectionBuffer();
         window.SetStatusCaption("Reading NVM entry ...");
         std::vector<std::uint8_t> room(ReadRoom, 0);
@@ -103,9 +130,7 @@ void Download(TransferWindow& window) {
 
 void Upload(TransferWindow& window) {
     const InputDroppedAtEnd dropped;
-    if (InitGBPModeShowingStatus(window) != 1) {
-        ShowPhoneError("Unable to initialize GBP mode");
-    } else {
+    if (InitGBPModeShowingStatus(window)) {
         window.SetStatusCaption("Erasing NVM entry ...");
         if (GBP.ClearNVMFile(NvmFirst, NvmSecond) == 1) {
             window.SetStatusCaption("Writing NVM entry ...");

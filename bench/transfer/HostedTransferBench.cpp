@@ -7,6 +7,11 @@
 //       one InitGBPMode(4) and EndGBPMode, the first of the process: the
 //       host's start (and Wine's folder, when it is new); prints
 //       "seconds=<InitGBPMode's time>"
+//   bench_hosted_transfer prepared <seconds>
+//       as the program does with a library set up: GBPPrepare when its window
+//       is up, then, <seconds> later (the user's first click), the first
+//       InitGBPMode(4) and EndGBPMode; prints "seconds=<InitGBPMode's time>",
+//       the wait the user sees
 //   bench_hosted_transfer transfers <entry.sec> <runs>
 //       one InitGBPMode and EndGBPMode to start the host, then <runs>
 //       Downloads and Uploads alternating, each timed from its first call to
@@ -14,6 +19,7 @@
 //       (entry.sec, then each Upload's bytes: the entry with one more byte
 //       changed); prints "download <seconds>" and "upload <seconds>" lines
 #include "gbp/include/GBP.h"
+#include "gbp/include/GBPStatus.h"
 
 #include <chrono>
 #include <cstdint>
@@ -22,6 +28,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -35,7 +42,11 @@ double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-int Start() {
+int Start(double openSeconds = -1) {
+    if (openSeconds >= 0) {
+        GBPPrepare();
+        std::this_thread::sleep_for(std::chrono::duration<double>(openSeconds));
+    }
     const auto start = Clock::now();
     const std::int32_t opened = InitGBPMode(Port);
     const double seconds = SecondsSince(start);
@@ -104,9 +115,13 @@ int main(int argc, char* argv[]) {
     if (command == "start" && argc == 2) {
         return Start();
     }
+    if (command == "prepared" && argc == 3) {
+        return Start(std::atof(argv[2]));
+    }
     if (command == "transfers" && argc == 4) {
         return Transfers(argv[2], std::atoi(argv[3]));
     }
-    std::fprintf(stderr, "usage: %s start | transfers <entry.sec> <runs>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s start | prepared <seconds> | transfers <entry.sec> <runs>\n",
+                 argv[0]);
     return 2;
 }

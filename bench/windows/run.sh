@@ -21,9 +21,11 @@
 # With <bench_hosted_transfer> (the Linux build's), the same GBP.dll is then
 # named in libGBP.so's place and run by the library host under Wine: the
 # Downloads and Uploads again, one host for all, against the same line limit
-# (the bytes the transfers above put on the line); and the host's start with
-# Wine's server running, then in a new Wine folder (made by the first
-# InitGBPMode), and in that folder once made with no server running.
+# (the bytes the transfers above put on the line); the host's start with
+# Wine's server running; the first Download on a machine that never ran it
+# (Velmoran's Wine folder made, then the host) against the way earlier
+# versions made it, clicked right after the program's start and 15 s after
+# it; and the host's start in that folder once made with no server running.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 folder="$1" emulator="$2" runs="$3" reps="$4" hosted="${5:-}"
@@ -162,18 +164,65 @@ starts = [float(s) for s in sys.argv[5:]]
 print(f"host start with Wine's server running: median {statistics.median(starts):.3f} s"
       f" ({min(starts):.3f}-{max(starts):.3f} s, {len(starts)} runs)")
 PY
-  # A new Wine folder of Velmoran's own: the first InitGBPMode makes it.
-  rm "$work/data/velmoran/wine"
+  # The first Download on a machine that never ran it: Velmoran's Wine folder
+  # is made, then the host started. The reference is the way earlier versions
+  # did it, alongside: a folder for both halves of Wine made by the first
+  # InitGBPMode (wineboot as they ran it, then the host's start, timed here).
+  # Then as the program does it now: a 32-bit folder, prepared in the
+  # background from the window's start, the first InitGBPMode given right
+  # after the start and 15 s after it.
   fresh="$work/data/velmoran/wine"
-  first="$(GBP_TRACE=1 "$hosted" start 2>"$work/first.trace" | sed -n 's/^seconds=//p')" || true
-  made="$(sed -n 's/.*Wine.s folder .* made in \([0-9]*\) ms/\1/p' "$work/first.trace")"
-  size="$(du -sh "$fresh" 2>/dev/null | cut -f1)"
+  rm "$fresh"
+  reference_start="$(date +%s.%N)"
+  env WINEPREFIX="$fresh" WINEARCH=win64 WINEDEBUG=-all \
+    WINEDLLOVERRIDES="winemenubuilder.exe,mscoree,mshtml=d" DISPLAY= \
+    timeout 300 wine wineboot --init >/dev/null 2>&1 || true
   WINEPREFIX="$fresh" timeout 60 wineserver -k 2>/dev/null || true
   WINEPREFIX="$fresh" timeout 60 wineserver -w 2>/dev/null || true
-  cold="$("$hosted" start | sed -n 's/^seconds=//p')" || true
-  WINEPREFIX="$fresh" timeout 60 wineserver -k 2>/dev/null || true
-  WINEPREFIX="$fresh" timeout 60 wineserver -w 2>/dev/null || true
-  echo "first use: InitGBPMode ${first:-?} s, of it making Wine's folder ${made:-?} ms; the folder takes ${size:-?}"
+  reference_made="$(python3 -c "import sys,time; print(f'{time.time() - float(sys.argv[1]):.3f}')" "$reference_start")"
+  reference_disk="$(du -sm "$fresh" | cut -f1)"
+  # The host's start in it, through a link, which the program takes as it
+  # is (a folder of its own for both halves it would replace).
+  mv "$fresh" "$work/reference-wine"
+  ln -s "$work/reference-wine" "$fresh"
+  reference_host="$("$hosted" start | sed -n 's/^seconds=//p')" || true
+  WINEPREFIX="$work/reference-wine" timeout 60 wineserver -k 2>/dev/null || true
+  WINEPREFIX="$work/reference-wine" timeout 60 wineserver -w 2>/dev/null || true
+  rm -rf "$fresh" "$work/reference-wine"
+  new_first=()
+  for open_seconds in 0 15; do
+    first="$(GBP_TRACE=1 "$hosted" prepared "$open_seconds" 2>"$work/first.trace" |
+      sed -n 's/^seconds=//p')" || true
+    new_first+=("${first:-nan}")
+    new_disk="$(du -sm "$fresh" 2>/dev/null | cut -f1)"
+    made="$(sed -n 's/.*Wine.s folder .* made in \([0-9]*\) ms/\1/p' "$work/first.trace")"
+    WINEPREFIX="$fresh" timeout 60 wineserver -k 2>/dev/null || true
+    WINEPREFIX="$fresh" timeout 60 wineserver -w 2>/dev/null || true
+    if [ "$open_seconds" = 15 ]; then
+      cold="$("$hosted" start | sed -n 's/^seconds=//p')" || true
+      WINEPREFIX="$fresh" timeout 60 wineserver -k 2>/dev/null || true
+      WINEPREFIX="$fresh" timeout 60 wineserver -w 2>/dev/null || true
+    fi
+    rm -rf "$fresh"
+  done
+  python3 - "$reference_made" "${reference_host:-nan}" "$reference_disk" "${new_first[@]}" \
+    "${new_disk:-nan}" "${made:-nan}" <<'PY'
+import sys
+
+made, host, disk, right_after, after_15, new_disk, new_made = (float(v) for v in sys.argv[1:8])
+reference = made + host
+print(f"first Download, reference (earlier versions: a folder for both halves of Wine made by"
+      f" the first InitGBPMode, then the host): {reference:.2f} s"
+      f" ({made:.2f} s the folder, {host:.2f} s the host), {disk:.0f} MB")
+print(f"folder for the 32-bit half alone, made in the background: {new_made / 1000:.2f} s,"
+      f" {new_disk:.0f} MB: {new_disk / disk:.2f}x the disk"
+      f" (target <= 0.5 {'met' if new_disk / disk <= 0.5 else 'MISSED'})")
+print(f"first Download clicked right after the start: {right_after:.2f} s,"
+      f" {right_after / reference:.2f}x the reference")
+ratio = after_15 / reference
+print(f"first Download clicked 15 s after the start: {after_15:.2f} s,"
+      f" {ratio:.2f}x the reference (target <= 0.5 {'met' if ratio <= 0.5 else 'MISSED'})")
+PY
   echo "host start in that folder with no Wine server running: ${cold:-?} s"
   rm -rf "$fresh"
 fi

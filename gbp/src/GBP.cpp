@@ -314,11 +314,22 @@ GBP_API std::int32_t GBP_CALL WriteNVMFile(std::uint8_t first, std::uint8_t seco
 }
 
 // GBP.dll exports the five functions alone: a Windows program loads another
-// library itself and needs no status from this one.
+// library itself and needs no status from this one, nor anything prepared.
 #if !defined(_WIN32)
 GBP_API void GBP_CALL GBPSetStatusCallback(GBPStatusCallback callback) {
     const std::lock_guard<std::mutex> guard(callLock);
     statusCallback = callback;
+}
+
+GBP_API void GBP_CALL GBPPrepare(void) {
+    const std::lock_guard<std::mutex> guard(callLock);
+    gbp::PrepareNamedLibrary();
+}
+
+// Without the call lock: it is called from inside a call, by the status
+// callback.
+GBP_API void GBP_CALL GBPStop(void) {
+    gbp::StopNamedLibrary();
 }
 #endif
 

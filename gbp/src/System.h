@@ -173,6 +173,13 @@ public:
 // itself.
 NamedLibrary* LibraryNamedByUser();
 
+// POSIX (posix/HostedLibrary.cpp) only, behind GBPStatus.h's optional
+// exports: starts making the library the user named ready in the background
+// (nothing when none is named), and gives up at once what it prepares or
+// waits for, the call in progress included.
+void PrepareNamedLibrary();
+void StopNamedLibrary();
+
 // Where a status for the program's window goes (GBPSetStatusCallback,
 // gbp/include/GBPStatus.h): a text while something long happens, then empty.
 void ShowStatus(const char* text);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -23,6 +24,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace hosted_fixture {
 
@@ -52,6 +54,34 @@ inline bool Alive(pid_t pid) {
     return close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'Z';
 }
 
+// The processes of a process group that are still there (zombies left to
+// a reaper that never comes are gone).
+inline std::vector<pid_t> LiveInGroup(pid_t group) {
+    std::vector<pid_t> live;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream stat(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::size_t close = text.rfind(')');
+        if (close == std::string::npos) {
+            continue;
+        }
+        // After the name: state, parent, group.
+        std::istringstream fields(text.substr(close + 2));
+        char state = 0;
+        long parent = 0;
+        long pgrp = 0;
+        fields >> state >> parent >> pgrp;
+        if (pgrp == group && state != 'Z') {
+            live.push_back(static_cast<pid_t>(std::stol(name)));
+        }
+    }
+    return live;
+}
+
 class HostedTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -62,6 +92,7 @@ protected:
         fs::create_directories(folder_ / "bin");
         library_image::WriteUsableLibrary(folder_ / "GBP.DLL");
         WriteScript(folder_ / "bin" / "wine", WineScript());
+        WriteScript(folder_ / "bin" / "wineserver", "#!/bin/sh\nexit 0\n");
         env_.Set("PATH", (folder_ / "bin").string() + ":" + std::getenv("PATH"));
         env_.Set("GBP_LIBRARY", (folder_ / "GBP.DLL").string());
         env_.Set("VELMORAN_GBP_HOST", STAND_IN_HOST_PATH);
@@ -72,19 +103,38 @@ protected:
         env_.Set("GBP_COM4", "/dev/null");
         env_.Unset("STAND_IN_HOST");
         env_.Unset("GBP_HOST_TIMEOUT_MS");
+        env_.Unset("WINEBOOT_SECONDS");
+        env_.Set("DISPLAY", ":99");
     }
     void TearDown() override { fs::remove_all(folder_); }
 
-    // Wine's stand-in. "wine wineboot --init" makes what Velmoran looks for
-    // in a made folder; any other program runs as it is.
+    // Wine's stand-in. "wine wineboot --init" makes what Wine makes in a
+    // folder (its registry's first line names the half of Wine it is for),
+    // after WINEBOOT_SECONDS when set, and writes down its environment in
+    // wineboot.log and its process id in wineboot.pid; any other program runs as it is.
+    // "wineserver" does nothing.
     virtual std::string WineScript() const {
         return "#!/bin/sh\n"
                "if [ \"$1\" = wineboot ]; then\n"
+               "  echo \"WINEARCH=$WINEARCH DISPLAY=${DISPLAY-unset} "
+               "WINEDLLOVERRIDES=$WINEDLLOVERRIDES\" >>\"" +
+               (folder_ / "wineboot.log").string() +
+               "\"\n"
+               "  echo $$ >\"" +
+               (folder_ / "wineboot.pid").string() +
+               "\"\n"
+               "  sleep \"${WINEBOOT_SECONDS:-0}\"\n"
                "  mkdir -p \"$WINEPREFIX/drive_c\" &&\n"
                "    printf '#arch=%s\\n' \"${WINEARCH:-win64}\" >\"$WINEPREFIX/system.reg\"\n"
                "  exit $?\n"
                "fi\n"
                "exec \"$@\"\n";
+    }
+
+    // How often Wine's folder was made, by wineboot's log.
+    int Wineboots() const {
+        const std::string log = Read(folder_ / "wineboot.log");
+        return static_cast<int>(std::count(log.begin(), log.end(), '\n'));
     }
 
     // Names a library file of its own for a case, so that the host started

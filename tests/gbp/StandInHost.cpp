@@ -11,9 +11,14 @@
 //   version:<n>         answers Ready with protocol version n
 //   out-of-turn:<function>  answers that call with a frame that is no answer
 //   failed              answers Failed ("cannot load the library") and ends
-// STAND_IN_HOST_LOG, when set, names a file each call is appended to, one
-// line each ("ReadNVMFile 16 4"), and the host's process id first ("pid N").
+// STAND_IN_HOST_ENTRY, when set, names a file with the entry the phone holds
+// at first (0x5A bytes else). STAND_IN_HOST_LOG, when set, names a file each call is appended to,
+// one line each ("ReadNVMFile 16 4"), and the host's process id first ("pid N").
+//   gbp_stand_in_host --write-library <path>
+// writes a file that passes the check of a phone library's file, for the
+// library the tests name (it holds no code: only this host can serve it).
 #include "gbp/host/HostProtocol.h"
+#include "tests/gbp/LibraryImage.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -63,7 +68,11 @@ void Log(const std::string& line) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char* argv[]) {
+    if (argc == 3 && std::string(argv[1]) == "--write-library") {
+        library_image::WriteUsableLibrary(argv[2]);
+        return 0;
+    }
     const char* modeText = std::getenv("STAND_IN_HOST");
     const std::string mode = modeText != nullptr ? modeText : "";
     const auto after = [&mode](const std::string& word) {
@@ -82,6 +91,13 @@ int main() {
                          version.empty() ? gbp_host::ProtocolVersion : std::atoi(version.c_str()),
                          {}}));
     std::vector<std::uint8_t> entry(gbp_host::ReadCapacity, 0x5A);
+    if (const char* first = std::getenv("STAND_IN_HOST_ENTRY")) {
+        if (std::FILE* file = std::fopen(first, "rb")) {
+            entry.resize(std::fread(entry.data(), 1, entry.size(), file));
+            entry.resize(gbp_host::ReadCapacity, 0);
+            std::fclose(file);
+        }
+    }
     for (;;) {
         gbp_host::Request request;
         const gbp_host::ReadOutcome outcome = gbp_host::ReadRequest(ReadAll, request);

@@ -9,10 +9,18 @@
 //   cancel                      the next file dialog is cancelled
 //   pause <ms>                  lets the program run its own events for a while
 //                               (what it does at its start) before the next step
+//   close in <ms>               closes the main window that much later, as its
+//                               close box does, whatever runs then; the next
+//                               step follows at once
+//   captions                    from now on writes down every caption the main
+//                               window shows
+//   wait for <path>             waits until the file is there
 // What it saw goes to VELMORAN_TEST_DRIVER_LOG, one line each, fields split by tabs:
 //   window <caption of the main window>
 //   dialog <title> <folder shown> <file selected>
 //   box <caption> <icon: none, critical, other> <text>
+//   caption <caption of the main window>   (after "captions")
+//   closing                     (when "close in" closes the window)
 //   done | failed <why>
 #include "tests/support/qt/QtModalAnswers.h"
 
@@ -20,6 +28,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -41,8 +50,10 @@ public:
         log_.open(QIODevice::WriteOnly | QIODevice::Truncate);
         connect(&poll_, &QTimer::timeout, this, &Driver::Poll);
         poll_.start(10);
-        // A program that never gets to its end is a failure, not a hang.
-        QTimer::singleShot(60000, this, [this] {
+        // A program that never gets to its end is a failure, not a hang:
+        // after a minute, or VELMORAN_TEST_DRIVER_TIMEOUT_MS.
+        const int limitMs = qEnvironmentVariableIntValue("VELMORAN_TEST_DRIVER_TIMEOUT_MS");
+        QTimer::singleShot(limitMs > 0 ? limitMs : 60000, this, [this] {
             Write({QStringLiteral("failed"), QStringLiteral("timed out")});
             QCoreApplication::exit(3);
         });
@@ -90,6 +101,24 @@ private:
                 answers_.push_back(std::nullopt);
             } else if (step.startsWith(QLatin1String("click "))) {
                 return ClickStep(*main, step.mid(6));
+            } else if (step.startsWith(QLatin1String("close in "))) {
+                QPointer<QWidget> window = main;
+                QTimer::singleShot(step.mid(9).toInt(), this, [this, window] {
+                    Write({QStringLiteral("closing")});
+                    if (window) {
+                        window->close();
+                    }
+                });
+            } else if (step == QLatin1String("captions")) {
+                connect(main, &QWidget::windowTitleChanged, this, [this](const QString& title) {
+                    Write({QStringLiteral("caption"), title});
+                });
+            } else if (step.startsWith(QLatin1String("wait for "))) {
+                if (!QFile::exists(step.mid(9))) {
+                    steps_.prepend(step);
+                    QTimer::singleShot(50, this, &Driver::Next);
+                    return;
+                }
             } else if (step.startsWith(QLatin1String("pause "))) {
                 QTimer::singleShot(step.mid(6).toInt(), this, &Driver::Next);
                 return;
