@@ -175,7 +175,7 @@ private:
     bool done_ = false;
     bool made_ = false;
     bool given_up_ = false;
-    const char* step_ = PreparingText;
+    const char* step_ = StartingText;
     std::vector<std::string> lines_;
     Started started_;
     std::thread thread_;
