@@ -5,7 +5,10 @@
 # configuration folder:
 #   wine_folder.sh <velmoran> <its preloaded test driver> <gbp_stand_in_host>
 #       <velmoran-gbp-host.exe> <screenshot to write>
-# A Download is clicked at once, and waits for the folder. What must hold:
+# First the program is closed while Wine makes the folder: it ends within a
+# second, leaving no Wine program and no folder taken for made. Then it is
+# started again, and a Download is clicked at once, which waits for the
+# folder. What must hold:
 # while Wine makes the folder no window but Velmoran's shows (Wine's own
 # "being updated" box would be one), and the window's title says what it
 # waits for (a screenshot taken meanwhile is written for a person to look
@@ -40,24 +43,64 @@ fail() {
   exit 1
 }
 
-# The program closes its window once the folder is made.
-printf '%s\n' captions "click Download" "wait for $wine/.velmoran-prefix-made" "pause 500" \
-  >"$work/script.txt"
+# Wine programs of a folder (a pattern of its path), by the folder in their
+# environment.
+wine_programs() {
+  local p
+  for p in /proc/[0-9]*; do
+    if tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qxE "WINEPREFIX=$1" &&
+      ! grep -q '^State:.*Z' "$p/status" 2>/dev/null; then
+      echo "${p#/proc/} $(tr '\0' ' ' <"$p/cmdline" 2>/dev/null)"
+    fi
+  done
+}
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# First the program is closed while Wine makes the folder: it ends within a
+# second, and neither a Wine program nor a folder taken for made is left.
+printf '%s\n' "wait for $XDG_DATA_HOME/velmoran/making" >"$work/script.txt"
 LD_PRELOAD="$driver" VELMORAN_TEST_DRIVER_SCRIPT="$work/script.txt" \
   VELMORAN_TEST_DRIVER_LOG="$work/window.log" VELMORAN_TEST_DRIVER_TIMEOUT_MS=280000 \
   timeout 300 "$program" >/dev/null 2>"$work/trace.txt" &
 pid=$!
+until compgen -G "$wine.making-*/drive_c" >/dev/null || ! kill -0 "$pid" 2>/dev/null; do
+  sleep 0.1
+done
+closed="$(now_ms)"
+touch "$XDG_DATA_HOME/velmoran/making"
+wait "$pid" || true
+ms=$(($(now_ms) - closed))
+# A second, with room for the driver's polling and a busy machine.
+[ "$ms" -le 1500 ] || fail "closed while Wine made its folder, the program ended after $ms ms"
+echo "ok: closed while Wine made its folder, the program ended $ms ms later"
+left="$(wine_programs "${wine//./\\.}(\\.making-[0-9]+)?")"
+[ -z "$left" ] || fail "Wine programs are left: $left"
+[ ! -e "$wine" ] || fail "a half-made folder has the folder's name"
+echo "ok: no Wine program and no folder taken for made are left"
+rm -f "$XDG_DATA_HOME/velmoran/making"
+leftover="$(compgen -G "$wine.making-*" || true)"
+
+# Then, with a Download clicked at once, the program closes its window once
+# the folder is made; the half-made folder of the run before is removed.
+printf '%s\n' captions "click Download" "wait for $wine/.velmoran-prefix-made" "pause 500" \
+  >"$work/script.txt"
+# Started by itself, so that $! is its process, which names the folder it
+# makes; the driver ends it after its time-out at the latest.
+LD_PRELOAD="$driver" VELMORAN_TEST_DRIVER_SCRIPT="$work/script.txt" \
+  VELMORAN_TEST_DRIVER_LOG="$work/window.log" VELMORAN_TEST_DRIVER_TIMEOUT_MS=280000 \
+  "$program" >/dev/null 2>"$work/trace.txt" &
+pid=$!
 shot_taken=""
 making_seen=""
 while kill -0 "$pid" 2>/dev/null; do
-  if compgen -G "$wine.making-*" >/dev/null; then
+  if [ -e "$wine.making-$pid" ]; then
     making_seen=1
     for window in $(xdotool search --onlyvisible --name '.' 2>/dev/null || true); do
       name="$(xdotool getwindowname "$window" 2>/dev/null || true)"
       echo "$name" >>"$work/windows.txt"
     done
     # A moment in, once Wine is at work.
-    if [ -z "$shot_taken" ] && [ -n "$(find "$wine".making-* -maxdepth 1 -name drive_c 2>/dev/null)" ]; then
+    if [ -z "$shot_taken" ] && [ -e "$wine.making-$pid/drive_c" ]; then
       import -window root "$shot"
       shot_taken=1
     fi
@@ -67,6 +110,9 @@ done
 wait "$pid" || true
 cat "$work/window.log"
 [ -n "$making_seen" ] || fail "the folder was not made in the background"
+if [ -n "$leftover" ] && [ -e "$leftover" ]; then
+  fail "the half-made folder of the run before is still there: $leftover"
+fi
 echo "windows seen while Wine made the folder:"
 sort "$work/windows.txt" | uniq -c
 if grep -vxE 'Velmoran 1\.0|Initializing GBP mode \.\.\.|Preparing Wine for the phone library\.\.\.' \
@@ -83,20 +129,10 @@ grep -q '^#arch=win32$' "$wine/system.reg" || fail "the folder is not one for Wi
 [ ! -e "$wine/drive_c/windows/syswow64" ] || fail "the folder has Wine's 64-bit half"
 echo "ok: a folder for Wine's 32-bit half, $(du -sm "$wine" | cut -f1) MB"
 
-# Wine programs of the folder, by the folder in their environment.
-wine_programs() {
-  local p
-  for p in /proc/[0-9]*; do
-    if tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$wine" &&
-      ! grep -q '^State:.*Z' "$p/status" 2>/dev/null; then
-      echo "${p#/proc/} $(tr '\0' ' ' <"$p/cmdline" 2>/dev/null)"
-    fi
-  done
-}
 for _ in $(seq 100); do
-  [ -z "$(wine_programs)" ] && break
+  [ -z "$(wine_programs "${wine//./\\.}")" ] && break
   sleep 0.1
 done
-left="$(wine_programs)"
+left="$(wine_programs "${wine//./\\.}")"
 [ -z "$left" ] || fail "Wine programs of the folder are left: $left"
 echo "ok: no Wine program of the folder is left"
