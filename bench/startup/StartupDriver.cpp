@@ -74,11 +74,15 @@ int main(int argc, char* argv[]) {
                     timeRatio, timeRatio <= 1.2 ? "" : "  MISSED");
         std::printf("  RATIO startup-memory[%s] %.2fx (target <= 1.20x)%s\n", platform.c_str(),
                     memRatio, memRatio <= 1.2 ? "" : "  MISSED");
-        std::printf(
-            "  against the window with one text button (what any text costs): time %.2fx, "
-            "memory %.2fx\n",
-            bench::Median(own.paint) / bench::Median(text.paint),
-            bench::Median(own.hwm) / bench::Median(text.hwm));
+        // Any window that shows text pays for the font database first: against
+        // the window with one text button the program is to be no slower and
+        // no bigger.
+        const double textTimeRatio = bench::Median(own.paint) / bench::Median(text.paint);
+        const double textMemRatio = bench::Median(own.hwm) / bench::Median(text.hwm);
+        std::printf("  RATIO startup-time-against-text-window[%s] %.2fx (target <= 1.00x)%s\n",
+                    platform.c_str(), textTimeRatio, textTimeRatio <= 1.0 ? "" : "  MISSED");
+        std::printf("  RATIO startup-memory-against-text-window[%s] %.2fx (target <= 1.00x)%s\n",
+                    platform.c_str(), textMemRatio, textMemRatio <= 1.0 ? "" : "  MISSED");
     } catch (const std::exception& e) {
         std::cerr << "bench_startup: " << e.what() << "\n";
         return 1;
