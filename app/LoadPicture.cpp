@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -20,8 +21,18 @@ namespace {
 // time.
 constexpr int MinDecodedShortSide = 400;
 
-imaging::Image Upright(const TPixelBuffer& pixels, int orientation) {
-    return imaging::Orient(ImageOf(pixels), orientation);
+// The decoded pixels as the picture upright. They are moved, not copied: a
+// picture of 100 megapixels is 400 MB. Only a turn or a flip by the
+// orientation tag makes a second copy for a moment.
+imaging::Image Upright(TPixelBuffer pixels, int orientation) {
+    imaging::Image image;
+    image.width = pixels.Width();
+    image.height = pixels.Height();
+    image.pixels = std::move(pixels).TakePixels();
+    if (orientation <= 1 || orientation > 8) {
+        return image;
+    }
+    return imaging::Orient(image, orientation);
 }
 
 std::string BaseName(const std::string& fileName) {

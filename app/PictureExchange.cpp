@@ -8,6 +8,7 @@
 #include "files/SectionFiles.h"
 #include "platform/Clipboard.h"
 #include "platform/FileDrops.h"
+#include "platform/PictureReader.h"
 #include "section/SlotCodec.h"
 
 #include <algorithm>
@@ -75,12 +76,32 @@ bool PictureExchange::CanPaste() {
     return ClipboardOffersPicture();
 }
 
+std::string PictureExchange::SeveralFilesCopiedText(std::size_t count) {
+    return std::to_string(count) +
+           " files are on the clipboard. Copy one picture file, then paste it on a picture";
+}
+
 void PictureExchange::Paste(int Slot) {
     std::optional<TClipboardPicture> pasted = ClipboardPicture();
     if (!pasted) {
         throw std::runtime_error(NothingToPasteText);
     }
-    Open(Slot, IncomingPicture{std::move(pasted->fileName), std::move(pasted->image)});
+    if (!pasted->fileNames.empty()) {
+        if (pasted->fileNames.size() > 1) {
+            throw std::runtime_error(SeveralFilesCopiedText(pasted->fileNames.size()));
+        }
+        Open(Slot, IncomingPicture{pasted->fileNames.front(), TPixelBuffer()});
+        return;
+    }
+    // The bytes go through the reader a file's go through, with its bounds
+    // and texts.
+    const PictureOrigin clipboard = PictureOrigin::Clipboard();
+    if (pasted->bytes.empty()) {
+        throw std::runtime_error(EmptyPictureFileText(clipboard));
+    }
+    TDecodedPicture decoded = DecodePicture(clipboard, pasted->bytes, 0);
+    pasted->bytes = std::vector<std::uint8_t>();
+    Open(Slot, IncomingPicture{std::string(), std::move(decoded.pixels)});
 }
 
 void PictureExchange::Drop(const TFileDrop& drop) {

@@ -41,9 +41,11 @@ public:
     void Copy(int Slot) const;
     // Whether the clipboard offers a picture, image data or a file.
     static bool CanPaste();
-    // Takes the clipboard's picture into the slot through the opener; with
-    // nothing on the clipboard to paste, the error "The clipboard holds no
-    // picture".
+    // Takes the clipboard's picture into the slot through the opener: its
+    // bytes decoded as a picture file's are (DecodePicture: the same bounds
+    // and texts), or the one file copied; several files are refused with
+    // SeveralFilesCopiedText, as a drop of them is. With nothing on the
+    // clipboard to paste, the error "The clipboard holds no picture".
     void Paste(int Slot);
 
     // A drop on the window: one picture file on one of the three pictures
@@ -55,6 +57,7 @@ public:
 
     // The texts of the refusals.
     static std::string SeveralFilesText(std::size_t count);
+    static std::string SeveralFilesCopiedText(std::size_t count);
     static std::string FolderText(const std::string& name);
     static std::string NotOnAPictureText(const std::string& name);
     static const char* const NothingToPasteText;

@@ -1,19 +1,22 @@
 // The system's clipboard, for pictures: the window framework's face, the same
-// on every platform. A declaration whose comment ends "Backend." is carried
-// out by each backend (platform/qt/, platform/win32/); the rest is shared
-// (Clipboard.cpp).
+// on every platform. Every declaration is carried out by each backend
+// (platform/qt/, platform/win32/).
 #pragma once
 
 #include "platform/PixelBuffer.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
-// What the clipboard holds that can become a picture: image data, decoded, or
-// a file copied in a file manager.
+// What the clipboard holds that can become a picture: a picture's bytes, as
+// a file of its format holds them, or files copied in a file manager. The
+// bytes are decoded as a file's are (DecodePicture, PictureReader.h), with the
+// same bounds and texts.
 struct TClipboardPicture {
-    TPixelBuffer image;    // the pixels (alpha as given); empty for a file
-    std::string fileName;  // UTF-8, the first local file copied; empty for image data
+    std::vector<std::uint8_t> bytes;     // empty for files
+    std::vector<std::string> fileNames;  // UTF-8; anything not a local file as given
 };
 
 // Puts the picture on the clipboard, pixel for pixel, as the system's picture
@@ -23,17 +26,13 @@ struct TClipboardPicture {
 // program holds it. Backend.
 void CopyPictureToClipboard(const TPixelBuffer& image);
 
-// Whether the clipboard offers image data or a local file, by the types it
-// lists: nothing is read or decoded. Backend.
+// Whether the clipboard offers image data or files, by the types it lists:
+// nothing is read or decoded. Backend.
 bool ClipboardOffersPicture();
 
-// The clipboard's picture: its image data decoded, else the first local file
-// it holds; nothing when it offers neither. Image data that does not decode,
-// or decodes to no pixels, is refused with ClipboardPictureUnreadableText;
-// more pixels than the bitmap reader takes (DefaultMaxBitmapPixels), with
-// BitmapTooLargeText, before they are decoded where the format tells the size
-// first. Backend.
+// The clipboard's picture: the bytes of its image data (PNG and bitmaps
+// first: they keep every pixel; on Windows a CF_DIB as a bitmap file's
+// bytes), else the files it holds; nothing when it offers neither. Image
+// types listed without any bytes give empty bytes, which the reader refuses
+// as an empty picture. Backend.
 std::optional<TClipboardPicture> ClipboardPicture();
-
-// "The picture on the clipboard cannot be read."
-extern const char* const ClipboardPictureUnreadableText;

@@ -5,40 +5,256 @@
 #include "platform/FileRoutines.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <initializer_list>
 #include <iterator>
 #include <stdexcept>
+#include <system_error>
 
-std::string EmptyPictureFileText(const std::string& fileName) {
-    return "The file " + fileName + " is empty: it holds no picture";
+std::string PictureOrigin::Whole() const {
+    return clipboard_ ? "The picture on the clipboard" : "The file " + fileName_;
 }
 
-std::string NotAPictureText(const std::string& fileName) {
-    return "The file " + fileName + " is not a picture of a format this system can read";
+std::string PictureOrigin::Picture() const {
+    return clipboard_ ? "The picture on the clipboard" : "The picture in " + fileName_;
 }
 
-std::string UnreadablePictureText(const std::string& fileName) {
-    return "The picture in " + fileName +
+std::string EmptyPictureFileText(const PictureOrigin& origin) {
+    return origin.Whole() + " is empty: it holds no picture";
+}
+
+std::string NotAPictureText(const PictureOrigin& origin) {
+    return origin.IsClipboard()
+               ? "The picture on the clipboard is not of a format this system can read"
+               : origin.Whole() + " is not a picture of a format this system can read";
+}
+
+std::string UnreadablePictureText(const PictureOrigin& origin) {
+    return origin.Picture() +
            " cannot be read: it is damaged, cut short, or of a kind this system does not read";
 }
 
-std::string PictureTooLargeText(const std::string& fileName, std::int64_t width,
-                                std::int64_t height) {
-    return "The picture in " + fileName + " is too large (" + std::to_string(width) + " x " +
-           std::to_string(height) + " pixels; at most " + std::to_string(MaxPictureSide) +
-           " on a side and " + std::to_string(MaxPicturePixels / 1'000'000) +
-           " megapixels are read).";
+namespace {
+
+std::string SizeText(std::int64_t width, std::int64_t height) {
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels";
 }
 
-void CheckPictureSize(const std::string& fileName, std::int64_t width, std::int64_t height) {
+}  // namespace
+
+std::string PictureTooLargeText(const PictureOrigin& origin, std::int64_t width,
+                                std::int64_t height) {
+    return origin.Picture() + " is too large (" + SizeText(width, height) + "; at most " +
+           std::to_string(MaxPictureSide) + " on a side and " +
+           std::to_string(MaxPicturePixels / 1'000'000) + " megapixels are read).";
+}
+
+std::string PictureOutOfMemoryText(const PictureOrigin& origin, std::int64_t width,
+                                   std::int64_t height) {
+    return origin.Picture() + " (" + SizeText(width, height) +
+           ") cannot be read: there is not enough memory for it now. Close other programs and "
+           "try again";
+}
+
+void CheckPictureSize(const PictureOrigin& origin, std::int64_t width, std::int64_t height) {
     if (width <= 0 || height <= 0) {
-        throw std::runtime_error(UnreadablePictureText(fileName));
+        throw std::runtime_error(UnreadablePictureText(origin));
     }
     if (width > MaxPictureSide || height > MaxPictureSide || width * height > MaxPicturePixels) {
-        throw std::runtime_error(PictureTooLargeText(fileName, width, height));
+        throw std::runtime_error(PictureTooLargeText(origin, width, height));
     }
 }
 
-void CheckClaimedPictureSize(const std::string& fileName, const std::vector<std::uint8_t>& bytes) {
+int ReductionFactor(std::int64_t width, std::int64_t height, int minShortSide) {
+    if (minShortSide <= 0) {
+        return 1;
+    }
+    const std::int64_t shorter = std::min(width, height);
+    int factor = 1;
+    while (factor < 8 && shorter / (factor * 2) >= minShortSide) {
+        factor *= 2;
+    }
+    return factor;
+}
+
+PictureSignature SignatureOf(const std::vector<std::uint8_t>& bytes) {
+    auto starts = [&](std::initializer_list<int> head, std::size_t at = 0) {
+        if (bytes.size() < at + head.size()) {
+            return false;
+        }
+        return std::equal(head.begin(), head.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                          [](int a, std::uint8_t b) { return a == b; });
+    };
+    if (starts({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) {
+        return PictureSignature::Png;
+    }
+    if (starts({0xFF, 0xD8, 0xFF})) {
+        return PictureSignature::Jpeg;
+    }
+    if (starts({'G', 'I', 'F', '8'})) {
+        return PictureSignature::Gif;
+    }
+    if (starts({'B', 'M'}) && bytes.size() >= 26) {
+        return PictureSignature::Bmp;
+    }
+    if (starts({'I', 'I', 42, 0}) || starts({'M', 'M', 0, 42})) {
+        return PictureSignature::Tiff;
+    }
+    if (starts({'R', 'I', 'F', 'F'}) && starts({'W', 'E', 'B', 'P'}, 8)) {
+        return PictureSignature::WebP;
+    }
+    return PictureSignature::None;
+}
+
+namespace {
+
+// Whether a JPEG's markers lead from its start marker to its end marker
+// within the bytes: each segment's length is inside them, and each scan's
+// coded data ends at a marker.
+bool JpegIsWhole(const std::vector<std::uint8_t>& bytes) {
+    const std::size_t size = bytes.size();
+    std::size_t i = 2;
+    while (i < size) {
+        if (bytes[i] != 0xFF) {
+            return false;
+        }
+        while (i < size && bytes[i] == 0xFF) {
+            ++i;  // fill bytes
+        }
+        if (i >= size) {
+            return false;
+        }
+        const std::uint8_t marker = bytes[i++];
+        if (marker == 0xD9) {
+            return true;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            continue;  // markers without a segment
+        }
+        if (i + 2 > size) {
+            return false;
+        }
+        const std::size_t length = (std::size_t{bytes[i]} << 8) | bytes[i + 1];
+        if (length < 2 || i + length > size) {
+            return false;
+        }
+        i += length;
+        if (marker == 0xDA) {
+            // The scan's coded data: up to the next marker that is neither a
+            // stuffed 0xFF (FF 00) nor a restart (FF D0 .. FF D7).
+            for (;;) {
+                if (i + 1 >= size) {
+                    return false;
+                }
+                if (bytes[i] == 0xFF && bytes[i + 1] != 0x00 &&
+                    !(bytes[i + 1] >= 0xD0 && bytes[i + 1] <= 0xD7)) {
+                    break;
+                }
+                ++i;
+            }
+        }
+    }
+    return false;
+}
+
+// Whether a GIF's first image, and every block before it, lies within the
+// bytes, its data closed by its terminator.
+bool GifIsWhole(const std::vector<std::uint8_t>& bytes) {
+    const std::size_t size = bytes.size();
+    if (size < 13) {
+        return false;
+    }
+    std::size_t i = 13;
+    if ((bytes[10] & 0x80) != 0) {
+        i += std::size_t{3} << ((bytes[10] & 0x07) + 1);
+    }
+    auto skipSubBlocks = [&] {
+        while (i < size && bytes[i] != 0) {
+            i += std::size_t{bytes[i]} + 1;
+        }
+        if (i >= size) {
+            return false;
+        }
+        ++i;  // the terminator
+        return true;
+    };
+    while (i < size) {
+        if (bytes[i] == 0x21) {  // an extension
+            i += 2;
+            if (!skipSubBlocks()) {
+                return false;
+            }
+        } else if (bytes[i] == 0x2C) {  // the first image
+            if (i + 10 > size) {
+                return false;
+            }
+            const std::uint8_t packed = bytes[i + 9];
+            i += 10;
+            if ((packed & 0x80) != 0) {
+                i += std::size_t{3} << ((packed & 0x07) + 1);
+            }
+            ++i;  // the code size
+            return i <= size && skipSubBlocks();
+        } else {
+            // The trailer or anything else before an image: the decoder says
+            // what it makes of it.
+            return true;
+        }
+    }
+    return false;
+}
+
+std::uint32_t Le32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
+           std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
+}
+
+// Whether a bitmap's pixels, where its headers place them, lie within the
+// bytes: the offset, then the size the info header gives (compressed
+// pixels) or its rows (uncompressed ones).
+bool BitmapIsWhole(const std::vector<std::uint8_t>& bytes) {
+    const std::uint64_t offset = Le32(bytes, 10);
+    const std::uint32_t header = Le32(bytes, 14);
+    if (header < 40 || bytes.size() < 14 + 40) {
+        return offset <= bytes.size();  // the old core header: the offset alone
+    }
+    const auto width = static_cast<std::int32_t>(Le32(bytes, 18));
+    const auto height = static_cast<std::int32_t>(Le32(bytes, 22));
+    const std::uint32_t bitCount = std::uint32_t{bytes[28]} | std::uint32_t{bytes[29]} << 8;
+    const std::uint32_t compression = Le32(bytes, 30);
+    const std::uint64_t sizeImage = Le32(bytes, 34);
+    std::uint64_t pixels = sizeImage;
+    if (compression == 0 || compression == 3 || compression == 6) {  // RGB, bit fields
+        const std::uint64_t w = width < 0 ? 0 - static_cast<std::uint64_t>(width) : width;
+        const std::uint64_t h = height < 0 ? 0 - static_cast<std::uint64_t>(height) : height;
+        pixels = (w * bitCount + 31) / 32 * 4 * h;
+    }
+    return offset + pixels <= bytes.size();
+}
+
+}  // namespace
+
+void CheckPictureComplete(const PictureOrigin& origin, const std::vector<std::uint8_t>& bytes) {
+    bool whole = true;
+    switch (SignatureOf(bytes)) {
+        case PictureSignature::Jpeg:
+            whole = JpegIsWhole(bytes);
+            break;
+        case PictureSignature::Gif:
+            whole = GifIsWhole(bytes);
+            break;
+        case PictureSignature::Bmp:
+            whole = BitmapIsWhole(bytes);
+            break;
+        default:
+            break;
+    }
+    if (!whole) {
+        throw std::runtime_error(UnreadablePictureText(origin));
+    }
+}
+
+void CheckClaimedPictureSize(const PictureOrigin& origin, const std::vector<std::uint8_t>& bytes) {
     auto at = [&](std::size_t i) { return static_cast<std::int64_t>(bytes[i]); };
     // PNG: the signature, then IHDR with width and height, 4 bytes each,
     // big-endian.
@@ -46,13 +262,13 @@ void CheckClaimedPictureSize(const std::string& fileName, const std::vector<std:
     if (bytes.size() >= 24 && std::equal(std::begin(png), std::end(png), bytes.begin())) {
         const std::int64_t width = (at(16) << 24) | (at(17) << 16) | (at(18) << 8) | at(19);
         const std::int64_t height = (at(20) << 24) | (at(21) << 16) | (at(22) << 8) | at(23);
-        CheckPictureSize(fileName, width, height);
+        CheckPictureSize(origin, width, height);
         return;
     }
     // GIF: "GIF87a" or "GIF89a", the screen's width and height, 2 bytes each,
     // little-endian; the first image may claim more than its screen.
     if (bytes.size() >= 10 && bytes[0] == 'G' && bytes[1] == 'I' && bytes[2] == 'F') {
-        CheckPictureSize(fileName, at(6) | (at(7) << 8), at(8) | (at(9) << 8));
+        CheckPictureSize(origin, at(6) | (at(7) << 8), at(8) | (at(9) << 8));
         std::size_t i = 13;
         if ((bytes[10] & 0x80) != 0) {
             i += std::size_t{3} << ((bytes[10] & 0x07) + 1);  // the global colour table
@@ -66,12 +282,67 @@ void CheckClaimedPictureSize(const std::string& fileName, const std::vector<std:
             ++i;
         }
         if (i + 9 < bytes.size() && bytes[i] == 0x2C) {
-            CheckPictureSize(fileName, at(i + 5) | (at(i + 6) << 8), at(i + 7) | (at(i + 8) << 8));
+            CheckPictureSize(origin, at(i + 5) | (at(i + 6) << 8), at(i + 7) | (at(i + 8) << 8));
         }
     }
 }
 
+namespace {
+
+// A name such as "https://host/picture.png": letters, then "://". A file
+// manager or a browser hands one over for a picture dragged from a web page.
+bool IsWebAddress(const std::string& name) {
+    const std::size_t colon = name.find("://");
+    if (colon == std::string::npos || colon == 0) {
+        return false;
+    }
+    return std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '+' || c == '-' || c == '.';
+    });
+}
+
+// What a name that is there but no regular file is, from its status alone
+// (nothing is opened, so a named pipe cannot make the program wait); empty
+// for anything else, which the file routines then say.
+std::string SpecialFileKind(const std::string& fileName) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(
+        std::filesystem::path(std::u8string(fileName.begin(), fileName.end())), error);
+    if (error) {
+        return std::string();
+    }
+    switch (status.type()) {
+        case std::filesystem::file_type::fifo:
+            return "a named pipe";
+        case std::filesystem::file_type::character:
+        case std::filesystem::file_type::block:
+            return "a device";
+        case std::filesystem::file_type::socket:
+            return "a socket";
+        case std::filesystem::file_type::directory:
+            return "a folder";
+        default:
+            return std::string();
+    }
+}
+
+}  // namespace
+
+std::string NotAFileText(const std::string& fileName, const std::string& kind) {
+    return fileName + " is " + kind + ", not a file: pictures are read from files";
+}
+
+std::string WebAddressText(const std::string& address) {
+    return address + " is a web address, not a file: save the picture as a file first";
+}
+
 std::vector<std::uint8_t> ReadPictureFile(const std::string& fileName) {
+    if (IsWebAddress(fileName)) {
+        throw std::runtime_error(WebAddressText(fileName));
+    }
+    if (const std::string kind = SpecialFileKind(fileName); !kind.empty()) {
+        throw std::runtime_error(NotAFileText(fileName, kind));
+    }
     try {
         return ReadWholeFile(fileName, [&](std::uint64_t size) {
             if (size == 0) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The largest picture decoded: less than 50000 pixels on a side and at most
@@ -34,40 +35,101 @@ struct TDecodedPicture {
     bool Reduced() const { return pixels.Width() != fileWidth || pixels.Height() != fileHeight; }
 };
 
-// The texts of a picture that cannot be had, each naming the file.
-std::string EmptyPictureFileText(const std::string& fileName);
-std::string NotAPictureText(const std::string& fileName);
-std::string UnreadablePictureText(const std::string& fileName);
-std::string PictureTooLargeText(const std::string& fileName, std::int64_t width,
+// Where a picture's bytes come from, for the texts that refuse it: a file,
+// by its name (UTF-8), or the clipboard. A file's name converts to it, so
+// every text below takes either.
+class PictureOrigin {
+public:
+    PictureOrigin(std::string fileName)
+        : fileName_(std::move(fileName)) {}                       // NOLINT: a name is one
+    PictureOrigin(const char* fileName) : fileName_(fileName) {}  // NOLINT: a name is one
+    static PictureOrigin Clipboard() {
+        PictureOrigin origin("");
+        origin.clipboard_ = true;
+        return origin;
+    }
+    bool IsClipboard() const { return clipboard_; }
+    const std::string& FileName() const { return fileName_; }
+    // "The file <name>" or "The picture on the clipboard".
+    std::string Whole() const;
+    // "The picture in <name>" or "The picture on the clipboard".
+    std::string Picture() const;
+
+private:
+    std::string fileName_;
+    bool clipboard_ = false;
+};
+
+// The texts of a picture that cannot be had, each naming where it came from.
+std::string EmptyPictureFileText(const PictureOrigin& origin);
+std::string NotAPictureText(const PictureOrigin& origin);
+std::string UnreadablePictureText(const PictureOrigin& origin);
+std::string PictureTooLargeText(const PictureOrigin& origin, std::int64_t width,
                                 std::int64_t height);
+// Memory ran out while the picture was decoded, although it is within the
+// bounds above.
+std::string PictureOutOfMemoryText(const PictureOrigin& origin, std::int64_t width,
+                                   std::int64_t height);
 
 // Throws std::runtime_error(PictureTooLargeText) for a size beyond the bounds
 // above (or not positive: UnreadablePictureText).
-void CheckPictureSize(const std::string& fileName, std::int64_t width, std::int64_t height);
+void CheckPictureSize(const PictureOrigin& origin, std::int64_t width, std::int64_t height);
 
 // Holds the size a PNG's header or a GIF's screen and first image claim to
 // the same bounds, from the bytes alone, before any decoder sees them (some
 // decoders allocate the whole picture as they open it). Other bytes pass.
-void CheckClaimedPictureSize(const std::string& fileName, const std::vector<std::uint8_t>& bytes);
+void CheckClaimedPictureSize(const PictureOrigin& origin, const std::vector<std::uint8_t>& bytes);
+
+// The formats told from their first bytes (signatures), for the checks and
+// texts every backend shares.
+enum class PictureSignature { None, Png, Jpeg, Gif, Bmp, Tiff, WebP };
+PictureSignature SignatureOf(const std::vector<std::uint8_t>& bytes);
+
+// Throws UnreadablePictureText for the bytes of a JPEG, GIF or bitmap that
+// end before their picture does: a JPEG whose markers do not reach its end
+// marker, a GIF whose first image's data is not closed, a bitmap whose
+// header places pixels beyond the last byte. Some decoders show such a file
+// with its missing part grey and only warn; here it is refused, whatever the
+// decoder. Other bytes pass (their decoders refuse what is cut short).
+void CheckPictureComplete(const PictureOrigin& origin, const std::vector<std::uint8_t>& bytes);
+
+// The whole factor (1, 2, 4 or 8: what JPEG's scaled decoding offers) a
+// picture of this size can be reduced by and keep at least minShortSide
+// pixels on its shorter side; 1 when minShortSide <= 0.
+int ReductionFactor(std::int64_t width, std::int64_t height, int minShortSide);
 
 // Reads the whole file (ReadWholeFile): "Cannot read picture file <name>:
-// <the file routines' text>" when it cannot be read (a named pipe or device
-// is refused without waiting), EmptyPictureFileText for an empty file,
-// PictureTooLargeText's kin for a file beyond MaxPictureFileBytes.
+// <the file routines' text>" when it cannot be read, EmptyPictureFileText
+// for an empty file, PictureTooLargeText's kin for a file beyond
+// MaxPictureFileBytes. A folder, a named pipe, a device or a socket is
+// refused without waiting, with NotAFileText; a web address ("https://...", as a drop from a
+// browser gives) with WebAddressText.
 std::vector<std::uint8_t> ReadPictureFile(const std::string& fileName);
+
+// "<name> is a named pipe, not a file: pictures are read from files" (kind:
+// "a folder", "a named pipe", "a device", "a socket").
+std::string NotAFileText(const std::string& fileName, const std::string& kind);
+// "<address> is a web address, not a file: save the picture as a file first".
+std::string WebAddressText(const std::string& address);
 
 // The open dialog's filter for the picture files the system reads: "Pictures"
 // with every pattern, then "Any file" (*.*). Backend.
 std::string ReadablePictureFilter();
 
-// Decodes the picture a file's bytes hold; the first frame of an animation.
+// Decodes the picture a file's (or the clipboard's) bytes hold; the first
+// frame of an animation. A file and the clipboard go through this one reader,
+// with the same bounds and texts.
 // The format is told from the bytes, not from the name. The size is checked
 // (CheckClaimedPictureSize, then CheckPictureSize on what the decoder reads
-// from the header) before the pixels are allocated. When minShortSide > 0,
+// from the header) before the pixels are allocated, and the bytes must be
+// whole (CheckPictureComplete). Pictures of 16 bits a sample are decoded to
+// 8 bits, without a 16-bit copy of the whole picture. When minShortSide > 0,
 // a format whose decoder can do it cheaply (JPEG's scaled decoding) may give
 // the picture reduced by a whole factor, no less than minShortSide pixels on
 // its shorter side. Errors: NotAPictureText for bytes no decoder takes,
 // UnreadablePictureText for a picture that is damaged, cut short or of a kind
-// the decoder does not read, PictureTooLargeText. Backend.
-TDecodedPicture DecodePicture(const std::string& fileName, const std::vector<std::uint8_t>& bytes,
+// the decoder does not read (also for bytes of a format the program knows by
+// its signature that no decoder here takes), PictureTooLargeText,
+// PictureOutOfMemoryText. Backend.
+TDecodedPicture DecodePicture(const PictureOrigin& origin, const std::vector<std::uint8_t>& bytes,
                               int minShortSide);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class TPixelBuffer {
@@ -34,6 +35,14 @@ public:
 
     const std::uint32_t* Data() const { return pixels_.data(); }
     std::uint32_t* Data() { return pixels_.data(); }
+
+    // Gives the words up (row after row, no padding) without copying them;
+    // the buffer is 0 x 0 afterwards.
+    std::vector<std::uint32_t> TakePixels() && {
+        width_ = 0;
+        height_ = 0;
+        return std::move(pixels_);
+    }
 
     friend bool operator==(const TPixelBuffer&, const TPixelBuffer&) = default;
 

@@ -1,6 +1,5 @@
 // The clipboard over QClipboard and QMimeData, and drops of files over Qt's
 // drag and drop events (XDND on X11).
-#include "platform/BitmapDecoder.h"
 #include "platform/Clipboard.h"
 #include "platform/FileDrops.h"
 #include "platform/qt/QtNative.h"
@@ -11,7 +10,6 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
@@ -22,31 +20,6 @@
 using namespace qt;
 
 namespace {
-
-std::runtime_error Unreadable() {
-    return std::runtime_error(ClipboardPictureUnreadableText);
-}
-
-// Decodes image bytes of any type Qt reads, refusing a picture of more pixels
-// than the bitmap reader takes before it is decoded.
-TPixelBuffer DecodeImageBytes(const QByteArray& bytes) {
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (size.isValid() &&
-        static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) >
-            DefaultMaxBitmapPixels) {
-        throw std::runtime_error(
-            BitmapTooLargeText(size.width(), size.height(), DefaultMaxBitmapPixels));
-    }
-    const QImage image = reader.read();
-    if (image.isNull() || image.width() == 0 || image.height() == 0) {
-        throw Unreadable();
-    }
-    return PixelsFromQtImage(image);
-}
 
 // The image types a clipboard lists, PNG and BMP first: they keep every
 // pixel as it was.
@@ -65,13 +38,19 @@ QStringList ImageTypes(const QMimeData& data) {
     return types;
 }
 
-std::string FirstLocalFile(const QMimeData& data) {
+// Every file the clipboard lists, a local one by its name, anything else
+// (a web address) as given.
+std::vector<std::string> Files(const QMimeData& data) {
+    std::vector<std::string> files;
     for (const QUrl& url : data.urls()) {
-        if (url.isLocalFile()) {
-            return StdText(url.toLocalFile());
-        }
+        files.push_back(StdText(url.isLocalFile() ? url.toLocalFile() : url.toString()));
     }
-    return std::string();
+    return files;
+}
+
+std::vector<std::uint8_t> Bytes(const QByteArray& bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+            reinterpret_cast<const std::uint8_t*>(bytes.constData()) + bytes.size()};
 }
 
 }  // namespace
@@ -88,7 +67,7 @@ bool ClipboardOffersPicture() {
     if (data == nullptr) {
         return false;
     }
-    return data->hasImage() || !ImageTypes(*data).isEmpty() || !FirstLocalFile(*data).empty();
+    return data->hasImage() || !ImageTypes(*data).isEmpty() || data->hasUrls();
 }
 
 std::optional<TClipboardPicture> ClipboardPicture() {
@@ -97,27 +76,30 @@ std::optional<TClipboardPicture> ClipboardPicture() {
         return std::nullopt;
     }
     // Another program's picture comes as the bytes of an image type; this
-    // program's own as the image it put there.
+    // program's own as the image it put there, which goes the same way as a
+    // PNG's bytes.
     const QStringList types = ImageTypes(*data);
     for (const QString& type : types) {
-        const QByteArray bytes = data->data(type);
-        if (!bytes.isEmpty()) {
-            return TClipboardPicture{DecodeImageBytes(bytes), std::string()};
+        if (const QByteArray bytes = data->data(type); !bytes.isEmpty()) {
+            return TClipboardPicture{Bytes(bytes), {}};
         }
-    }
-    if (!types.isEmpty() && !data->hasImage()) {
-        // Image types listed, none with any bytes: an empty picture.
-        throw Unreadable();
     }
     if (data->hasImage()) {
         const QImage image = qvariant_cast<QImage>(data->imageData());
-        if (image.isNull() || image.width() == 0 || image.height() == 0) {
-            throw Unreadable();
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.isNull()) {
+            image.save(&buffer, "PNG");
         }
-        return TClipboardPicture{PixelsFromQtImage(image), std::string()};
+        return TClipboardPicture{Bytes(png), {}};
     }
-    if (std::string file = FirstLocalFile(*data); !file.empty()) {
-        return TClipboardPicture{TPixelBuffer(), std::move(file)};
+    if (!types.isEmpty()) {
+        // Image types listed, none with any bytes: an empty picture.
+        return TClipboardPicture{};
+    }
+    if (std::vector<std::string> files = Files(*data); !files.empty()) {
+        return TClipboardPicture{{}, std::move(files)};
     }
     return std::nullopt;
 }

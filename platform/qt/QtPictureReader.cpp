@@ -10,30 +10,70 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <png.h>
 #include <stdexcept>
 
 using namespace qt;
 
 namespace {
 
-// Qt refuses to allocate more than its limit for one image; the program's own
-// bound (MaxPicturePixels at 4 bytes a pixel) is checked first and is the one
-// that counts.
-constexpr int AllocationLimitMegabytes = 512;
+// Qt refuses to allocate more than its limit for one image. The program's own
+// bounds are checked first and are the ones that count: the limit only has to
+// let through the largest picture they allow at 8 bytes a pixel (a 16-bit
+// TIFF, which Qt decodes at 16 bits).
+constexpr int AllocationLimitMegabytes = 1024;
 
-// The whole factor (1, 2, 4 or 8: what JPEG's scaled decoding offers) the
-// picture can be reduced by and keep at least minShortSide pixels on its
-// shorter side.
-int ReductionFactor(const QSize& size, int minShortSide) {
-    if (minShortSide <= 0) {
-        return 1;
+// A PNG through libpng (Qt's PNG reader uses it too, but decodes 16-bit
+// pictures at 16 bits, twice the memory, and then needs a copy at 8 bits):
+// straight into the pixel buffer at 8 bits a sample, blue, green, red, alpha
+// in memory, row by row.
+TDecodedPicture DecodePng(const PictureOrigin& origin, const std::vector<std::uint8_t>& bytes) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) {
+        throw std::runtime_error(UnreadablePictureText(origin));
     }
-    const int shorter = std::min(size.width(), size.height());
-    int factor = 1;
-    while (factor < 8 && shorter / (factor * 2) >= minShortSide) {
-        factor *= 2;
+    // Frees what libpng holds on every path out.
+    struct Done {
+        png_image& image;
+        ~Done() { png_image_free(&image); }
+    } done{image};
+    CheckPictureSize(origin, image.width, image.height);
+    // A 16-bit picture without a gamma chunk is taken as sRGB, as Qt, web
+    // browsers and painting programs take it (libpng's default is linear).
+    image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
+    image.format = PNG_FORMAT_BGRA;
+    TDecodedPicture picture;
+    picture.pixels = TPixelBuffer(static_cast<int>(image.width), static_cast<int>(image.height), 0);
+    if (png_image_finish_read(&image, nullptr, picture.pixels.Data(),
+                              static_cast<png_int_32>(image.width * 4), nullptr) == 0) {
+        throw std::runtime_error(UnreadablePictureText(origin));
     }
-    return factor;
+    picture.fileWidth = static_cast<int>(image.width);
+    picture.fileHeight = static_cast<int>(image.height);
+    return picture;
+}
+
+// Reads the reader's picture of the size given. Where Qt decodes to 32-bit
+// words (most JPEGs, opaque or straight alpha), it decodes straight into the
+// pixel buffer; else the image it gives is copied.
+TPixelBuffer ReadPixels(QImageReader& reader, const QSize& size) {
+    const QImage::Format format = reader.imageFormat();
+    if (size.isValid() && (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32)) {
+        TPixelBuffer pixels(size.width(), size.height(), 0);
+        QImage target(reinterpret_cast<uchar*>(pixels.Data()), size.width(), size.height(),
+                      static_cast<qsizetype>(size.width()) * 4, format);
+        if (!reader.read(&target)) {
+            return TPixelBuffer();
+        }
+        if (target.constBits() == reinterpret_cast<const uchar*>(pixels.Data()) &&
+            target.size() == size && target.format() == format) {
+            return pixels;
+        }
+        return PixelsFromQtImage(target);
+    }
+    const QImage image = reader.read();
+    return image.isNull() ? TPixelBuffer() : PixelsFromQtImage(image);
 }
 
 }  // namespace
@@ -55,44 +95,62 @@ std::string ReadablePictureFilter() {
     return "Pictures|" + StdText(patterns.join(QLatin1Char(';'))) + "|Any file|*.*";
 }
 
-TDecodedPicture DecodePicture(const std::string& fileName, const std::vector<std::uint8_t>& bytes,
+TDecodedPicture DecodePicture(const PictureOrigin& origin, const std::vector<std::uint8_t>& bytes,
                               int minShortSide) {
-    CheckClaimedPictureSize(fileName, bytes);
-    QImageReader::setAllocationLimit(AllocationLimitMegabytes);
-    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<qsizetype>(bytes.size()));
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    // The orientation tag is applied by the caller, the same way on every
-    // system.
-    reader.setAutoTransform(false);
-    if (!reader.canRead()) {
-        throw std::runtime_error(NotAPictureText(fileName));
-    }
-    const QSize size = reader.size();
-    if (size.isValid()) {
-        CheckPictureSize(fileName, size.width(), size.height());
-        const int factor = ReductionFactor(size, minShortSide);
-        if (factor > 1 && reader.supportsOption(QImageIOHandler::ScaledSize)) {
-            // The size JPEG's scaled decoding gives for the factor, so that
-            // Qt scales nothing further.
-            reader.setScaledSize(
-                QSize((size.width() + factor - 1) / factor, (size.height() + factor - 1) / factor));
+    CheckClaimedPictureSize(origin, bytes);
+    CheckPictureComplete(origin, bytes);
+    QSize size;
+    try {
+        if (SignatureOf(bytes) == PictureSignature::Png) {
+            if (bytes.size() >= 24) {
+                auto be32 = [&](std::size_t at) {
+                    return static_cast<int>(std::uint32_t{bytes[at]} << 24 |
+                                            std::uint32_t{bytes[at + 1]} << 16 |
+                                            std::uint32_t{bytes[at + 2]} << 8 | bytes[at + 3]);
+                };
+                size = QSize(be32(16), be32(20));
+            }
+            return DecodePng(origin, bytes);
         }
+        QImageReader::setAllocationLimit(AllocationLimitMegabytes);
+        QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                                  static_cast<qsizetype>(bytes.size()));
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setDecideFormatFromContent(true);
+        // The orientation tag is applied by the caller, the same way on every
+        // system.
+        reader.setAutoTransform(false);
+        if (!reader.canRead()) {
+            throw std::runtime_error(NotAPictureText(origin));
+        }
+        size = reader.size();
+        QSize decoded = size;
+        if (size.isValid()) {
+            CheckPictureSize(origin, size.width(), size.height());
+            const int factor = ReductionFactor(size.width(), size.height(), minShortSide);
+            if (factor > 1 && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+                // The size JPEG's scaled decoding gives for the factor, so
+                // that Qt scales nothing further.
+                decoded = QSize((size.width() + factor - 1) / factor,
+                                (size.height() + factor - 1) / factor);
+                reader.setScaledSize(decoded);
+            }
+        }
+        TDecodedPicture picture;
+        picture.pixels = ReadPixels(reader, decoded);
+        if (picture.pixels.Empty()) {
+            throw std::runtime_error(UnreadablePictureText(origin));
+        }
+        // A format whose header gave no size is held to the same bounds.
+        if (!size.isValid()) {
+            CheckPictureSize(origin, picture.pixels.Width(), picture.pixels.Height());
+        }
+        picture.fileWidth = size.isValid() ? size.width() : picture.pixels.Width();
+        picture.fileHeight = size.isValid() ? size.height() : picture.pixels.Height();
+        return picture;
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error(PictureOutOfMemoryText(origin, size.width(), size.height()));
     }
-    const QImage image = reader.read();
-    if (image.isNull()) {
-        throw std::runtime_error(UnreadablePictureText(fileName));
-    }
-    // A format whose header gave no size is held to the same bounds.
-    if (!size.isValid()) {
-        CheckPictureSize(fileName, image.width(), image.height());
-    }
-    TDecodedPicture picture;
-    picture.pixels = PixelsFromQtImage(image);
-    picture.fileWidth = size.isValid() ? size.width() : image.width();
-    picture.fileHeight = size.isValid() ? size.height() : image.height();
-    return picture;
 }

@@ -1,7 +1,7 @@
 // The clipboard over the Windows API: a picture goes on it as CF_DIB and as
 // the registered format "PNG" (encoded by the Windows Imaging Component);
-// pasting reads CF_DIB (which Windows also makes from CF_BITMAP), else
-// "PNG", else the first file of CF_HDROP. Drops of files over WM_DROPFILES
+// pasting reads CF_DIB (which Windows also makes from CF_BITMAP) as a bitmap
+// file's bytes, else "PNG", else the files of CF_HDROP. Drops of files over WM_DROPFILES
 // (the form's window has WS_EX_ACCEPTFILES). shell32 (the drop's file names)
 // and ole32 (the imaging component) are loaded with their first use, not at
 // start: the program's start-up loads neither.
@@ -72,71 +72,6 @@ std::vector<std::string> DroppedFiles(HDROP drop) {
     return names;
 }
 
-// The imaging component's factory, from ole32 loaded with the first use; COM
-// is started for the program's one thread then.
-class Imaging {
-public:
-    Imaging() {
-        const HMODULE ole = LoadLibraryW(L"ole32.dll");
-        if (ole == nullptr) {
-            throw std::runtime_error("Cannot start the imaging component (ole32.dll)");
-        }
-        using Initialize = HRESULT(WINAPI*)(LPVOID, DWORD);
-        using Create = HRESULT(WINAPI*)(REFCLSID, LPUNKNOWN, DWORD, REFIID, LPVOID*);
-        const auto initialize = reinterpret_cast<Initialize>(
-            reinterpret_cast<void*>(GetProcAddress(ole, "CoInitializeEx")));
-        const auto create = reinterpret_cast<Create>(
-            reinterpret_cast<void*>(GetProcAddress(ole, "CoCreateInstance")));
-        if (initialize == nullptr || create == nullptr) {
-            throw std::runtime_error("Cannot start the imaging component (ole32.dll)");
-        }
-        // S_FALSE (already started) and RPC_E_CHANGED_MODE (started in
-        // another mode) both leave COM usable on this thread.
-        initialize(nullptr, COINIT_APARTMENTTHREADED);
-        if (FAILED(create(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                          IID_IWICImagingFactory, reinterpret_cast<void**>(&factory_)))) {
-            throw std::runtime_error("Cannot start the imaging component");
-        }
-    }
-    ~Imaging() {
-        if (factory_ != nullptr) {
-            factory_->Release();
-        }
-    }
-    Imaging(const Imaging&) = delete;
-    Imaging& operator=(const Imaging&) = delete;
-
-    IWICImagingFactory& Factory() const { return *factory_; }
-
-private:
-    IWICImagingFactory* factory_ = nullptr;
-};
-
-const Imaging& ImagingComponent() {
-    static const Imaging imaging;
-    return imaging;
-}
-
-// Releases a COM object when it goes.
-template <class Interface>
-class Com {
-public:
-    Com() = default;
-    ~Com() {
-        if (object_ != nullptr) {
-            object_->Release();
-        }
-    }
-    Com(const Com&) = delete;
-    Com& operator=(const Com&) = delete;
-    Interface** Out() { return &object_; }
-    Interface* operator->() const { return object_; }
-    Interface* Get() const { return object_; }
-
-private:
-    Interface* object_ = nullptr;
-};
-
 void Check(HRESULT result, const char* what) {
     if (FAILED(result)) {
         throw std::runtime_error(what);
@@ -145,19 +80,23 @@ void Check(HRESULT result, const char* what) {
 
 // The picture as a PNG file's bytes, opaque 24-bit colour.
 std::vector<std::uint8_t> EncodePng(const TPixelBuffer& image) {
-    IWICImagingFactory& factory = ImagingComponent().Factory();
     const char* const failed = "Cannot make a PNG of the picture";
+    IWICImagingFactory* const imaging = ImagingFactory();
+    if (imaging == nullptr) {
+        throw std::runtime_error("Cannot start the imaging component");
+    }
+    IWICImagingFactory& factory = *imaging;
     // Room for the pixels uncompressed and the file's chunks.
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(image.Width()) *
                                         static_cast<std::size_t>(image.Height()) * 4 +
                                     4096);
-    Com<IWICStream> stream;
+    ComPtr<IWICStream> stream;
     Check(factory.CreateStream(stream.Out()), failed);
     Check(stream->InitializeFromMemory(bytes.data(), static_cast<DWORD>(bytes.size())), failed);
-    Com<IWICBitmapEncoder> encoder;
+    ComPtr<IWICBitmapEncoder> encoder;
     Check(factory.CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.Out()), failed);
-    Check(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache), failed);
-    Com<IWICBitmapFrameEncode> frame;
+    Check(encoder->Initialize(stream.get(), WICBitmapEncoderNoCache), failed);
+    ComPtr<IWICBitmapFrameEncode> frame;
     Check(encoder->CreateNewFrame(frame.Out(), nullptr), failed);
     Check(frame->Initialize(nullptr), failed);
     Check(frame->SetSize(static_cast<UINT>(image.Width()), static_cast<UINT>(image.Height())),
@@ -166,19 +105,19 @@ std::vector<std::uint8_t> EncodePng(const TPixelBuffer& image) {
     Check(frame->SetPixelFormat(&format), failed);
     if (!IsEqualGUID(format, GUID_WICPixelFormat32bppBGR)) {
         // The encoder asks for another layout: convert to it.
-        Com<IWICBitmap> bitmap;
+        ComPtr<IWICBitmap> bitmap;
         Check(factory.CreateBitmapFromMemory(
                   static_cast<UINT>(image.Width()), static_cast<UINT>(image.Height()),
                   GUID_WICPixelFormat32bppBGR, static_cast<UINT>(image.Width()) * 4,
                   static_cast<UINT>(image.Width()) * static_cast<UINT>(image.Height()) * 4,
                   reinterpret_cast<BYTE*>(const_cast<std::uint32_t*>(image.Data())), bitmap.Out()),
               failed);
-        Com<IWICFormatConverter> converter;
+        ComPtr<IWICFormatConverter> converter;
         Check(factory.CreateFormatConverter(converter.Out()), failed);
-        Check(converter->Initialize(bitmap.Get(), format, WICBitmapDitherTypeNone, nullptr, 0.0,
+        Check(converter->Initialize(bitmap.get(), format, WICBitmapDitherTypeNone, nullptr, 0.0,
                                     WICBitmapPaletteTypeCustom),
               failed);
-        Check(frame->WriteSource(converter.Get(), nullptr), failed);
+        Check(frame->WriteSource(converter.get(), nullptr), failed);
     } else {
         Check(frame->WritePixels(
                   static_cast<UINT>(image.Height()), static_cast<UINT>(image.Width()) * 4,
@@ -192,41 +131,6 @@ std::vector<std::uint8_t> EncodePng(const TPixelBuffer& image) {
     Check(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &end), failed);
     bytes.resize(static_cast<std::size_t>(end.QuadPart));
     return bytes;
-}
-
-// Decodes image bytes the imaging component reads (a PNG), refusing a
-// picture of more pixels than the bitmap reader takes before decoding it.
-TPixelBuffer DecodeImageBytes(const std::vector<std::uint8_t>& bytes) {
-    IWICImagingFactory& factory = ImagingComponent().Factory();
-    const auto unreadable = [] { return std::runtime_error(ClipboardPictureUnreadableText); };
-    Com<IWICStream> stream;
-    Com<IWICBitmapDecoder> decoder;
-    Com<IWICBitmapFrameDecode> frame;
-    UINT width = 0;
-    UINT height = 0;
-    if (FAILED(factory.CreateStream(stream.Out())) ||
-        FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()),
-                                            static_cast<DWORD>(bytes.size()))) ||
-        FAILED(factory.CreateDecoderFromStream(stream.Get(), nullptr,
-                                               WICDecodeMetadataCacheOnDemand, decoder.Out())) ||
-        FAILED(decoder->GetFrame(0, frame.Out())) || FAILED(frame->GetSize(&width, &height)) ||
-        width == 0 || height == 0) {
-        throw unreadable();
-    }
-    if (static_cast<std::uint64_t>(width) * height > DefaultMaxBitmapPixels) {
-        throw std::runtime_error(BitmapTooLargeText(width, height, DefaultMaxBitmapPixels));
-    }
-    Com<IWICFormatConverter> converter;
-    TPixelBuffer image(static_cast<int>(width), static_cast<int>(height), 0);
-    if (FAILED(factory.CreateFormatConverter(converter.Out())) ||
-        FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA,
-                                     WICBitmapDitherTypeNone, nullptr, 0.0,
-                                     WICBitmapPaletteTypeCustom)) ||
-        FAILED(converter->CopyPixels(nullptr, width * 4, width * height * 4,
-                                     reinterpret_cast<BYTE*>(image.Data())))) {
-        throw unreadable();
-    }
-    return image;
 }
 
 UINT PngFormat() {
@@ -254,18 +158,12 @@ public:
 
 // A copy of the clipboard's data in a format, empty when it has none.
 std::vector<std::uint8_t> ClipboardBytes(UINT format) {
-    HANDLE data = GetClipboardData(format);
-    if (data == nullptr) {
-        return {};
-    }
-    const SIZE_T size = GlobalSize(data);
-    const auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(data));
+    const LockedGlobal data(GetClipboardData(format));
+    const auto* bytes = static_cast<const std::uint8_t*>(data.get());
     if (bytes == nullptr) {
         return {};
     }
-    std::vector<std::uint8_t> copy(bytes, bytes + size);
-    GlobalUnlock(data);
-    return copy;
+    return std::vector<std::uint8_t>(bytes, bytes + data.Size());
 }
 
 std::uint32_t Le32(const std::uint8_t* p) {
@@ -277,9 +175,6 @@ std::uint32_t Le32(const std::uint8_t* p) {
 // bitmap file's bytes, for the bitmap reader: the file header in front, its
 // offset to the pixels worked out from the info header.
 std::vector<std::uint8_t> BitmapFileOfDib(const std::vector<std::uint8_t>& dib) {
-    if (dib.size() < 16) {
-        throw std::runtime_error(ClipboardPictureUnreadableText);
-    }
     const std::uint32_t headerSize = Le32(dib.data());
     std::uint64_t tables = 0;
     if (headerSize >= 40 && dib.size() >= 40) {
@@ -311,17 +206,21 @@ std::vector<std::uint8_t> BitmapFileOfDib(const std::vector<std::uint8_t>& dib) 
 // Hands the bytes to the clipboard in a format; the clipboard owns them once
 // taken.
 void SetClipboardBytes(UINT format, const std::uint8_t* data, std::size_t size) {
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
-    if (memory == nullptr) {
+    GlobalMemory memory(GlobalAlloc(GMEM_MOVEABLE, size));
+    if (!memory) {
         throw std::bad_alloc();
     }
-    void* target = GlobalLock(memory);
-    std::memcpy(target, data, size);
-    GlobalUnlock(memory);
-    if (SetClipboardData(format, memory) == nullptr) {
-        GlobalFree(memory);
+    {
+        const LockedGlobal target(memory.get());
+        if (target.get() == nullptr) {
+            throw std::bad_alloc();
+        }
+        std::memcpy(target.get(), data, size);
+    }
+    if (SetClipboardData(format, memory.get()) == nullptr) {
         throw std::runtime_error("Cannot put the picture on the clipboard");
     }
+    memory.Release();  // the clipboard's now
 }
 
 }  // namespace
@@ -343,53 +242,20 @@ bool ClipboardOffersPicture() {
 }
 
 std::optional<TClipboardPicture> ClipboardPicture() {
-    std::vector<std::uint8_t> dib;
-    std::vector<std::uint8_t> png;
-    std::vector<std::string> files;
-    {
-        OpenClipboardScope open;
-        if (IsClipboardFormatAvailable(CF_DIB) != 0) {
-            dib = ClipboardBytes(CF_DIB);
-            if (dib.empty()) {
-                throw std::runtime_error(ClipboardPictureUnreadableText);
-            }
-        } else if (IsClipboardFormatAvailable(PngFormat()) != 0) {
-            png = ClipboardBytes(PngFormat());
-            if (png.empty()) {
-                throw std::runtime_error(ClipboardPictureUnreadableText);
-            }
-        } else if (HANDLE drop = GetClipboardData(CF_HDROP)) {
-            files = DroppedFiles(static_cast<HDROP>(drop));
-        }
+    TClipboardPicture picture;
+    OpenClipboardScope open;
+    if (IsClipboardFormatAvailable(CF_DIB) != 0) {
+        const std::vector<std::uint8_t> dib = ClipboardBytes(CF_DIB);
+        // A DIB too short for its header is bytes the reader refuses.
+        picture.bytes = dib.size() < 16 ? dib : BitmapFileOfDib(dib);
+    } else if (IsClipboardFormatAvailable(PngFormat()) != 0) {
+        picture.bytes = ClipboardBytes(PngFormat());
+    } else if (HANDLE drop = GetClipboardData(CF_HDROP)) {
+        picture.fileNames = DroppedFiles(static_cast<HDROP>(drop));
+    } else {
+        return std::nullopt;
     }
-    if (!dib.empty()) {
-        const std::vector<std::uint8_t> file = BitmapFileOfDib(dib);
-        // A bitmap refused for its size says so; any other fault is the
-        // clipboard's picture that cannot be read.
-        if (dib.size() >= 12) {
-            const auto width = static_cast<std::int32_t>(Le32(dib.data() + 4));
-            const auto height = static_cast<std::int32_t>(Le32(dib.data() + 8));
-            const std::uint64_t w = width < 0 ? 0 - static_cast<std::uint64_t>(width)
-                                              : static_cast<std::uint64_t>(width);
-            const std::uint64_t h = height < 0 ? 0 - static_cast<std::uint64_t>(height)
-                                               : static_cast<std::uint64_t>(height);
-            if (Le32(dib.data()) >= 40 && w * h > DefaultMaxBitmapPixels) {
-                throw std::runtime_error(BitmapTooLargeText(w, h, DefaultMaxBitmapPixels));
-            }
-        }
-        try {
-            return TClipboardPicture{DecodeBitmap(file.data(), file.size()), std::string()};
-        } catch (const std::runtime_error&) {
-            throw std::runtime_error(ClipboardPictureUnreadableText);
-        }
-    }
-    if (!png.empty()) {
-        return TClipboardPicture{DecodeImageBytes(png), std::string()};
-    }
-    if (!files.empty()) {
-        return TClipboardPicture{TPixelBuffer(), files.front()};
-    }
-    return std::nullopt;
+    return picture;
 }
 
 void AcceptFileDrops(TForm& form, std::function<void(const TFileDrop&)> handler) {

@@ -159,4 +159,71 @@ private:
     HDC dc_;
 };
 
+// A COM interface pointer, released when the guard goes. Out() hands its
+// address to a call that makes the object (the guard must hold none then).
+template <class Interface>
+class ComPtr {
+public:
+    ComPtr() noexcept = default;
+    ~ComPtr() { Reset(); }
+    ComPtr(ComPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+    ComPtr& operator=(ComPtr&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            p_ = std::exchange(other.p_, nullptr);
+        }
+        return *this;
+    }
+    ComPtr(const ComPtr&) = delete;
+    ComPtr& operator=(const ComPtr&) = delete;
+
+    Interface* operator->() const noexcept { return p_; }
+    Interface* get() const noexcept { return p_; }
+    Interface** Out() noexcept {
+        Reset();
+        return &p_;
+    }
+    explicit operator bool() const noexcept { return p_ != nullptr; }
+    void Reset() noexcept {
+        if (Interface* old = std::exchange(p_, nullptr)) {
+            old->Release();
+        }
+    }
+
+private:
+    Interface* p_ = nullptr;
+};
+
+// A global memory block locked for the guard's scope (GlobalLock, then
+// GlobalUnlock): the clipboard's data read or written in place. Holds no
+// pointer where the lock failed.
+class LockedGlobal {
+public:
+    explicit LockedGlobal(HGLOBAL memory) noexcept
+        : memory_(memory), data_(memory != nullptr ? GlobalLock(memory) : nullptr) {}
+    ~LockedGlobal() {
+        if (data_ != nullptr) {
+            GlobalUnlock(memory_);
+        }
+    }
+    LockedGlobal(const LockedGlobal&) = delete;
+    LockedGlobal& operator=(const LockedGlobal&) = delete;
+    void* get() const noexcept { return data_; }
+    // The block's size in bytes (it may be more than was asked for).
+    SIZE_T Size() const noexcept { return GlobalSize(memory_); }
+
+private:
+    HGLOBAL memory_;
+    void* data_;
+};
+
+// A global memory block (GlobalAlloc) until someone takes it over, as the
+// clipboard does once SetClipboardData succeeds: GlobalFree.
+struct GlobalMemoryKind {
+    using Handle = HGLOBAL;
+    static Handle None() noexcept { return nullptr; }
+    static void Free(Handle handle) noexcept { GlobalFree(handle); }
+};
+using GlobalMemory = OwnedHandle<GlobalMemoryKind>;
+
 }  // namespace win32

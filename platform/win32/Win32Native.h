@@ -16,6 +16,10 @@
 #include <vector>
 #include <windows.h>
 
+// The imaging component's factory, declared in wincodec.h; the sources that
+// use it include that.
+struct IWICImagingFactory;
+
 // windows.h names its wide functions by macros; the face has members of the
 // same names (TApplication::MessageBox, TFormPainter::DrawText).
 #undef MessageBox
@@ -173,6 +177,12 @@ private:
 // (an HDROP), which is then released, and the form's drop handler run as a
 // command of the form.
 void HandleDroppedFiles(TForm& form, HANDLE drop);
+
+// The Windows Imaging Component's factory for the program's one thread, made
+// with the first use (ole32 loaded then, COM started for the thread), the
+// same one for the rest of the run; none when the component cannot be had.
+// The reader's and the clipboard's pictures both use it.
+IWICImagingFactory* ImagingFactory();
 
 // Handles the message for the form's dialog keys (Tab, arrows, Space on a
 // focused button) when it is one; true when handled. Used by every message

@@ -3,10 +3,11 @@
 // installed. ole32 is loaded with the first picture, not when the program
 // starts: the main window needs none of it.
 #include "platform/PictureReader.h"
+#include "platform/win32/Win32Handles.h"
 #include "platform/win32/Win32Native.h"
 
-// The component's identifiers are defined here, in the one source that uses
-// them.
+// The component's identifiers are defined here (and in Win32Clipboard.cpp,
+// which encodes PNGs; the definitions are the same, selected once).
 #include <algorithm>
 #include <initguid.h>
 #include <set>
@@ -15,61 +16,31 @@
 
 using namespace win32;
 
-namespace {
-
-// The two COM calls, from ole32 loaded on first use.
-struct ComCalls {
-    decltype(&CoInitializeEx) initialize = nullptr;
-    decltype(&CoCreateInstance) create = nullptr;
-};
-
-// A COM interface pointer released on every path.
-template <class Interface>
-class ComPtr {
-public:
-    ComPtr() = default;
-    ~ComPtr() {
-        if (p_ != nullptr) {
-            p_->Release();
-        }
-    }
-    ComPtr(const ComPtr&) = delete;
-    ComPtr& operator=(const ComPtr&) = delete;
-    Interface* operator->() const { return p_; }
-    Interface* get() const { return p_; }
-    Interface** out() { return &p_; }
-    explicit operator bool() const { return p_ != nullptr; }
-
-private:
-    Interface* p_ = nullptr;
-};
-
-// The imaging factory of the program's one thread; none when the component
-// cannot be had.
-IWICImagingFactory* Factory() {
+IWICImagingFactory* win32::ImagingFactory() {
+    // Made once, on first use; kept for the rest of the run.
     static IWICImagingFactory* const factory = []() -> IWICImagingFactory* {
         const HMODULE library = LoadLibraryW(L"ole32.dll");
         if (library == nullptr) {
             return nullptr;
         }
-        ComCalls calls;
         // The casts from FARPROC are the documented use of GetProcAddress.
-        calls.initialize = reinterpret_cast<decltype(&CoInitializeEx)>(
+        const auto initialize = reinterpret_cast<decltype(&CoInitializeEx)>(
             reinterpret_cast<void*>(GetProcAddress(library, "CoInitializeEx")));
-        calls.create = reinterpret_cast<decltype(&CoCreateInstance)>(
+        const auto create = reinterpret_cast<decltype(&CoCreateInstance)>(
             reinterpret_cast<void*>(GetProcAddress(library, "CoCreateInstance")));
-        if (calls.initialize == nullptr || calls.create == nullptr) {
+        if (initialize == nullptr || create == nullptr) {
             return nullptr;
         }
         // The window's thread is a single-threaded apartment for the rest of
-        // the run (S_FALSE: it was already).
-        const HRESULT joined = calls.initialize(nullptr, COINIT_APARTMENTTHREADED);
+        // the run (S_FALSE: it was already; RPC_E_CHANGED_MODE: started in
+        // another mode, which leaves COM usable too).
+        const HRESULT joined = initialize(nullptr, COINIT_APARTMENTTHREADED);
         if (FAILED(joined) && joined != RPC_E_CHANGED_MODE) {
             return nullptr;
         }
         IWICImagingFactory* made = nullptr;
-        if (FAILED(calls.create(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_IWICImagingFactory, reinterpret_cast<void**>(&made)))) {
+        if (FAILED(create(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                          IID_IWICImagingFactory, reinterpret_cast<void**>(&made)))) {
             return nullptr;
         }
         return made;
@@ -77,30 +48,18 @@ IWICImagingFactory* Factory() {
     return factory;
 }
 
-IWICImagingFactory& RequireFactory(const std::string& fileName) {
-    IWICImagingFactory* factory = Factory();
-    if (factory == nullptr) {
-        throw std::runtime_error(NotAPictureText(fileName));
-    }
-    return *factory;
-}
-
-// The whole factor (1, 2, 4 or 8) a picture can be reduced by and keep at
-// least minShortSide pixels on its shorter side.
-UINT ReductionFactor(UINT width, UINT height, int minShortSide) {
-    if (minShortSide <= 0) {
-        return 1;
-    }
-    const UINT shorter = std::min(width, height);
-    UINT factor = 1;
-    while (factor < 8 && shorter / (factor * 2) >= static_cast<UINT>(minShortSide)) {
-        factor *= 2;
-    }
-    return factor;
-}
+namespace {
 
 std::string Narrow(const std::wstring& text) {
     return Utf8Text(text);
+}
+
+// Rows decoded at a time: the converter's work in bands keeps its own
+// buffers small whatever the picture's height.
+constexpr UINT BandRows = 256;
+
+bool OutOfMemory(HRESULT result) {
+    return result == E_OUTOFMEMORY || result == HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY);
 }
 
 }  // namespace
@@ -116,20 +75,20 @@ std::string ReadablePictureFilter() {
             patterns += (patterns.empty() ? "*" : ";*") + lower;
         }
     };
-    if (IWICImagingFactory* factory = Factory()) {
+    if (IWICImagingFactory* factory = ImagingFactory()) {
         // Every decoder the system has, with the extensions it names.
         ComPtr<IEnumUnknown> decoders;
         if (SUCCEEDED(factory->CreateComponentEnumerator(WICDecoder, WICComponentEnumerateDefault,
-                                                         decoders.out()))) {
+                                                         decoders.Out()))) {
             for (;;) {
                 ComPtr<IUnknown> item;
                 ULONG fetched = 0;
-                if (decoders->Next(1, item.out(), &fetched) != S_OK || fetched == 0) {
+                if (decoders->Next(1, item.Out(), &fetched) != S_OK || fetched == 0) {
                     break;
                 }
                 ComPtr<IWICBitmapDecoderInfo> info;
                 if (FAILED(item->QueryInterface(IID_IWICBitmapDecoderInfo,
-                                                reinterpret_cast<void**>(info.out())))) {
+                                                reinterpret_cast<void**>(info.Out())))) {
                     continue;
                 }
                 UINT length = 0;
@@ -163,48 +122,57 @@ std::string ReadablePictureFilter() {
     return "Pictures|" + patterns + "|Any file|*.*";
 }
 
-TDecodedPicture DecodePicture(const std::string& fileName, const std::vector<std::uint8_t>& bytes,
+TDecodedPicture DecodePicture(const PictureOrigin& origin, const std::vector<std::uint8_t>& bytes,
                               int minShortSide) {
-    CheckClaimedPictureSize(fileName, bytes);
-    IWICImagingFactory& factory = RequireFactory(fileName);
-    if (bytes.empty() || bytes.size() > MaxPictureFileBytes) {
-        throw std::runtime_error(NotAPictureText(fileName));
+    CheckClaimedPictureSize(origin, bytes);
+    CheckPictureComplete(origin, bytes);
+    IWICImagingFactory* const factory = ImagingFactory();
+    if (factory == nullptr || bytes.empty() || bytes.size() > MaxPictureFileBytes) {
+        throw std::runtime_error(NotAPictureText(origin));
     }
     ComPtr<IWICStream> stream;
-    if (FAILED(factory.CreateStream(stream.out())) ||
+    if (FAILED(factory->CreateStream(stream.Out())) ||
         FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()),
                                             static_cast<DWORD>(bytes.size())))) {
         throw std::bad_alloc();
     }
     ComPtr<IWICBitmapDecoder> decoder;
-    const HRESULT found = factory.CreateDecoderFromStream(
-        stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.out());
-    if (found == WINCODEC_ERR_COMPONENTNOTFOUND || found == WINCODEC_ERR_UNKNOWNIMAGEFORMAT) {
-        throw std::runtime_error(NotAPictureText(fileName));
-    }
+    const HRESULT found = factory->CreateDecoderFromStream(
+        stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.Out());
     if (FAILED(found)) {
-        throw std::runtime_error(UnreadablePictureText(fileName));
+        // A format the program knows by its signature, for which the system
+        // has a decoder, is damaged or cut short when no decoder takes it
+        // (Wine's decoders refuse such bytes as of no format they know). A
+        // WebP is of a format this system may not read.
+        const PictureSignature signature = SignatureOf(bytes);
+        const bool known =
+            signature != PictureSignature::None && signature != PictureSignature::WebP;
+        if (!known &&
+            (found == WINCODEC_ERR_COMPONENTNOTFOUND || found == WINCODEC_ERR_UNKNOWNIMAGEFORMAT)) {
+            throw std::runtime_error(NotAPictureText(origin));
+        }
+        throw std::runtime_error(UnreadablePictureText(origin));
     }
     ComPtr<IWICBitmapFrameDecode> frame;
-    if (FAILED(decoder->GetFrame(0, frame.out()))) {
-        throw std::runtime_error(UnreadablePictureText(fileName));
+    if (FAILED(decoder->GetFrame(0, frame.Out()))) {
+        throw std::runtime_error(UnreadablePictureText(origin));
     }
     UINT width = 0;
     UINT height = 0;
     if (FAILED(frame->GetSize(&width, &height))) {
-        throw std::runtime_error(UnreadablePictureText(fileName));
+        throw std::runtime_error(UnreadablePictureText(origin));
     }
-    CheckPictureSize(fileName, width, height);
+    CheckPictureSize(origin, width, height);
 
     // A JPEG may come reduced: the component's scaler lets the decoder scale
     // while it decodes where the system's decoder can.
     IWICBitmapSource* source = frame.get();
     ComPtr<IWICBitmapScaler> scaler;
     GUID container{};
-    const UINT factor = ReductionFactor(width, height, minShortSide);
+    const auto factor = static_cast<UINT>(ReductionFactor(width, height, minShortSide));
     if (factor > 1 && SUCCEEDED(decoder->GetContainerFormat(&container)) &&
         container == GUID_ContainerFormatJpeg &&
-        SUCCEEDED(factory.CreateBitmapScaler(scaler.out())) &&
+        SUCCEEDED(factory->CreateBitmapScaler(scaler.Out())) &&
         SUCCEEDED(scaler->Initialize(frame.get(), (width + factor - 1) / factor,
                                      (height + factor - 1) / factor,
                                      WICBitmapInterpolationModeFant))) {
@@ -213,22 +181,37 @@ TDecodedPicture DecodePicture(const std::string& fileName, const std::vector<std
     UINT outWidth = 0;
     UINT outHeight = 0;
     if (FAILED(source->GetSize(&outWidth, &outHeight))) {
-        throw std::runtime_error(UnreadablePictureText(fileName));
+        throw std::runtime_error(UnreadablePictureText(origin));
     }
     // Straight (not premultiplied) alpha, blue first in memory: the layout of
-    // a pixel buffer's words.
+    // a pixel buffer's words. The converter takes 16-bit samples to 8 bits
+    // as it copies, so no 16-bit copy of the picture is made here.
     ComPtr<IWICFormatConverter> converter;
-    if (FAILED(factory.CreateFormatConverter(converter.out())) ||
+    if (FAILED(factory->CreateFormatConverter(converter.Out())) ||
         FAILED(converter->Initialize(source, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone,
                                      nullptr, 0.0, WICBitmapPaletteTypeCustom))) {
-        throw std::runtime_error(UnreadablePictureText(fileName));
+        throw std::runtime_error(UnreadablePictureText(origin));
     }
     TDecodedPicture picture;
-    picture.pixels = TPixelBuffer(static_cast<int>(outWidth), static_cast<int>(outHeight), 0);
+    try {
+        picture.pixels = TPixelBuffer(static_cast<int>(outWidth), static_cast<int>(outHeight), 0);
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error(PictureOutOfMemoryText(origin, width, height));
+    }
     const UINT stride = outWidth * 4;
-    if (FAILED(converter->CopyPixels(nullptr, stride, stride * outHeight,
-                                     reinterpret_cast<BYTE*>(picture.pixels.Data())))) {
-        throw std::runtime_error(UnreadablePictureText(fileName));
+    for (UINT top = 0; top < outHeight; top += BandRows) {
+        const UINT rows = std::min(BandRows, outHeight - top);
+        const WICRect band{0, static_cast<INT>(top), static_cast<INT>(outWidth),
+                           static_cast<INT>(rows)};
+        const HRESULT copied = converter->CopyPixels(
+            &band, stride, stride * rows,
+            reinterpret_cast<BYTE*>(picture.pixels.Row(static_cast<int>(top))));
+        if (OutOfMemory(copied)) {
+            throw std::runtime_error(PictureOutOfMemoryText(origin, width, height));
+        }
+        if (FAILED(copied)) {
+            throw std::runtime_error(UnreadablePictureText(origin));
+        }
     }
     picture.fileWidth = static_cast<int>(width);
     picture.fileHeight = static_cast<int>(height);

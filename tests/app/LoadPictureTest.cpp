@@ -596,6 +596,50 @@ TEST_F(LoadPicture, ReadsEveryCommonFormat) {
     }
 }
 
+// The largest pictures the bounds allow are read, each bound alone: a side
+// of 49999 pixels, and 100 megapixels of 16-bit RGBA (800 MB at its own
+// depth, which is never held: it is decoded to 8 bits as it is read). The
+// pictures one pixel beyond are refused (BadInputsAreRefusedWithAClearText).
+TEST_F(LoadPicture, PicturesUpToTheBoundsAreRead) {
+    struct Row {
+        const char* file;
+        int width, height;
+        std::uint32_t pixel;  // every pixel's value
+    };
+    const Row rows[] = {
+        {"side-49999.png", 49999, 2, 0xFF808080u},
+        {"mp-10000x10000-rgba16.png", 10000, 10000, 0xFF808080u},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        ModalDriver driver;
+        int width = 0;
+        int height = 0;
+        std::string about;
+        std::vector<std::uint32_t> corners;
+        Load(driver, 1, Picture(row.file), [&](TPictureDialog& dialog) {
+            const imaging::Image& source = dialog.Source();
+            width = source.width;
+            height = source.height;
+            about = dialog.About->Caption();
+            if (!source.pixels.empty()) {
+                corners = {source.pixels.front(), source.pixels.back()};
+            }
+            Click(*dialog.CancelButton);
+        });
+        ASSERT_TRUE(driver.boxes.empty()) << driver.boxes.front().text;
+        ASSERT_EQ(driver.forms.size(), 1u);
+        EXPECT_EQ(width, row.width);
+        EXPECT_EQ(height, row.height);
+        EXPECT_NE(about.find(std::to_string(row.width) + " x " + std::to_string(row.height)),
+                  std::string::npos)
+            << about;
+        for (std::uint32_t pixel : corners) {
+            EXPECT_EQ(pixel, row.pixel) << DescribePixel(pixel);
+        }
+    }
+}
+
 // Each bad input: its text in the error box, no Picture dialog, the slot as
 // it was.
 TEST_F(LoadPicture, BadInputsAreRefusedWithAClearText) {
@@ -608,10 +652,9 @@ TEST_F(LoadPicture, BadInputsAreRefusedWithAClearText) {
                " cannot be read: it is damaged, cut short, or of a kind this system does not "
                "read.";
     };
-    auto tooLarge = [](const std::string& f) {
-        return "The picture in " + f +
-               " is too large (50000 x 50000 pixels; at most 49999 on a side and 100 megapixels "
-               "are read).";
+    auto tooLarge = [](const std::string& f, const std::string& size = "50000 x 50000") {
+        return "The picture in " + f + " is too large (" + size +
+               " pixels; at most 49999 on a side and 100 megapixels are read).";
     };
     std::vector<Row> rows = {
         {Picture("words.png"), "The file " + Picture("words.png") +
@@ -622,6 +665,12 @@ TEST_F(LoadPicture, BadInputsAreRefusedWithAClearText) {
         {Picture("sixteen-bit.jpg"), unreadable(Picture("sixteen-bit.jpg"))},
         {Picture("bomb.png"), tooLarge(Picture("bomb.png"))},
         {Picture("bomb.gif"), tooLarge(Picture("bomb.gif"))},
+        // Whole pictures one pixel beyond each bound, alone.
+        {Picture("side-50000.png"), tooLarge(Picture("side-50000.png"), "50000 x 2")},
+        {Picture("mp-10001x10000.png"), tooLarge(Picture("mp-10001x10000.png"), "10001 x 10000")},
+        {"https://example.org/picture.png",
+         "https://example.org/picture.png is a web address, not a file: save the picture as a "
+         "file first."},
         // Gone between the file dialog and the reading.
         {dir / "vanished.png",
          "Cannot read picture file " + (dir / "vanished.png") + ": File not found."},
@@ -629,9 +678,22 @@ TEST_F(LoadPicture, BadInputsAreRefusedWithAClearText) {
 #ifndef _WIN32
     const std::string fifo = dir / "pipe.png";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    rows.push_back({fifo, "Cannot read picture file " + fifo + ": File access denied."});
-    rows.push_back({"/dev/zero", "Cannot read picture file /dev/zero: File access denied."});
+    rows.push_back({fifo, fifo + " is a named pipe, not a file: pictures are read from files."});
+    rows.push_back(
+        {"/dev/zero", "/dev/zero is a device, not a file: pictures are read from files."});
 #endif
+    // Every format cut short, whatever its decoder makes of what is there.
+    for (const char* cut :
+         {"cut-detailed.png", "cut-detailed.jpg", "cut-progressive.jpg", "cut-3000.jpg",
+          "cut-detailed.gif", "cut-detailed.tif", "cut-detailed.webp", "cut-detailed.bmp"}) {
+#ifdef _WIN32
+        // Wine's imaging component has no WebP decoder: not a format it reads.
+        if (std::string(cut) == "cut-detailed.webp") {
+            continue;
+        }
+#endif
+        rows.push_back({Picture(cut), unreadable(Picture(cut))});
+    }
     {
         ModalDriver driver;
         driver.Choose(Picture("phone.bmp"));

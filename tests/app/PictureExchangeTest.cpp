@@ -4,12 +4,14 @@
 // the drop says; each is a step that Undo takes back. Bad input gives a box
 // and changes nothing.
 #include "app/EditHistory.h"
+#include "app/PictureDialog.h"
 #include "app/PictureExchange.h"
 #include "platform/Application.h"
 #include "platform/BitmapFile.h"
 #include "platform/Clipboard.h"
 #include "platform/Controls.h"
 #include "platform/FileDrops.h"
+#include "platform/PictureReader.h"
 #include "section/SectionBuffer.h"
 #include "tests/support/BmpBytes.h"
 #include "tests/support/Entries.h"
@@ -17,7 +19,9 @@
 #include "tests/support/ScriptedGBP.h"
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -112,12 +116,14 @@ TEST_F(Exchange, CopyThenPasteBetweenSlots) {
         ASSERT_TRUE(PictureExchange::CanPaste());
         const std::optional<TClipboardPicture> copied = ClipboardPicture();
         ASSERT_TRUE(copied.has_value());
-        ASSERT_EQ(copied->image.Width(), 96);
-        ASSERT_EQ(copied->image.Height(), 77);
+        const TPixelBuffer image =
+            DecodePicture(PictureOrigin::Clipboard(), copied->bytes, 0).pixels;
+        ASSERT_EQ(image.Width(), 96);
+        ASSERT_EQ(image.Height(), 77);
         std::set<std::uint32_t> colours;
         for (int y = 0; y < 77; ++y) {
             for (int x = 0; x < 96; ++x) {
-                const std::uint32_t pixel = copied->image.At(x, y);
+                const std::uint32_t pixel = image.At(x, y);
                 colours.insert(pixel);
                 const int level =
                     entries::PixelLevel(SectionBuffer + entries::SlotStart(from), x, y);
@@ -188,10 +194,10 @@ TEST_F(Exchange, NothingUsableOnTheClipboard) {
         {"text", [] { PutTextOnClipboard("a picture, in words"); }, false,
          "The clipboard holds no picture."},
         {"an empty image", [] { PutImageOnClipboard("image/png", {}); }, true,
-         "The picture on the clipboard cannot be read."},
+         "The picture on the clipboard is empty: it holds no picture."},
         {"an image that is not one",
          [] { PutImageOnClipboard("image/png", std::vector<std::uint8_t>(64, 0x42)); }, true,
-         "The picture on the clipboard cannot be read."},
+         "The picture on the clipboard is not of a format this system can read."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,6 +304,132 @@ TEST_F(Exchange, DropsThatAreRefused) {
         EXPECT_EQ(driver.boxes[0].icon, BoxIcon::Error);
         EXPECT_TRUE(Now() == before);
         EXPECT_EQ(history->UndoSteps(), steps);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The folder the build made the test pictures in, with the system's separator.
+std::string TestPicture(const std::string& name) {
+    return (std::filesystem::path(VELMORAN_TEST_PICTURES) / name).string();
+}
+
+std::vector<std::uint8_t> FileBytes(const std::string& name) {
+    std::ifstream in(std::filesystem::path(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Pictures that come in as the program has them: pasted and dropped
+// pictures go through the Picture dialog, over the same reader as Load
+// picture.
+class IncomingPictures : public ScriptedWindowTest {
+protected:
+    void SetUp() override {
+        ScriptedWindowTest::SetUp();
+        Form1->ShowFirstTime();
+        ProcessEvents();
+    }
+
+    void Command(const std::function<void()>& command) { Form1->RunCommand(command); }
+};
+
+// The clipboard's picture bytes are read as a file's are: the same bounds
+// (a 100-megapixel picture is pasted, one row more is refused with the text
+// a file gets) and the same refusals of what is damaged or cut short; copied
+// files are pasted one at a time, as they are dropped.
+TEST_F(IncomingPictures, PasteReadsAsLoadPictureDoes) {
+    const PictureOrigin clipboard = PictureOrigin::Clipboard();
+    const std::string bmp = WriteBytes("one.bmp", EncodeBitmap24(TPixelBuffer(4, 4, 0xFF000000u)));
+    const std::string folder = dir / "a folder";
+    std::filesystem::create_directory(folder);
+    struct Case {
+        const char* name;
+        std::function<void()> put;
+        std::string box;  // empty: the Picture dialog opens over the picture
+        int width = 0, height = 0;
+    };
+    const std::vector<Case> cases = {
+        {"100 megapixels of 16-bit RGBA",
+         [] {
+             PutImageOnClipboard("image/png", FileBytes(TestPicture("mp-10000x10000-rgba16.png")));
+         },
+         "", 10000, 10000},
+        {"one row beyond 100 megapixels",
+         [] { PutImageOnClipboard("image/png", FileBytes(TestPicture("mp-10001x10000.png"))); },
+         PictureTooLargeText(clipboard, 10001, 10000)},
+        {"a side beyond the bound",
+         [] { PutImageOnClipboard("image/png", FileBytes(TestPicture("side-50000.png"))); },
+         PictureTooLargeText(clipboard, 50000, 2)},
+        {"a JPEG cut short",
+         [] { PutImageOnClipboard("image/jpeg", FileBytes(TestPicture("cut-detailed.jpg"))); },
+         UnreadablePictureText(clipboard)},
+        {"a PNG cut short",
+         [] { PutImageOnClipboard("image/png", FileBytes(TestPicture("cut-detailed.png"))); },
+         UnreadablePictureText(clipboard)},
+        {"two files",
+         [&] {
+             PutFilesOnClipboard({bmp, bmp});
+         },
+         PictureExchange::SeveralFilesCopiedText(2)},
+        {"a folder", [&] { PutFilesOnClipboard({folder}); }, NotAFileText(folder, "a folder")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.put();
+        ModalDriver driver;
+        int width = 0;
+        int height = 0;
+        driver.OnModalForm([&](TForm& form) {
+            auto* dialog = dynamic_cast<TPictureDialog*>(&form);
+            ASSERT_NE(dialog, nullptr) << "the modal form is " << form.Caption();
+            width = dialog->Source().width;
+            height = dialog->Source().height;
+            Click(*dialog->CancelButton);
+        });
+        const std::vector<std::uint8_t> before = BufferCopy();
+        Command([&] { units.exchange->Paste(2); });
+        if (c.box.empty()) {
+            ASSERT_TRUE(driver.boxes.empty()) << driver.boxes[0].text;
+            ASSERT_EQ(driver.forms.size(), 1u) << "no Picture dialog";
+            EXPECT_EQ(width, c.width);
+            EXPECT_EQ(height, c.height);
+        } else {
+            EXPECT_TRUE(driver.forms.empty());
+            ASSERT_EQ(driver.boxes.size(), 1u);
+            EXPECT_EQ(driver.boxes[0].text, ErrorBoxText(c.box));
+        }
+        EXPECT_TRUE(BufferCopy() == before);
+    }
+}
+
+// A drop of what is no file says what it is: a web address dragged from a
+// browser, a named pipe (read, it would make the program wait for a writer).
+TEST_F(IncomingPictures, DropsOfWhatIsNoFileSayWhatItIs) {
+    struct Case {
+        std::string dropped;
+        std::string box;
+    };
+    std::vector<Case> cases = {
+        {"https://example.org/pictures/cat.png",
+         WebAddressText("https://example.org/pictures/cat.png")},
+    };
+#ifndef _WIN32
+    const std::string fifo = dir / "pipe.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    cases.push_back({fifo, NotAFileText(fifo, "a named pipe")});
+#endif
+    const TRect& r = Form1->Image1->BoundsRect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dropped);
+        ModalDriver driver;
+        const std::vector<std::uint8_t> before = BufferCopy();
+        DropFiles(*Form1, {c.dropped}, r.Left + 10, r.Top + 10);
+        EXPECT_TRUE(driver.forms.empty());
+        ASSERT_EQ(driver.boxes.size(), 1u);
+        EXPECT_EQ(driver.boxes[0].text, ErrorBoxText(c.box));
+        EXPECT_TRUE(BufferCopy() == before);
     }
 }
 

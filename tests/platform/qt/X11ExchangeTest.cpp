@@ -6,6 +6,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Controls.h"
 #include "platform/FileDrops.h"
+#include "platform/PictureReader.h"
 #include "platform/qt/QtNative.h"
 #include "tests/support/TempFiles.h"
 
@@ -131,8 +132,8 @@ TEST(X11Clipboard, PastesWhatOtherProgramsLeave) {
         ASSERT_TRUE(ClipboardOffersPicture());
         const std::optional<TClipboardPicture> pasted = ClipboardPicture();
         ASSERT_TRUE(pasted.has_value());
-        EXPECT_TRUE(pasted->fileName.empty());
-        EXPECT_TRUE(pasted->image == picture);
+        EXPECT_TRUE(pasted->fileNames.empty());
+        EXPECT_TRUE(DecodePicture(PictureOrigin::Clipboard(), pasted->bytes, 0).pixels == picture);
     }
     {
         const std::string file = dir / "copied picture.png";
@@ -141,7 +142,7 @@ TEST(X11Clipboard, PastesWhatOtherProgramsLeave) {
         ASSERT_TRUE(ClipboardOffersPicture());
         const std::optional<TClipboardPicture> pasted = ClipboardPicture();
         ASSERT_TRUE(pasted.has_value());
-        EXPECT_EQ(pasted->fileName, file);
+        EXPECT_EQ(pasted->fileNames, std::vector<std::string>{file});
     }
     {
         XclipOwner owner(QStringLiteral("UTF8_STRING"), "only words");
@@ -151,12 +152,9 @@ TEST(X11Clipboard, PastesWhatOtherProgramsLeave) {
     {
         XclipOwner owner(QStringLiteral("image/png"), "not a picture at all");
         ASSERT_TRUE(ClipboardOffersPicture());
-        try {
-            ClipboardPicture();
-            ADD_FAILURE() << "no error";
-        } catch (const std::runtime_error& error) {
-            EXPECT_STREQ(error.what(), ClipboardPictureUnreadableText);
-        }
+        const std::optional<TClipboardPicture> pasted = ClipboardPicture();
+        ASSERT_TRUE(pasted.has_value());
+        EXPECT_EQ(std::string(pasted->bytes.begin(), pasted->bytes.end()), "not a picture at all");
     }
 }
 
