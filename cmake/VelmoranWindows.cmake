@@ -14,6 +14,12 @@ endif()
 # (gbp/call/win32/), assembled by the toolchain's C compiler.
 enable_language(ASM)
 
+# Every program is large-address-aware: it gets 4 GB of address space on
+# 64-bit Windows (and under Wine), not 2 GB, so a picture of 100 megapixels,
+# which the imaging component holds at its own depth (800 MB for 16-bit RGBA)
+# beside the program's 400 MB at 8 bits, has room.
+add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:LINKER:--large-address-aware>)
+
 # Windows 7 (what Wine reports) and later; the wide-character Windows API.
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE NOMINMAX
                         WIN32_LEAN_AND_MEAN)

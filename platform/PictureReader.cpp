@@ -5,6 +5,8 @@
 #include "platform/FileRoutines.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <initializer_list>
 #include <iterator>
@@ -75,6 +77,102 @@ int ReductionFactor(std::int64_t width, std::int64_t height, int minShortSide) {
         factor *= 2;
     }
     return factor;
+}
+
+namespace {
+
+// The sRGB curve both ways: a byte's linear light, and the byte nearest a
+// linear light (looked up in 4096 steps: finer than a byte's step
+// everywhere but in the deepest shadows, where it is within one).
+const std::array<float, 256>& LinearOfByte() {
+    static const std::array<float, 256> table = [] {
+        std::array<float, 256> t{};
+        for (int i = 0; i < 256; ++i) {
+            const double v = i / 255.0;
+            t[static_cast<std::size_t>(i)] =
+                static_cast<float>(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+        }
+        return t;
+    }();
+    return table;
+}
+
+constexpr int LinearSteps = 4096;
+
+const std::array<std::uint8_t, LinearSteps + 1>& ByteOfLinear() {
+    static const std::array<std::uint8_t, LinearSteps + 1> table = [] {
+        std::array<std::uint8_t, LinearSteps + 1> t{};
+        for (int i = 0; i <= LinearSteps; ++i) {
+            const double l = static_cast<double>(i) / LinearSteps;
+            const double v = l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
+            t[static_cast<std::size_t>(i)] =
+                static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+        }
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+TPictureReducer::TPictureReducer(int width, int height, int factor)
+    : width_(width),
+      height_(height),
+      factor_(std::max(factor, 1)),
+      out_((width + factor_ - 1) / factor_, (height + factor_ - 1) / factor_, 0),
+      sums_(static_cast<std::size_t>(out_.Width()) * 4, 0.0f) {
+    LinearOfByte();
+    ByteOfLinear();
+}
+
+void TPictureReducer::AddRows(const std::uint32_t* rows, int count) {
+    const std::array<float, 256>& linear = LinearOfByte();
+    for (int r = 0; r < count && rowsIn_ < height_; ++r) {
+        const std::uint32_t* row = rows + static_cast<std::size_t>(r) * width_;
+        float* sum = sums_.data();
+        for (int x = 0; x < width_; x += factor_) {
+            const int end = std::min(x + factor_, width_);
+            for (int i = x; i < end; ++i) {
+                const std::uint32_t p = row[i];
+                const float a = static_cast<float>(p >> 24) / 255.0f;
+                sum[0] += a * linear[(p >> 16) & 0xFFu];
+                sum[1] += a * linear[(p >> 8) & 0xFFu];
+                sum[2] += a * linear[p & 0xFFu];
+                sum[3] += a;
+            }
+            sum += 4;
+        }
+        ++rowsIn_;
+        if (++rowsInBlock_ == factor_ || rowsIn_ == height_) {
+            EmitRow();
+        }
+    }
+}
+
+void TPictureReducer::EmitRow() {
+    const std::array<std::uint8_t, LinearSteps + 1>& toByte = ByteOfLinear();
+    const int y = (rowsIn_ - 1) / factor_;
+    std::uint32_t* out = out_.Row(y);
+    for (int i = 0; i < out_.Width(); ++i) {
+        float* sum = sums_.data() + static_cast<std::size_t>(i) * 4;
+        const int columns = std::min(factor_, width_ - i * factor_);
+        const float pixels = static_cast<float>(columns * rowsInBlock_);
+        std::uint32_t word = 0;
+        if (sum[3] > 0.0f) {
+            const std::uint32_t alpha =
+                static_cast<std::uint32_t>(std::lround(sum[3] / pixels * 255.0f));
+            word = std::min(alpha, 255u) << 24;
+            for (int c = 0; c < 3; ++c) {
+                const float l = std::clamp(sum[c] / sum[3], 0.0f, 1.0f);
+                word |= std::uint32_t{toByte[static_cast<std::size_t>(
+                            std::lround(l * static_cast<float>(LinearSteps)))]}
+                        << (16 - 8 * c);
+            }
+        }
+        out[i] = word;
+        sum[0] = sum[1] = sum[2] = sum[3] = 0.0f;
+    }
+    rowsInBlock_ = 0;
 }
 
 PictureSignature SignatureOf(const std::vector<std::uint8_t>& bytes) {

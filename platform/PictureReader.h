@@ -98,6 +98,34 @@ void CheckPictureComplete(const PictureOrigin& origin, const std::vector<std::ui
 // pixels on its shorter side; 1 when minShortSide <= 0.
 int ReductionFactor(std::int64_t width, std::int64_t height, int minShortSide);
 
+// A picture reduced by a whole factor as its rows are decoded, band by band,
+// so that the whole picture is never held: each factor x factor block of the
+// picture becomes one pixel (the blocks at the right and bottom edges may be
+// smaller), the average of its pixels in linear light weighted by their
+// alpha, which is what the picture's fitting does with them afterwards. The
+// reduced size is the picture's divided by the factor, rounded up.
+class TPictureReducer {
+public:
+    TPictureReducer(int width, int height, int factor);
+    int Factor() const { return factor_; }
+    // The next rows of the picture, top to bottom: count rows of width
+    // words each, row after row.
+    void AddRows(const std::uint32_t* rows, int count);
+    // The reduced picture, once every row has been added.
+    TPixelBuffer Take() { return std::move(out_); }
+
+private:
+    void EmitRow();
+
+    int width_;
+    int height_;
+    int factor_;
+    int rowsIn_ = 0;       // rows of the picture added so far
+    int rowsInBlock_ = 0;  // of the block row being summed
+    TPixelBuffer out_;
+    std::vector<float> sums_;  // per reduced pixel: alpha x red, green, blue light, alpha
+};
+
 // Reads the whole file (ReadWholeFile): "Cannot read picture file <name>:
 // <the file routines' text>" when it cannot be read, EmptyPictureFileText
 // for an empty file, PictureTooLargeText's kin for a file beyond

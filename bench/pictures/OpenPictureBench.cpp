@@ -11,11 +11,24 @@
 // dialog does in the program; ImageMagick's includes starting convert, a few
 // milliseconds of its several hundred.
 //
-// Usage: bench_open_picture [--runs N] [--keep FOLDER]
+// Then peak memory, each figure from a process of its own (this program
+// again, --measure), on the 24-megapixel pictures and on 100-megapixel ones
+// (10000 x 10000, the PNG at 16 bits a sample): open-to-preview, and "As it
+// is" after it (the dialog decodes the picture again at full size when it
+// came reduced, and keeps it while the dialog is open), each against the
+// picture's 8-bit RGBA size (4 bytes a pixel), and open-to-preview against
+// ImageMagick's peak for the same run as above. Goals: "As it is" at most
+// 1.5x the 8-bit size; open-to-preview at most 0.5x ImageMagick's peak.
+//
+// Usage: bench_open_picture [--runs N] [--keep FOLDER] [--memory-only]
 #include "app/LoadPicture.h"
 #include "bench/support/BenchSupport.h"
 #include "imaging/Imaging.h"
 #include "platform/Application.h"
+
+#include <QImage>
+#include <QImageWriter>
+#include <QString>
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,15 +64,63 @@ double OursMs(const std::string& file) {
     return static_cast<double>(end - start) / 1e6;
 }
 
-double MagickMs(const std::string& file, const std::string& greys, const std::string& out) {
-    const bench::RunResult run =
+bench::RunResult Magick(const std::string& file, const std::string& greys, const std::string& out) {
+    bench::RunResult run =
         bench::Run({"convert", file, "-auto-orient", "-resize", "96x77^", "-gravity", "center",
                     "-extent", "96x77", "-dither", "FloydSteinberg", "-remap", greys, out});
     if (run.status != 0) {
         std::fprintf(stderr, "convert failed on %s\n", file.c_str());
         std::exit(1);
     }
-    return run.WallMs();
+    return run;
+}
+
+double MagickMs(const std::string& file, const std::string& greys, const std::string& out) {
+    return Magick(file, greys, out).WallMs();
+}
+
+// In the child: what the Picture dialog holds on the way to its first
+// preview, and then for "As it is"; prints the resident memory before
+// (base_kb), the picture's size, and the peak after open-to-preview
+// (open_kb; VmHWM). The parent takes the peak of the whole run from wait4.
+int Measure(const std::string& what, const std::string& file) {
+    const long base = bench::StatusKb("VmRSS");
+    OpenedPicture opened = OpenPicture(file);
+    imaging::Preview preview(std::move(opened.source));
+    imaging::Settings settings = imaging::DefaultSettings(preview.Source());
+    imaging::Levels levels = preview.Render(settings);
+    std::printf("base_kb=%ld\nopen_kb=%ld\n", base, bench::StatusKb("VmHWM"));
+    if (what == "as-it-is") {
+        settings.fit = imaging::Fit::AsItIs;
+        if (opened.full) {
+            imaging::Preview full(opened.full());
+            levels = full.Render(settings);
+        } else {
+            levels = preview.Render(settings);
+        }
+    }
+    std::printf("level=%d\n", levels[0]);
+    return 0;
+}
+
+struct Peak {
+    double openMb = 0;
+    double asItIsMb = 0;
+};
+
+Peak MeasurePeaks(const std::string& self, const std::string& file) {
+    Peak peak;
+    for (const char* what : {"open", "as-it-is"}) {
+        const bench::RunResult run = bench::Run({self, "--measure", what, file});
+        if (run.status != 0) {
+            std::fprintf(stderr, "measuring %s of %s failed\n", what, file.c_str());
+            std::exit(1);
+        }
+        const double base = std::stod(run.values.at("base_kb"));
+        const double mb = (static_cast<double>(run.maxRssKb) - base) / 1024.0;
+        (std::string(what) == "open" ? peak.openMb : peak.asItIsMb) = mb;
+    }
+    return peak;
 }
 
 }  // namespace
@@ -67,19 +128,31 @@ double MagickMs(const std::string& file, const std::string& greys, const std::st
 int main(int argc, char** argv) {
     int runs = 7;
     std::string keep;
+    bool memoryOnly = false;
+    std::vector<std::string> measure;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--runs" && i + 1 < argc) {
             runs = std::atoi(argv[++i]);
         } else if (arg == "--keep" && i + 1 < argc) {
             keep = argv[++i];
+        } else if (arg == "--memory-only") {
+            memoryOnly = true;
+        } else if (arg == "--measure" && i + 2 < argc) {
+            measure = {argv[i + 1], argv[i + 2]};
+            i += 2;
         } else {
-            std::fprintf(stderr, "usage: bench_open_picture [--runs N] [--keep FOLDER]\n");
+            std::fprintf(stderr,
+                         "usage: bench_open_picture [--runs N] [--keep FOLDER] [--memory-only]\n");
             return 2;
         }
     }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     TApplication application(argc, argv);
+    if (!measure.empty()) {
+        return Measure(measure[0], measure[1]);
+    }
+    const std::string self = fs::canonical("/proc/self/exe").string();
 
     const fs::path folder =
         keep.empty() ? fs::temp_directory_path() / "velmoran-open-bench" : fs::path(keep);
@@ -101,6 +174,9 @@ int main(int argc, char** argv) {
     std::printf("open-to-preview, median of %d runs (ms): ours, ImageMagick, ratio (goal <= 0.5)\n",
                 runs);
     for (const std::string& file : {jpeg, png}) {
+        if (memoryOnly) {
+            break;
+        }
         std::vector<double> ours;
         std::vector<double> magick;
         // Alternated, so both meet the same machine.
@@ -113,6 +189,49 @@ int main(int argc, char** argv) {
         const double ratio = a / b;
         std::printf("%-8s %8.1f %8.1f %6.2fx %s\n", fs::path(file).filename().string().c_str(), a,
                     b, ratio, ratio <= 0.5 ? "" : "MISSED");
+    }
+
+    const std::string bigJpeg = (folder / "huge.jpg").string();
+    const std::string bigPng = (folder / "huge16.png").string();
+    if (!fs::exists(bigJpeg) || !fs::exists(bigPng)) {
+        std::printf("making the 100-megapixel pictures (10000 x 10000)...\n");
+        std::fflush(stdout);
+        // Made with Qt: Debian's ImageMagick policy holds it to pictures
+        // of 128 megapixels of cache, too few to make these (it reads them).
+        const QImage big =
+            QImage(QString::fromStdString(jpeg))
+                .scaled(10000, 10000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QImageWriter jpegWriter(QString::fromStdString(bigJpeg), "jpeg");
+        jpegWriter.setQuality(92);
+        QImageWriter pngWriter(QString::fromStdString(bigPng), "png");
+        pngWriter.setCompression(1);
+        if (big.isNull() || !jpegWriter.write(big) ||
+            !pngWriter.write(big.convertToFormat(QImage::Format_RGBX64))) {
+            std::fprintf(stderr, "cannot make the 100-megapixel pictures\n");
+            return 1;
+        }
+    }
+    std::printf(
+        "\npeak memory (MB, above the process before it) against the picture's 8-bit RGBA size\n"
+        "and ImageMagick's peak for open-to-preview (goals: open <= 0.5x ImageMagick's, "
+        "As it is <= 1.5x the 8-bit size)\n");
+    std::printf("%-12s %9s %8s %9s %7s %9s %7s\n", "picture", "8-bit MB", "open", "/Magick", "",
+                "as it is", "/8-bit");
+    struct Sized {
+        std::string file;
+        double pixels;
+    };
+    for (const Sized& sized :
+         {Sized{jpeg, 24e6}, Sized{png, 24e6}, Sized{bigJpeg, 100e6}, Sized{bigPng, 100e6}}) {
+        const Peak peak = MeasurePeaks(self, sized.file);
+        const double magickMb = static_cast<double>(Magick(sized.file, greys, out).maxRssKb) / 1024;
+        const double eightBitMb = sized.pixels * 4 / (1024.0 * 1024.0);
+        const double toMagick = peak.openMb / magickMb;
+        const double toEightBit = peak.asItIsMb / eightBitMb;
+        std::printf("%-12s %9.0f %8.0f %8.2fx %7s %9.0f %6.2fx %s\n",
+                    fs::path(sized.file).filename().string().c_str(), eightBitMb, peak.openMb,
+                    toMagick, toMagick <= 0.5 ? "" : "MISSED", peak.asItIsMb, toEightBit,
+                    toEightBit <= 1.5 ? "" : "MISSED");
     }
     if (keep.empty()) {
         fs::remove_all(folder);

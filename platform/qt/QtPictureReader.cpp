@@ -23,35 +23,110 @@ namespace {
 // TIFF, which Qt decodes at 16 bits).
 constexpr int AllocationLimitMegabytes = 1024;
 
-// A PNG through libpng (Qt's PNG reader uses it too, but decodes 16-bit
-// pictures at 16 bits, twice the memory, and then needs a copy at 8 bits):
-// straight into the pixel buffer at 8 bits a sample, blue, green, red, alpha
-// in memory, row by row.
-TDecodedPicture DecodePng(const PictureOrigin& origin, const std::vector<std::uint8_t>& bytes) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) {
-        throw std::runtime_error(UnreadablePictureText(origin));
+// The bytes libpng reads, from memory; a read beyond them is the file cut
+// short.
+struct PngBytes {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t at;
+};
+
+void ReadPngBytes(png_structp png, png_bytep out, png_size_t count) {
+    auto* bytes = static_cast<PngBytes*>(png_get_io_ptr(png));
+    if (count > bytes->size - bytes->at) {
+        png_error(png, "cut short");
     }
-    // Frees what libpng holds on every path out.
-    struct Done {
-        png_image& image;
-        ~Done() { png_image_free(&image); }
-    } done{image};
-    CheckPictureSize(origin, image.width, image.height);
-    // A 16-bit picture without a gamma chunk is taken as sRGB, as Qt, web
-    // browsers and painting programs take it (libpng's default is linear).
-    image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
-    image.format = PNG_FORMAT_BGRA;
+    std::memcpy(out, bytes->data + bytes->at, count);
+    bytes->at += count;
+}
+
+// libpng's errors end its call (png_longjmp, back to DecodePng's setjmp);
+// its warnings (an unknown chunk, a wrong checksum in an ancillary one) are
+// of no matter to the picture.
+[[noreturn]] void PngError(png_structp png, png_const_charp /*message*/) {
+    png_longjmp(png, 1);
+}
+void PngWarning(png_structp /*png*/, png_const_charp /*message*/) {}
+
+// What DecodePng changes while libpng may jump back to it: on the heap, so
+// that nothing of DecodePng's own frame changes between its setjmp and a jump.
+struct PngDecode {
     TDecodedPicture picture;
-    picture.pixels = TPixelBuffer(static_cast<int>(image.width), static_cast<int>(image.height), 0);
-    if (png_image_finish_read(&image, nullptr, picture.pixels.Data(),
-                              static_cast<png_int_32>(image.width * 4), nullptr) == 0) {
-        throw std::runtime_error(UnreadablePictureText(origin));
+    std::optional<TPictureReducer> reducer;
+    TPixelBuffer band;  // the rows decoded before they are reduced
+};
+
+// A PNG through libpng (Qt's PNG reader uses it too, but decodes a 16-bit
+// picture at 16 bits, twice the memory, before a copy at 8 bits, and always
+// whole): at 8 bits a sample, blue, green, red, alpha in memory, row by row
+// straight into the pixel buffer, or reduced as the rows come (a factor of
+// ReductionFactor for minShortSide) so that a big picture is never held
+// whole. An interlaced PNG is decoded whole first: its rows come in passes.
+// The samples are taken as the file holds them, as Qt takes them.
+TDecodedPicture DecodePng(const PictureOrigin& origin, const std::vector<std::uint8_t>& bytes,
+                          int minShortSide) {
+    struct Reader {
+        png_structp png = nullptr;
+        png_infop info = nullptr;
+        ~Reader() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
+    } reader;
+    reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    if (reader.png == nullptr || (reader.info = png_create_info_struct(reader.png)) == nullptr) {
+        throw std::bad_alloc();
     }
-    picture.fileWidth = static_cast<int>(image.width);
-    picture.fileHeight = static_cast<int>(image.height);
-    return picture;
+    PngBytes source{bytes.data(), bytes.size(), 0};
+    png_set_read_fn(reader.png, &source, ReadPngBytes);
+    const auto state = std::make_unique<PngDecode>();
+    const PictureOrigin& named = origin;
+    if (setjmp(png_jmpbuf(reader.png)) != 0) {
+        throw std::runtime_error(UnreadablePictureText(named));
+    }
+    png_read_info(reader.png, reader.info);
+    const png_uint_32 width = png_get_image_width(reader.png, reader.info);
+    const png_uint_32 height = png_get_image_height(reader.png, reader.info);
+    CheckPictureSize(origin, width, height);
+    const int colour = png_get_color_type(reader.png, reader.info);
+    // Palette to colour, greys of 1, 2, 4 bits to 8, a transparent colour
+    // to alpha; 16 bits to 8; greys to colour; blue first; opaque alpha
+    // where the picture has none.
+    png_set_expand(reader.png);
+    png_set_scale_16(reader.png);
+    if ((colour & PNG_COLOR_MASK_COLOR) == 0) {
+        png_set_gray_to_rgb(reader.png);
+    }
+    png_set_bgr(reader.png);
+    if ((colour & PNG_COLOR_MASK_ALPHA) == 0 &&
+        png_get_valid(reader.png, reader.info, PNG_INFO_tRNS) == 0) {
+        png_set_add_alpha(reader.png, 0xFF, PNG_FILLER_AFTER);
+    }
+    const int passes = png_set_interlace_handling(reader.png);
+    png_read_update_info(reader.png, reader.info);
+    if (png_get_rowbytes(reader.png, reader.info) != std::size_t{width} * 4) {
+        png_error(reader.png, "unexpected row layout");
+    }
+    const int w = static_cast<int>(width);
+    const int h = static_cast<int>(height);
+    const int factor = passes == 1 ? ReductionFactor(w, h, minShortSide) : 1;
+    state->picture.fileWidth = w;
+    state->picture.fileHeight = h;
+    if (factor == 1) {
+        state->picture.pixels = TPixelBuffer(w, h, 0);
+        for (int pass = 0; pass < passes; ++pass) {
+            for (int y = 0; y < h; ++y) {
+                png_read_row(reader.png, reinterpret_cast<png_bytep>(state->picture.pixels.Row(y)),
+                             nullptr);
+            }
+        }
+        return std::move(state->picture);
+    }
+    state->reducer.emplace(w, h, factor);
+    state->band = TPixelBuffer(w, 1, 0);
+    for (int y = 0; y < h; ++y) {
+        png_read_row(reader.png, reinterpret_cast<png_bytep>(state->band.Data()), nullptr);
+        state->reducer->AddRows(state->band.Data(), 1);
+    }
+    state->picture.pixels = state->reducer->Take();
+    return std::move(state->picture);
 }
 
 // Reads the reader's picture of the size given. Where Qt decodes to 32-bit
@@ -110,7 +185,7 @@ TDecodedPicture DecodePicture(const PictureOrigin& origin, const std::vector<std
                 };
                 size = QSize(be32(16), be32(20));
             }
-            return DecodePng(origin, bytes);
+            return DecodePng(origin, bytes, minShortSide);
         }
         QImageReader::setAllocationLimit(AllocationLimitMegabytes);
         QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),

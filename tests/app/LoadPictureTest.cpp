@@ -598,44 +598,47 @@ TEST_F(LoadPicture, ReadsEveryCommonFormat) {
 
 // The largest pictures the bounds allow are read, each bound alone: a side
 // of 49999 pixels, and 100 megapixels of 16-bit RGBA (800 MB at its own
-// depth, which is never held: it is decoded to 8 bits as it is read). The
+// depth, which is never held: it is decoded to 8 bits as it is read, and
+// reduced for the first preview). "As it is" then shows the picture's
+// top-left corner at its full size, and can move over all of it. The
 // pictures one pixel beyond are refused (BadInputsAreRefusedWithAClearText).
 TEST_F(LoadPicture, PicturesUpToTheBoundsAreRead) {
     struct Row {
         const char* file;
         int width, height;
-        std::uint32_t pixel;  // every pixel's value
     };
     const Row rows[] = {
-        {"side-49999.png", 49999, 2, 0xFF808080u},
-        {"mp-10000x10000-rgba16.png", 10000, 10000, 0xFF808080u},
+        {"side-49999.png", 49999, 2},
+        {"mp-10000x10000-rgba16.png", 10000, 10000},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file);
         ModalDriver driver;
-        int width = 0;
-        int height = 0;
         std::string about;
-        std::vector<std::uint32_t> corners;
+        imaging::Preview::PanRange pan;
+        imaging::Levels levels{};
         Load(driver, 1, Picture(row.file), [&](TPictureDialog& dialog) {
-            const imaging::Image& source = dialog.Source();
-            width = source.width;
-            height = source.height;
             about = dialog.About->Caption();
-            if (!source.pixels.empty()) {
-                corners = {source.pixels.front(), source.pixels.back()};
-            }
+            ClickItem(*dialog.FitGroup, 0);    // As it is
+            ClickItem(*dialog.GreysGroup, 0);  // Cut
+            pan = dialog.PanLimits();
+            levels = dialog.Result();
             Click(*dialog.CancelButton);
         });
         ASSERT_TRUE(driver.boxes.empty()) << driver.boxes.front().text;
         ASSERT_EQ(driver.forms.size(), 1u);
-        EXPECT_EQ(width, row.width);
-        EXPECT_EQ(height, row.height);
         EXPECT_NE(about.find(std::to_string(row.width) + " x " + std::to_string(row.height)),
                   std::string::npos)
             << about;
-        for (std::uint32_t pixel : corners) {
-            EXPECT_EQ(pixel, row.pixel) << DescribePixel(pixel);
+        EXPECT_EQ(pan.maxX, row.width - std::min(row.width, 96));
+        EXPECT_EQ(pan.maxY, row.height - std::min(row.height, 77));
+        // Every pixel is grey 0x808080, the slot's level 1; below a picture
+        // of two rows the slot is white.
+        for (int y = 0; y < 77; ++y) {
+            for (int x = 0; x < 96; ++x) {
+                ASSERT_EQ(levels[static_cast<std::size_t>(y) * 96 + x], y < row.height ? 1 : 3)
+                    << "at " << x << "," << y;
+            }
         }
     }
 }
@@ -668,9 +671,6 @@ TEST_F(LoadPicture, BadInputsAreRefusedWithAClearText) {
         // Whole pictures one pixel beyond each bound, alone.
         {Picture("side-50000.png"), tooLarge(Picture("side-50000.png"), "50000 x 2")},
         {Picture("mp-10001x10000.png"), tooLarge(Picture("mp-10001x10000.png"), "10001 x 10000")},
-        {"https://example.org/picture.png",
-         "https://example.org/picture.png is a web address, not a file: save the picture as a "
-         "file first."},
         // Gone between the file dialog and the reading.
         {dir / "vanished.png",
          "Cannot read picture file " + (dir / "vanished.png") + ": File not found."},

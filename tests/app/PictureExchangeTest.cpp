@@ -193,8 +193,14 @@ TEST_F(Exchange, NothingUsableOnTheClipboard) {
     const Case cases[] = {
         {"text", [] { PutTextOnClipboard("a picture, in words"); }, false,
          "The clipboard holds no picture."},
+#ifdef _WIN32
+        // Windows holds no empty block of memory: the block has a byte.
+        {"an empty image", [] { PutImageOnClipboard("image/png", {}); }, true,
+         "The picture on the clipboard is not of a format this system can read."},
+#else
         {"an empty image", [] { PutImageOnClipboard("image/png", {}); }, true,
          "The picture on the clipboard is empty: it holds no picture."},
+#endif
         {"an image that is not one",
          [] { PutImageOnClipboard("image/png", std::vector<std::uint8_t>(64, 0x42)); }, true,
          "The picture on the clipboard is not of a format this system can read."},

@@ -10,7 +10,8 @@
 # - velmoran.exe is a desktop program (Windows GUI subsystem, no console)
 #   started through the C runtime's wide-character start-up
 #   (__wgetmainargs, -municode), not the narrow one (__getmainargs), and
-#   does not import comdlg32.dll (loaded with the first file dialog).
+#   does not import comdlg32.dll (loaded with the first file dialog), and the
+#   32-bit one is large-address-aware.
 set -euo pipefail
 objdump="$1"
 dll="$2"
@@ -50,6 +51,15 @@ for file in "$dll" "$@"; do
       bad=1
     else
       echo "ok: $name is a Windows GUI program started through __wgetmainargs"
+    fi
+    # Large-address-aware (PE characteristics 0x0020) in the 32-bit build: 4 GB
+    # of address space for the biggest pictures, not 2 GB.
+    if grep -qE '^architecture:\s+i386' <<<"$("$objdump" -f "$file")" &&
+      ! grep -qiE '^\s*large address aware' <<<"$headers"; then
+      echo "FAILED: $name is not large-address-aware: $(grep '^Characteristics' <<<"$headers")" >&2
+      bad=1
+    elif grep -qiE '^\s*large address aware' <<<"$headers"; then
+      echo "ok: $name is large-address-aware"
     fi
     # The file dialogs' library comes with the first dialog, not at start.
     if grep -qix "comdlg32.dll" <<<"$imports"; then
