@@ -18,7 +18,9 @@
 // came reduced, and keeps it while the dialog is open), each against the
 // picture's 8-bit RGBA size (4 bytes a pixel), and open-to-preview against
 // ImageMagick's peak for the same run as above. Goals: "As it is" at most
-// 1.5x the 8-bit size; open-to-preview at most 0.5x ImageMagick's peak.
+// 1.5x the 8-bit size; open-to-preview at most 0.5x ImageMagick's peak. The
+// file's bytes count: the dialog holds them, so that "As it is" decodes
+// the picture that was opened even if the file changes meanwhile.
 //
 // Usage: bench_open_picture [--runs N] [--keep FOLDER] [--memory-only]
 #include "app/LoadPicture.h"
@@ -34,6 +36,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -99,8 +104,27 @@ int Measure(const std::string& what, const std::string& file) {
             levels = preview.Render(settings);
         }
     }
-    std::printf("level=%d\n", levels[0]);
+    std::printf("level=%d\npeak_kb=%ld\n", levels[0], bench::StatusKb("VmHWM"));
     return 0;
+}
+
+// Runs a program in a process forked from this one, started afresh and still
+// small, and prints its peak (peak_kb). A process spawned straight from the
+// benchmark would report the benchmark's own peak as its own: Linux carries
+// the largest resident size of the process that spawned it over an exec.
+int PeakOf(char** argv) {
+    const pid_t child = fork();
+    if (child == 0) {
+        execvp(argv[0], argv);
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child) {
+        return 1;
+    }
+    std::printf("peak_kb=%ld\n", usage.ru_maxrss);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 struct Peak {
@@ -117,7 +141,7 @@ Peak MeasurePeaks(const std::string& self, const std::string& file) {
             std::exit(1);
         }
         const double base = std::stod(run.values.at("base_kb"));
-        const double mb = (static_cast<double>(run.maxRssKb) - base) / 1024.0;
+        const double mb = (std::stod(run.values.at("peak_kb")) - base) / 1024.0;
         (std::string(what) == "open" ? peak.openMb : peak.asItIsMb) = mb;
     }
     return peak;
@@ -126,6 +150,9 @@ Peak MeasurePeaks(const std::string& self, const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 2 && std::string(argv[1]) == "--peak-of") {
+        return PeakOf(argv + 2);
+    }
     int runs = 7;
     std::string keep;
     bool memoryOnly = false;
@@ -224,14 +251,23 @@ int main(int argc, char** argv) {
     for (const Sized& sized :
          {Sized{jpeg, 24e6}, Sized{png, 24e6}, Sized{bigJpeg, 100e6}, Sized{bigPng, 100e6}}) {
         const Peak peak = MeasurePeaks(self, sized.file);
-        const double magickMb = static_cast<double>(Magick(sized.file, greys, out).maxRssKb) / 1024;
+        const bench::RunResult magick =
+            bench::Run({self, "--peak-of", "convert", sized.file, "-auto-orient", "-resize",
+                        "96x77^", "-gravity", "center", "-extent", "96x77", "-dither",
+                        "FloydSteinberg", "-remap", greys, out});
+        if (magick.status != 0) {
+            std::fprintf(stderr, "convert failed on %s\n", sized.file.c_str());
+            return 1;
+        }
+        const double magickMb = std::stod(magick.values.at("peak_kb")) / 1024;
         const double eightBitMb = sized.pixels * 4 / (1024.0 * 1024.0);
         const double toMagick = peak.openMb / magickMb;
         const double toEightBit = peak.asItIsMb / eightBitMb;
-        std::printf("%-12s %9.0f %8.0f %8.2fx %7s %9.0f %6.2fx %s\n",
-                    fs::path(sized.file).filename().string().c_str(), eightBitMb, peak.openMb,
-                    toMagick, toMagick <= 0.5 ? "" : "MISSED", peak.asItIsMb, toEightBit,
-                    toEightBit <= 1.5 ? "" : "MISSED");
+        const double fileMb = static_cast<double>(fs::file_size(sized.file)) / (1024.0 * 1024.0);
+        std::printf("%-12s %8.0f %9.0f %8.0f %8.2fx %7s %9.0f %6.2fx %s\n",
+                    fs::path(sized.file).filename().string().c_str(), fileMb, eightBitMb,
+                    peak.openMb, toMagick, toMagick <= 0.5 ? "" : "MISSED", peak.asItIsMb,
+                    toEightBit, toEightBit <= 1.5 ? "" : "MISSED");
     }
     if (keep.empty()) {
         fs::remove_all(folder);

@@ -8,6 +8,8 @@
 #
 # Start-up: bench_startup.exe starts velmoran.exe and the bare window in turn,
 # and the bare window that imports the file dialogs, to show what they cost.
+# Pictures: bench_picture_memory.exe opens each picture of the Linux
+# benchmark's as the Picture dialog does, and shows it "As it is".
 # Transfers: the phone emulator paces the line at 115200 baud on the
 # pseudo-terminal that COM4 of the session stands for; bench_transfer.exe
 # makes one Download or Upload per run, and the emulator's counts, asked for
@@ -45,6 +47,38 @@ echo "== start-up under Wine (32-bit velmoran.exe against a bare Win32 window wi
   "$(windows_path "$folder/bench_bare_window_dialogs.exe")"
 
 echo
+# Peak memory of big pictures, over the pictures the Linux benchmark made and
+# kept (bench_open_picture --keep, in the folder VELMORAN_BENCH_PICTURES
+# names): open-to-preview and "As it is", each in a process of its own,
+# against the picture's 8-bit RGBA size (goal for "As it is": at most 1.5x).
+pictures="${VELMORAN_BENCH_PICTURES:-}"
+if [ -n "$pictures" ] && [ -f "$pictures/huge16.png" ]; then
+  echo "== pictures under Wine: peak memory (MB, above the process before it) against the 8-bit RGBA size"
+  printf '%-12s %8s %9s %8s %9s %7s\n' picture "file MB" "8-bit MB" open "as it is" /8-bit
+  for picture in big.jpg big.png huge.jpg huge16.png; do
+    line="$picture"
+    size=""
+    for what in open as-it-is; do
+      out="$("$wine_run" "$folder/bench_picture_memory.exe" "$what" \
+        "$(windows_path "$pictures/$picture")" | tr -d '\r')"
+      line="$line $(sed -n 's/^base_kb=//p' <<<"$out") $(sed -n 's/^peak_kb=//p' <<<"$out")"
+      size="$(sed -n 's/^about=.*, \([0-9]*\) x \([0-9]*\) pixels$/\1 \2/p' <<<"$out")"
+    done
+    python3 -c '
+import sys
+name, b1, p1, b2, p2, w, h, size = sys.argv[1].split()
+eight = int(w) * int(h) * 4 / 2**20
+opened = (int(p1) - int(b1)) / 1024
+as_it_is = (int(p2) - int(b2)) / 1024
+ratio = as_it_is / eight
+mark = "" if ratio <= 1.5 else "MISSED"
+print(f"{name:<12} {int(size) / 2**20:8.0f} {eight:9.0f} {opened:8.0f} {as_it_is:9.0f} {ratio:6.2f}x {mark}")
+' "$line $size $(stat -c %s "$pictures/$picture")"
+  done
+else
+  echo "== pictures under Wine skipped: no pictures of the Linux benchmark (VELMORAN_BENCH_PICTURES)"
+fi
+
 echo "== transfers under Wine (GBP.dll on COM4, $baud baud)"
 # The same entry every time: bytes of a fixed seed.
 python3 -c "import random,sys; random.seed($size); sys.stdout.buffer.write(bytes(random.getrandbits(8) for _ in range($size)))" \
