@@ -364,8 +364,9 @@ void CheckClaimedPictureSize(const PictureOrigin& origin, const std::vector<std:
         return;
     }
     // GIF: "GIF87a" or "GIF89a", the screen's width and height, 2 bytes each,
-    // little-endian; the first image may claim more than its screen.
-    if (bytes.size() >= 10 && bytes[0] == 'G' && bytes[1] == 'I' && bytes[2] == 'F') {
+    // little-endian, in its header of 13 bytes; the first image may claim
+    // more than its screen.
+    if (bytes.size() >= 13 && bytes[0] == 'G' && bytes[1] == 'I' && bytes[2] == 'F') {
         CheckPictureSize(origin, at(6) | (at(7) << 8), at(8) | (at(9) << 8));
         std::size_t i = 13;
         if ((bytes[10] & 0x80) != 0) {
