@@ -139,9 +139,21 @@ HWND CreateChildWindow(TForm& form, const wchar_t* windowClass, const std::strin
 HWND CreateChildButton(TForm& form, const std::string& text, DWORD style, const TRect& bounds,
                        const std::function<void()>* onClicked);
 
+// The window class of the program's forms and its window procedure
+// (Win32FormMessages.cpp).
+extern const wchar_t* const FormWindowClass;
+LRESULT CALLBACK FormWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The form a window of the program's form class belongs to; none for any
 // other window.
 TForm* FormOfWindow(HWND window);
+
+// Paints the whole client area into dc through a bitmap of its own, then
+// copies the area asked for, so the window never shows a half-painted state
+// (Win32FormPainting.cpp).
+void PaintBuffered(const TForm& form, HDC dc, const RECT& area);
+// The form's colour as a brush, for the controls that paint their own
+// background (check boxes, track bars); the form keeps it.
+HBRUSH BackgroundBrush(TForm& form);
 // Whether the window is the control's own or, for a radio group, one of its
 // items.
 bool HoldsWindow(const TWinControl& control, HWND window);
