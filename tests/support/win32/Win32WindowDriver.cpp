@@ -204,6 +204,10 @@ struct ModalDriver::Impl {
     HWND answered = nullptr;  // the last window answered, until it has gone
     HWND menuAnswered = nullptr;
     TForm* formSeen = nullptr;
+    // The window of the form seen: a form made after it may be given the
+    // same address (the next Picture dialog, say, opened through a file
+    // dialog before a poll saw no form at all), never the same live window.
+    HWND formSeenWindow = nullptr;
     bool inScript = false;
 
     static Impl* current;
@@ -268,12 +272,15 @@ struct ModalDriver::Impl {
             return;
         }
         TForm* form = TopModalForm();
-        if (form == nullptr && TopDialog() == nullptr) {
+        if ((form == nullptr && TopDialog() == nullptr) ||
+            (formSeen != nullptr && !IsWindow(formSeenWindow))) {
             // The form seen has gone: the next may be made where it was.
             formSeen = nullptr;
+            formSeenWindow = nullptr;
         }
         if (form != nullptr && !inScript && form != formSeen && TopDialog() == nullptr) {
             formSeen = form;
+            formSeenWindow = Win32Window(*form);
             const std::function<void(TForm&)> script = owner.SawForm(*form);
             inScript = true;
             if (script) {
