@@ -442,7 +442,8 @@ SCRIPT
     for bad in missing two; do
       if [ "$bad" = missing ]; then
         program_args=("$(windows_path "$work/not there.sec")")
-        want='File not found.'
+        # The box names the file it was given, as it was given.
+        want="${program_args[0]}: File not found."
       else
         program_args=("$(windows_path "$given")" "$(windows_path "$given")")
         want='Velmoran opens one section file at a time; it was given 2 files.'
@@ -451,7 +452,9 @@ SCRIPT
       play_windows "$work/windows.txt" "$work/$bad.log"
       # The box's caption and text; its icon is the error box's own, which
       # velmoran_user may not make out on a box up before it found the window.
-      awk -F'\t' -v want="$want" '$1 == "box" && $2 == "Velmoran" && $4 == want { found = 1 }
+      # (Through the environment: awk -v would read the path's backslashes
+      # as escapes.)
+      want="$want" awk -F'\t' '$1 == "box" && $2 == "Velmoran" && $4 == ENVIRON["want"] { found = 1 }
         END { exit !found }' "$work/$bad.log" || fail "$bad: no box \"$want\""
       cmp -s <(head -c 12 "$work/saved.sec") <(printf '\x24\x88\x8e\xad\x00\xe9\x00\x00\x01\x00\x00\x00') ||
         fail "$bad: the window did not keep its start-up entry"
