@@ -5,6 +5,7 @@
 #include "app/LibraryPreparation.h"
 #include "app/LoadPicture.h"
 #include "app/SlotMenus.h"
+#include "app/TouchUpDialog.h"
 #include "app/Unit1.h"
 
 AttachedUnits AttachUnits(TForm1& window) {
@@ -13,6 +14,8 @@ AttachedUnits AttachUnits(TForm1& window) {
     const PictureShower showPicture = AttachLoadPicture(
         window, menus,
         [&editing](const std::function<void()>& change) { editing.history.Run(change); });
+    AttachTouchUp(window, menus,
+                  [&editing](const std::function<void()>& change) { editing.history.Run(change); });
     editing.AddCommands(menus, showPicture);
     AttachLibraryPreparation();
     return {&editing.history, &editing.exchange};

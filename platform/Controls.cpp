@@ -177,6 +177,32 @@ void TForm::MouseInput(const TMouseEvent& event) {
     }
 }
 
+void TForm::KeyReleased(const TKeyPress& key) {
+    const std::vector<KeyReleaseHandler> handlers = keyReleaseHandlers_;
+    for (const KeyReleaseHandler& handler : handlers) {
+        GuardInput([&] { handler(key); });
+    }
+}
+
+bool TForm::TextTyped(const std::string& text) {
+    const std::vector<TextHandler> handlers = textHandlers_;
+    for (const TextHandler& handler : handlers) {
+        bool taken = true;
+        GuardInput([&] { taken = handler(text); });
+        if (taken) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void TForm::DoubleClick(int x, int y) {
+    const std::vector<DoubleClickHandler> handlers = doubleClickHandlers_;
+    for (const DoubleClickHandler& handler : handlers) {
+        GuardInput([&] { handler(x, y); });
+    }
+}
+
 void TForm::ContextPopup(int x, int y) {
     const std::vector<ContextPopupHandler> handlers = contextPopupHandlers_;
     for (const ContextPopupHandler& handler : handlers) {

@@ -34,9 +34,15 @@ struct TKeyPress {
     bool shift = false;
     bool ctrl = false;
     bool alt = false;
+    // The system's repeat of a key held down, not a press of its own.
+    bool repeat = false;
 
     friend bool operator==(const TKeyPress&, const TKeyPress&) = default;
 };
+inline constexpr int vkBack = 0x08;
+inline constexpr int vkTab = 0x09;
+inline constexpr int vkSpace = 0x20;
+inline constexpr int vkDelete = 0x2E;
 inline constexpr int vkReturn = 0x0D;
 inline constexpr int vkEscape = 0x1B;
 inline constexpr int vkLeft = 0x25;
@@ -45,6 +51,8 @@ inline constexpr int vkRight = 0x27;
 inline constexpr int vkDown = 0x28;
 inline constexpr int vkApps = 0x5D;  // the Menu key
 inline constexpr int vkF10 = 0x79;
+inline constexpr int vkOemPlus = 0xBB;   // the "=" and "+" key
+inline constexpr int vkOemMinus = 0xBD;  // the "-" key
 
 // A press, move or release of the mouse over the form's client area (not over
 // a windowed control), in client coordinates at scale 1. Between a press and
@@ -56,6 +64,7 @@ struct TMouseEvent {
     Button button = Button::None;  // the one pressed or released; None for a move
     int x = 0;
     int y = 0;
+    bool shift = false;  // Shift held
 };
 
 // A font as the program asks for it. The backend picks the face: Name where
@@ -413,7 +422,8 @@ public:
     void PaintClient(TFormPainter& painter) const;
 
     // Shows the form as a dialog (title bar with close only) centred over
-    // the main form, modal over all of the program's other windows, and
+    // the main form, the focus on its first control in tab order (or on the
+    // form, FocusFormAtShow), modal over all of the program's other windows, and
     // handles events until ModalResult() is set (a command sets it) or the
     // user closes it (mrCancel); then hides it and returns the result. The
     // window that was active before is active again. Backend.
@@ -463,6 +473,40 @@ public:
     // Gives the keyboard focus to the form itself: no control has it then.
     // Backend.
     void FocusForm();
+    // ShowModal gives the keyboard focus to the form itself, not to its first
+    // control (a form whose own area takes the keys first).
+    void SetFocusFormAtShow(bool focusForm) { focusFormAtShow_ = focusForm; }
+    bool FocusFormAtShow() const { return focusFormAtShow_; }
+
+    // The release of a key pressed while the form or one of its controls had
+    // the focus (no repeat), to these handlers in the order added, inside the
+    // application's error handler: a key held down as a button.
+    using KeyReleaseHandler = std::function<void(const TKeyPress&)>;
+    void AddKeyReleaseHandler(KeyReleaseHandler handler) {
+        keyReleaseHandlers_.push_back(std::move(handler));
+    }
+    // What the backend calls for every key release.
+    void KeyReleased(const TKeyPress& key);
+
+    // Text the keyboard typed (UTF-8, printable, as the system's layout and
+    // dead keys make it) for a key no key handler took, to these handlers in
+    // the order added, inside the application's error handler; the first
+    // that returns true takes it from the control.
+    using TextHandler = std::function<bool(const std::string&)>;
+    void AddTextHandler(TextHandler handler) { textHandlers_.push_back(std::move(handler)); }
+    // What the backend calls for typed text; true when a handler took it.
+    bool TextTyped(const std::string& text);
+
+    // A double click with the left button over the client area (not over a
+    // windowed control), in client coordinates at scale 1, to these handlers
+    // in the order added, inside the application's error handler. Its second
+    // press reaches the mouse handlers too, before it.
+    using DoubleClickHandler = std::function<void(int x, int y)>;
+    void AddDoubleClickHandler(DoubleClickHandler handler) {
+        doubleClickHandlers_.push_back(std::move(handler));
+    }
+    // What the backend calls for a double click.
+    void DoubleClick(int x, int y);
 
     // The form's native window. Backend.
     struct Impl;
@@ -490,6 +534,10 @@ private:
     std::vector<KeyHandler> keyHandlers_;
     std::vector<MouseHandler> mouseHandlers_;
     std::vector<ContextPopupHandler> contextPopupHandlers_;
+    bool focusFormAtShow_ = false;
+    std::vector<KeyReleaseHandler> keyReleaseHandlers_;
+    std::vector<TextHandler> textHandlers_;
+    std::vector<DoubleClickHandler> doubleClickHandlers_;
 };
 
 // One item of a popup menu: its text (shown as it stands), whether it can be

@@ -112,7 +112,7 @@ TMouseEvent FaceMouse(TMouseEvent::Action action, const QMouseEvent& event) {
     return TMouseEvent{action,
                        action == TMouseEvent::Action::Move ? TMouseEvent::Button::None
                                                            : FaceButton(event.button()),
-                       at.x(), at.y()};
+                       at.x(), at.y(), (event.modifiers() & Qt::ShiftModifier) != 0};
 }
 
 // The virtual-key code of a Qt key, 0 for one the face does not name.
@@ -138,6 +138,20 @@ int FaceKey(int key) {
             return vkApps;
         case Qt::Key_F10:
             return vkF10;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:  // Shift+Tab
+            return vkTab;
+        case Qt::Key_Space:
+            return vkSpace;
+        case Qt::Key_Backspace:
+            return vkBack;
+        case Qt::Key_Delete:
+            return vkDelete;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+            return vkOemPlus;
+        case Qt::Key_Minus:
+            return vkOemMinus;
         default:
             return 0;
     }
@@ -155,6 +169,14 @@ void qt::QtFormWidget::mouseMoveEvent(QMouseEvent* event) {
 
 void qt::QtFormWidget::mouseReleaseEvent(QMouseEvent* event) {
     form_.MouseInput(FaceMouse(TMouseEvent::Action::Up, *event));
+}
+
+void qt::QtFormWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    // Qt has already handed over the second press as a press of its own.
+    if (event->button() == Qt::LeftButton) {
+        const QPoint at = event->position().toPoint();
+        form_.DoubleClick(at.x(), at.y());
+    }
 }
 
 void qt::QtFormWidget::contextMenuEvent(QContextMenuEvent* event) {
@@ -176,6 +198,26 @@ qt::QtKeyPreview::QtKeyPreview(TForm& form) : form_(form) {
 }
 
 bool qt::QtKeyPreview::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        // One release, at the widget that has the focus, not again at each
+        // parent it is offered to.
+        if (widget != nullptr && widget->window() == &QtWidget(form_) && !key->isAutoRepeat() &&
+            !(event == lastRelease_ && lastReleaseReceiver_ && widget != lastReleaseReceiver_ &&
+              widget->isAncestorOf(lastReleaseReceiver_))) {
+            lastRelease_ = event;
+            lastReleaseReceiver_ = widget;
+            const int code = FaceKey(key->key());
+            if (code != 0) {
+                const Qt::KeyboardModifiers held = key->modifiers();
+                form_.KeyReleased(TKeyPress{code, (held & Qt::ShiftModifier) != 0,
+                                            (held & Qt::ControlModifier) != 0,
+                                            (held & Qt::AltModifier) != 0});
+            }
+        }
+        return false;
+    }
     if (event->type() != QEvent::KeyPress) {
         return false;
     }
@@ -192,13 +234,18 @@ bool qt::QtKeyPreview::eventFilter(QObject* watched, QEvent* event) {
     lastReceiver_ = widget;
     const auto* key = static_cast<const QKeyEvent*>(event);
     const int code = FaceKey(key->key());
-    if (code == 0) {
-        return false;
-    }
     const Qt::KeyboardModifiers held = key->modifiers();
-    return form_.PreviewKey(TKeyPress{code, (held & Qt::ShiftModifier) != 0,
-                                      (held & Qt::ControlModifier) != 0,
-                                      (held & Qt::AltModifier) != 0});
+    if (code != 0 && form_.PreviewKey(TKeyPress{
+                         code, (held & Qt::ShiftModifier) != 0, (held & Qt::ControlModifier) != 0,
+                         (held & Qt::AltModifier) != 0, key->isAutoRepeat()})) {
+        return true;
+    }
+    // Printable text, as the layout made it, for a key no handler took.
+    const QString text = key->text();
+    if (!text.isEmpty() && text.at(0).isPrint()) {
+        return form_.TextTyped(text.toStdString());
+    }
+    return false;
 }
 
 std::unique_ptr<TForm::Impl, TForm::NativeDeleter> TForm::NewNative(TForm& form) {
@@ -282,7 +329,9 @@ void TForm::ShowFirstTime() {
     }
     widget.show();
     widget.activateWindow();
-    if (QWidget* first = widget.nextInFocusChain(); first != nullptr && first != &widget) {
+    if (focusFormAtShow_) {
+        FocusForm();
+    } else if (QWidget* first = widget.nextInFocusChain(); first != nullptr && first != &widget) {
         first->setFocus(Qt::ActiveWindowFocusReason);
     }
 }
@@ -325,7 +374,9 @@ int TForm::ShowModal() {
     modalResult_ = mrNone;
     widget.show();
     widget.activateWindow();
-    if (QWidget* first = widget.nextInFocusChain(); first != nullptr && first != &widget) {
+    if (focusFormAtShow_) {
+        FocusForm();
+    } else if (QWidget* first = widget.nextInFocusChain(); first != nullptr && first != &widget) {
         first->setFocus(Qt::ActiveWindowFocusReason);
     }
     QEventLoop loop;

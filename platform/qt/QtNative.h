@@ -85,6 +85,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -108,6 +109,8 @@ private:
     // widget's parents too, and the form sees each press once.
     const QEvent* last_ = nullptr;
     QPointer<QWidget> lastReceiver_;
+    const QEvent* lastRelease_ = nullptr;
+    QPointer<QWidget> lastReleaseReceiver_;
 };
 
 }  // namespace qt

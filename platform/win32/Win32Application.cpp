@@ -133,7 +133,7 @@ HINSTANCE win32::Win32Instance() {
 }
 
 void win32::RegisterWindowClass(const wchar_t* name, WNDPROC procedure, bool withIcon,
-                                int extraBytes) {
+                                int extraBytes, UINT style) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     if (GetClassInfoExW(Win32Instance(), name, &windowClass)) {
@@ -142,6 +142,7 @@ void win32::RegisterWindowClass(const wchar_t* name, WNDPROC procedure, bool wit
     windowClass = WNDCLASSEXW{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.cbWndExtra = extraBytes;
+    windowClass.style = style;
     windowClass.lpfnWndProc = procedure;
     windowClass.hInstance = Win32Instance();
     if (withIcon) {

@@ -108,7 +108,8 @@ HWND win32::CreateChildWindow(TForm& form, const wchar_t* windowClass, const std
 }
 
 std::unique_ptr<TForm::Impl, TForm::NativeDeleter> TForm::NewNative(TForm& form) {
-    RegisterWindowClass(FormWindowClass, FormWindowProc, true);
+    // Double clicks are told apart (WM_LBUTTONDBLCLK) for TForm::DoubleClick.
+    RegisterWindowClass(FormWindowClass, FormWindowProc, true, 0, CS_DBLCLKS);
     std::unique_ptr<Impl, NativeDeleter> impl(new Impl);
     impl->form = &form;
     // Created hidden; controls are its children from their construction on.
@@ -269,7 +270,9 @@ int TForm::ShowModal() {
         SetForegroundWindow(window);
         UpdateWindow(window);
         const std::vector<TWinControl*> order = TabOrder();
-        if (!order.empty()) {
+        if (focusFormAtShow_) {
+            FocusForm();
+        } else if (!order.empty()) {
             order.front()->SetFocus();
         }
         MSG message;

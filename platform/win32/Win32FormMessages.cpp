@@ -26,7 +26,7 @@ TMouseEvent MouseEventOf(TMouseEvent::Action action, TMouseEvent::Button button,
     // Signed: a drag held beyond the window reports points left of or above it.
     const int x = static_cast<short>(LOWORD(lParam));
     const int y = static_cast<short>(HIWORD(lParam));
-    return TMouseEvent{action, button, Unscaled(x), Unscaled(y)};
+    return TMouseEvent{action, button, Unscaled(x), Unscaled(y), GetKeyState(VK_SHIFT) < 0};
 }
 
 // The control whose window sent a notification: its handler, if any.
@@ -121,6 +121,15 @@ LRESULT HandleFormMessage(TForm::Impl& impl, HWND window, UINT message, WPARAM w
             // The moves until the release come here, also from beyond the window.
             SetCapture(window);
             form.MouseInput(MouseEventOf(TMouseEvent::Action::Down, button, lParam));
+            return 0;
+        }
+        case WM_LBUTTONDBLCLK: {
+            // The second press is a press as well, then the double click.
+            SetCapture(window);
+            const TMouseEvent event =
+                MouseEventOf(TMouseEvent::Action::Down, TMouseEvent::Button::Left, lParam);
+            form.MouseInput(event);
+            form.DoubleClick(event.x, event.y);
             return 0;
         }
         case WM_MOUSEMOVE:
@@ -249,7 +258,8 @@ bool PreviewKey(TForm& form, const MSG& message) {
             break;
     }
     const TKeyPress press{key, GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0,
-                          (message.lParam & (LPARAM{1} << 29)) != 0 || GetKeyState(VK_MENU) < 0};
+                          (message.lParam & (LPARAM{1} << 29)) != 0 || GetKeyState(VK_MENU) < 0,
+                          (message.lParam & (LPARAM{1} << 30)) != 0};
     return form.PreviewKey(press);
 }
 
@@ -282,6 +292,18 @@ bool win32::HandleDialogKeys(MSG& message) {
     // The release of a key a handler took goes nowhere either: the system
     // would act on it (F10's release opens the window's menu, the Menu key's
     // asks the control for its context menu).
+    if (message.message == WM_KEYUP) {
+        form->KeyReleased(TKeyPress{static_cast<int>(message.wParam), GetKeyState(VK_SHIFT) < 0,
+                                    GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_MENU) < 0});
+    }
+    // Printable text a key no handler took typed, as the layout made it (a
+    // control key with Ctrl types a control character, below the space).
+    if (message.message == WM_CHAR && message.wParam >= 0x20 && message.wParam != 0x7F) {
+        const wchar_t typed = static_cast<wchar_t>(message.wParam);
+        if (form->TextTyped(Utf8Text(std::wstring(1, typed)))) {
+            return true;
+        }
+    }
     static WPARAM takenKey = 0;
     if ((message.message == WM_KEYUP || message.message == WM_SYSKEYUP) && takenKey != 0 &&
         message.wParam == takenKey) {

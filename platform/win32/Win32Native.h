@@ -71,8 +71,10 @@ constexpr int PreviewPaneId = 0x5A00;
 HINSTANCE Win32Instance();
 
 // Registers a window class of the program's, once; later calls do nothing.
-// Arrow cursor; the program's icon where withIcon; extraBytes per window.
-void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, bool withIcon, int extraBytes = 0);
+// Arrow cursor; the program's icon where withIcon; extraBytes per window;
+// the class styles (CS_DBLCLKS) in style.
+void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, bool withIcon, int extraBytes = 0,
+                         UINT style = 0);
 
 // The header of a top-down 32-bit bitmap of the given size: the layout of a
 // TPixelBuffer as it stands, for StretchDIBits and CreateDIBSection.

@@ -68,24 +68,25 @@ protected:
     }
 };
 
-// Every picture's menu lists the four items after "Load picture...", with
+// Every picture's menu lists the four items after "Load picture..." and
+// "Touch up...", with
 // their keys, enabled as the history and the clipboard allow.
 TEST_F(Editing, TheMenuOffersWhatCanBeDone) {
     ModalDriver driver;
     PutTextOnClipboard("words only");
     const SeenMenu first = Menu(driver, 2);
-    const std::vector<std::string> items = {"Load picture...", "Copy\tCtrl+C", "Paste\tCtrl+V",
-                                            "Undo\tCtrl+Z", RedoShown};
+    const std::vector<std::string> items = {"Load picture...", "Touch up...",  "Copy\tCtrl+C",
+                                            "Paste\tCtrl+V",   "Undo\tCtrl+Z", RedoShown};
     EXPECT_EQ(first.items, items);
     // The section loaded at the start is a step: Undo; the clipboard holds
     // text: no Paste; nothing undone: no Redo.
-    EXPECT_EQ(first.enabled, (std::vector<bool>{true, true, false, true, false}));
+    EXPECT_EQ(first.enabled, (std::vector<bool>{true, true, true, false, true, false}));
 
     Menu(driver, 1, "Copy");
     Menu(driver, 3, "Undo");
     EXPECT_FALSE(SlotIsValid(1)) << "undo of the section loaded";
     const SeenMenu after = Menu(driver, 3);
-    EXPECT_EQ(after.enabled, (std::vector<bool>{true, true, true, false, true}));
+    EXPECT_EQ(after.enabled, (std::vector<bool>{true, true, true, true, false, true}));
     Menu(driver, 2, "Redo");
     EXPECT_TRUE(SlotIsValid(1));
     EXPECT_TRUE(driver.boxes.empty());

@@ -138,6 +138,21 @@ void RightClick(TForm& form, int x, int y);
 // (x1, y1), scale 1, through a few moves on the way.
 void Drag(TForm& form, int x0, int y0, int x1, int y1);
 
+// A double click with the left button on the form's client area at (x, y),
+// scale 1, as the window system delivers it (press, release, the second
+// press, the double click, release); returns once what it started has
+// returned.
+void DoubleClick(TForm& form, int x, int y);
+
+// A key pressed, or released, on the form itself (the focus on the form, no
+// control's), alone: a key held down between the two.
+void KeyDown(TForm& form, const TKeyPress& key);
+void KeyUp(TForm& form, const TKeyPress& key);
+
+// Types the text (UTF-8) at the widget with the focus, each character as the
+// keyboard's layout delivers it, with no key the face names.
+void TypeText(const std::string& text);
+
 // Gives the control the keyboard focus, then presses and releases the key as
 // a user does; returns once what the key started has returned.
 void PressKey(TWinControl& control, const TKeyPress& key);

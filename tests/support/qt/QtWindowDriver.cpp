@@ -53,6 +53,18 @@ Qt::Key QtKey(int key) {
             return Qt::Key_Menu;
         case vkF10:
             return Qt::Key_F10;
+        case vkSpace:
+            return Qt::Key_Space;
+        case vkTab:
+            return Qt::Key_Tab;
+        case vkBack:
+            return Qt::Key_Backspace;
+        case vkDelete:
+            return Qt::Key_Delete;
+        case vkOemPlus:
+            return Qt::Key_Plus;
+        case vkOemMinus:
+            return Qt::Key_Minus;
         default:
             ADD_FAILURE() << "no Qt key for virtual key " << key;
             return Qt::Key_unknown;
@@ -321,4 +333,50 @@ void PressKey(TWinControl& control, const TKeyPress& key) {
 void PressKey(TForm& form, const TKeyPress& key) {
     form.FocusForm();
     PressKeyOn(qt::QtWidget(form), key);
+}
+
+void DoubleClick(TForm& form, int x, int y) {
+    // As Qt hands over a double click from the window system: the second
+    // press comes as a press and then as the double click.
+    QWidget& widget = qt::QtWidget(form);
+    const QPoint at(x, y);
+    QTest::mousePress(&widget, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(&widget, Qt::LeftButton, {}, at);
+    QTest::mousePress(&widget, Qt::LeftButton, {}, at);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, widget.mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &twice);
+    QTest::mouseRelease(&widget, Qt::LeftButton, {}, at);
+    ProcessEvents();
+}
+
+void KeyDown(TForm& form, const TKeyPress& key) {
+    form.FocusForm();
+    QApplication::processEvents();
+    QTest::keyPress(&qt::QtWidget(form), QtKey(key.key), QtModifiers(key));
+}
+
+void KeyUp(TForm& form, const TKeyPress& key) {
+    form.FocusForm();
+    QApplication::processEvents();
+    QTest::keyRelease(&qt::QtWidget(form), QtKey(key.key), QtModifiers(key));
+}
+
+void TypeText(const std::string& text) {
+    QApplication::processEvents();
+    QWidget* target = QApplication::focusWidget();
+    if (target == nullptr) {
+        target = QApplication::activeWindow();
+    }
+    if (target == nullptr) {
+        ADD_FAILURE() << "no widget to type into";
+        return;
+    }
+    for (const QChar c : QString::fromStdString(text)) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &release);
+    }
+    ProcessEvents();
 }

@@ -602,6 +602,54 @@ void PressKey(TForm& form, const TKeyPress& key) {
     PressFocusedKey(key);
 }
 
+void DoubleClick(TForm& form, int x, int y) {
+    // A window class with CS_DBLCLKS gets the second press as the double
+    // click itself.
+    HWND window = Win32Window(form);
+    SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, ClientPoint(x, y));
+    SendMessageW(window, WM_LBUTTONUP, 0, ClientPoint(x, y));
+    SendMessageW(window, WM_LBUTTONDBLCLK, MK_LBUTTON, ClientPoint(x, y));
+    SendMessageW(window, WM_LBUTTONUP, 0, ClientPoint(x, y));
+    ProcessEvents();
+}
+
+namespace {
+
+void PostKey(const TKeyPress& key, bool down) {
+    BYTE saved[256] = {};
+    GetKeyboardState(saved);
+    BYTE held[256];
+    std::copy(std::begin(saved), std::end(saved), std::begin(held));
+    held[VK_SHIFT] = key.shift ? 0x80 : 0;
+    held[VK_CONTROL] = key.ctrl ? 0x80 : 0;
+    held[VK_MENU] = key.alt ? 0x80 : 0;
+    SetKeyboardState(held);
+    PostMessageW(GetFocus(), down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(key.key),
+                 down ? 1 : static_cast<LPARAM>(0xC0000001u));
+    ProcessEvents();
+    SetKeyboardState(saved);
+}
+
+}  // namespace
+
+void KeyDown(TForm& form, const TKeyPress& key) {
+    form.FocusForm();
+    PostKey(key, true);
+}
+
+void KeyUp(TForm& form, const TKeyPress& key) {
+    form.FocusForm();
+    PostKey(key, false);
+}
+
+void TypeText(const std::string& text) {
+    HWND focus = GetFocus();
+    for (const wchar_t c : WideText(text)) {
+        PostMessageW(focus, WM_CHAR, static_cast<WPARAM>(c), 1);
+    }
+    ProcessEvents();
+}
+
 void DropFiles(TForm& form, const std::vector<std::string>& fileNames, int x, int y) {
     // As Explorer and Wine's drops from X11 deliver it: posted to the window,
     // in client coordinates at the screen's scale.
