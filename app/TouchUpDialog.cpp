@@ -90,7 +90,7 @@ void Frame(TPixelBuffer& view, int left, int top, int width, int height, std::ui
 
 TTouchUpDialog::TTouchUpDialog(const imaging::Levels& picture) : editor_(picture) {
     SetCaption("Touch up");
-    SetClientSize(ColumnB + ColumnWidth + Margin, Margin + ViewHeight + 2 + 60);
+    SetClientSize(ColumnB + ColumnWidth + Margin, 545);
     SetFocusFormAtShow(true);
 
     CanvasFrame = AddGraphic<TShape>();
@@ -152,7 +152,7 @@ TTouchUpDialog::TTouchUpDialog(const imaging::Levels& picture) : editor_(picture
     ZoomOutButton = new TButton(*this, "Zoom out (-)", ColumnB, 454, ColumnWidth, 23);
     UndoButton = new TButton(*this, "Undo", ColumnA, 480, ColumnWidth, 23);
     RedoButton = new TButton(*this, "Redo", ColumnB, 480, ColumnWidth, 23);
-    const int buttons = Margin + ViewHeight + 2 + 26;
+    const int buttons = 512;
     OkButton = new TButton(*this, "OK", ColumnB - 36, buttons, 72, 25);
     CancelButton = new TButton(*this, "Cancel", ColumnB + ColumnWidth - 72, buttons, 72, 25);
 
@@ -356,7 +356,17 @@ bool TTouchUpDialog::KeyPressed(const TKeyPress& key) {
     if (key.ctrl && !key.alt) {
         switch (key.key) {
             case 'Z':
-                Act([&] { key.shift ? editor_.Redo() : editor_.Undo(); });
+                // The system's redo keys, as in the main window: Ctrl+Shift+Z
+                // too on Linux, only Ctrl+Y on Windows.
+                if (key.shift) {
+#ifdef _WIN32
+                    return false;
+#else
+                    Act([this] { editor_.Redo(); });
+                    return true;
+#endif
+                }
+                Act([this] { editor_.Undo(); });
                 return true;
             case 'Y':
                 Act([this] { editor_.Redo(); });

@@ -4,7 +4,7 @@
 #   run.sh <folder> <phone emulator> <start-up runs> <transfer runs> [<bench_hosted_transfer>]
 # <folder> holds what the target bench-windows built: bench_startup.exe,
 # bench_bare_window.exe, bench_bare_window_dialogs.exe, bench_transfer.exe,
-# velmoran.exe and GBP.dll.
+# bench_touchup.exe, velmoran.exe and GBP.dll.
 #
 # Start-up: bench_startup.exe starts velmoran.exe and the bare window in turn,
 # and the bare window that imports the file dialogs, to show what they cost.
@@ -79,6 +79,11 @@ else
   echo "== pictures under Wine skipped: no pictures of the Linux benchmark (VELMORAN_BENCH_PICTURES)"
 fi
 
+echo
+echo "== Touch up under Wine: whole-slot fill, opening, a stroke at 10x"
+"$wine_run" "$folder/bench_touchup.exe" --runs "$runs"
+
+echo
 echo "== transfers under Wine (GBP.dll on COM4, $baud baud)"
 # The same entry every time: bytes of a fixed seed.
 python3 -c "import random,sys; random.seed($size); sys.stdout.buffer.write(bytes(random.getrandbits(8) for _ in range($size)))" \

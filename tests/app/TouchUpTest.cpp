@@ -235,7 +235,13 @@ TEST_F(TouchUp, ATextAndUndoAndRedoInside) {
             {"Ctrl+Z", [&] { PressKey(dialog, Key('Z', false, true)); }, start},
             {"Ctrl+Y", [&] { PressKey(dialog, Key('Y', false, true)); }, expected},
             {"Ctrl+Z again", [&] { PressKey(dialog, Key('Z', false, true)); }, start},
+#ifdef _WIN32
+            {"Ctrl+Shift+Z, not Windows' redo key", [&] { PressKey(dialog, Key('Z', true, true)); },
+             start},
+            {"Ctrl+Y", [&] { PressKey(dialog, Key('Y', false, true)); }, expected},
+#else
             {"Ctrl+Shift+Z", [&] { PressKey(dialog, Key('Z', true, true)); }, expected},
+#endif
             {"the Undo button", [&] { Click(*dialog.UndoButton); }, start},
             {"the Redo button", [&] { Click(*dialog.RedoButton); }, expected},
         };
