@@ -246,16 +246,39 @@ void TTouchUpDialog::Act(const std::function<void()>& action) {
 }
 
 void TTouchUpDialog::Show() {
-    Tools->SetItemIndex(ToolIndex(editor_.CurrentTool()));
-    DrawingGrey->SetItemIndex(editor_.Grey());
-    SecondGrey->SetItemIndex(editor_.SecondGrey());
-    FilledRectangles->SetChecked(editor_.FilledRectangles());
-    Grid->SetChecked(grid_);
-    TextOutline->SetChecked(editor_.TextOutline());
-    Font->SetItemIndex(static_cast<int>(editor_.FontIndex()));
-    Scale->SetItemIndex(editor_.TextScale() - 1);
-    DrawingSwatch->SetBrushColor(SwatchColour(editor_.Grey()));
-    SecondSwatch->SetBrushColor(SwatchColour(editor_.SecondGrey()));
+    // Only what changed is handed to the controls: a stroke's every move
+    // comes here, and the native controls need not hear of it.
+    auto choose = [](TRadioGroup* group, int index) {
+        if (group->ItemIndex() != index) {
+            group->SetItemIndex(index);
+        }
+    };
+    auto check = [](TCheckBox* box, bool checked) {
+        if (box->Checked() != checked) {
+            box->SetChecked(checked);
+        }
+    };
+    auto enable = [](TButton* button, bool enabled) {
+        if (button->Enabled() != enabled) {
+            button->SetEnabled(enabled);
+        }
+    };
+    choose(Tools, ToolIndex(editor_.CurrentTool()));
+    choose(DrawingGrey, editor_.Grey());
+    choose(SecondGrey, editor_.SecondGrey());
+    check(FilledRectangles, editor_.FilledRectangles());
+    check(Grid, grid_);
+    check(TextOutline, editor_.TextOutline());
+    choose(Font, static_cast<int>(editor_.FontIndex()));
+    choose(Scale, editor_.TextScale() - 1);
+    if (DrawingSwatch->BrushColor() != SwatchColour(editor_.Grey())) {
+        DrawingSwatch->SetBrushColor(SwatchColour(editor_.Grey()));
+        Invalidate(DrawingSwatch->BoundsRect());
+    }
+    if (SecondSwatch->BrushColor() != SwatchColour(editor_.SecondGrey())) {
+        SecondSwatch->SetBrushColor(SwatchColour(editor_.SecondGrey()));
+        Invalidate(SecondSwatch->BoundsRect());
+    }
     // A button that goes disabled with the focus on it hands the focus to the
     // canvas, so the keyboard is never left without a place.
     const bool canUndo = editor_.CanUndo();
@@ -264,16 +287,18 @@ void TTouchUpDialog::Show() {
         (!canRedo && FocusedControl() == RedoButton)) {
         FocusForm();
     }
-    UndoButton->SetEnabled(canUndo);
-    RedoButton->SetEnabled(canRedo);
-    ZoomInButton->SetEnabled(zoom_ < MaxZoom);
-    ZoomOutButton->SetEnabled(zoom_ > MinZoom);
+    enable(UndoButton, canUndo);
+    enable(RedoButton, canRedo);
+    enable(ZoomInButton, zoom_ < MaxZoom);
+    enable(ZoomOutButton, zoom_ > MinZoom);
     const Point cursor = editor_.Cursor();
-    Status->SetCaption("Zoom " + std::to_string(zoom_) + "x   Cursor " + std::to_string(cursor.x) +
-                       ", " + std::to_string(cursor.y));
-    Invalidate(DrawingSwatch->BoundsRect());
-    Invalidate(SecondSwatch->BoundsRect());
-    Invalidate(Status->BoundsRect());
+    const std::string status = "Zoom " + std::to_string(zoom_) + "x   Cursor " +
+                               std::to_string(cursor.x) + ", " + std::to_string(cursor.y);
+    if (Status->Caption() != status) {
+        Invalidate(Status->BoundsRect());
+        Status->SetCaption(status);
+        Invalidate(Status->BoundsRect());
+    }
     Paint();
 }
 

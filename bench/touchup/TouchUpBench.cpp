@@ -5,8 +5,8 @@
 //                     the textbook fill: a queue of pixels, each looking at
 //                     its four neighbours;
 //   opening           the editor made and shown with its first frame painted
-//                     (target <= 100 ms), against a bare form with one button
-//                     made and shown the same way;
+//                     (target <= 100 ms), against the Picture dialog made and
+//                     shown the same way over a phone picture;
 //   stroke at 10x     a pencil stroke's move of one pixel to the repainted
 //                     canvas, the paint handled (target <= 16 ms), against the
 //                     canvas's own picture assigned and repainted alone.
@@ -16,6 +16,7 @@
 // Wine (bench/windows). Events are handled as the window tests handle them.
 //
 // Usage: bench_touchup [--runs N]
+#include "app/PictureDialog.h"
 #include "app/TouchUpDialog.h"
 #include "imaging/Drawing.h"
 #include "platform/Application.h"
@@ -141,10 +142,13 @@ int main(int argc, char** argv) {
             Settle();
             start = NowNs();
             {
-                TForm form;
-                form.SetClientSize(836, 545);
-                new TButton(form, "OK", 8, 8, 72, 25);
-                form.ShowFirstTime();
+                imaging::Image source;
+                source.width = imaging::TargetWidth;
+                source.height = imaging::TargetHeight;
+                source.pixels.assign(static_cast<std::size_t>(source.width) * source.height,
+                                     0xFF808080u);
+                TPictureDialog dialog(source, {}, imaging::DefaultSettings(source), "bench");
+                dialog.ShowFirstTime();
                 Settle();
                 bare.push_back(static_cast<double>(NowNs() - start) / 1e6);
             }
