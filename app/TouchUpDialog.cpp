@@ -352,8 +352,53 @@ void TTouchUpDialog::Paint() {
 
     Canvas->Picture().Assign(view);
     Actual->Picture().Assign(LevelsPicture(shown));
-    Invalidate(Canvas->BoundsRect());
     Invalidate(Actual->BoundsRect());
+
+    // Only what changed is painted again when nothing but pixels and the
+    // cursor moved (a stroke's every step): the bounds of the changed pixels
+    // and of the cursor's old and new frames. Anything else, the whole view.
+    const Painted now{shown,
+                      cursor,
+                      z,
+                      scrollX_,
+                      scrollY_,
+                      grid_,
+                      editor_.Selection(),
+                      editor_.Selecting(),
+                      editor_.TextCaret()};
+    const bool onlyPixels =
+        painted_ && painted_->zoom == now.zoom && painted_->scrollX == now.scrollX &&
+        painted_->scrollY == now.scrollY && painted_->grid == now.grid && !painted_->selection &&
+        !now.selection && !painted_->selecting && !now.selecting && !painted_->caret && !now.caret;
+    const TRect& bounds = Canvas->BoundsRect();
+    if (!onlyPixels) {
+        Invalidate(bounds);
+    } else {
+        int left = std::min(now.cursor.x, painted_->cursor.x);
+        int top = std::min(now.cursor.y, painted_->cursor.y);
+        int right = std::max(now.cursor.x, painted_->cursor.x);
+        int bottom = std::max(now.cursor.y, painted_->cursor.y);
+        for (int y = 0; y < TargetHeight; ++y) {
+            for (int x = 0; x < TargetWidth; ++x) {
+                const std::size_t i =
+                    static_cast<std::size_t>(y) * TargetWidth + static_cast<std::size_t>(x);
+                if (now.levels[i] != painted_->levels[i]) {
+                    left = std::min(left, x);
+                    top = std::min(top, y);
+                    right = std::max(right, x);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        const int x0 = std::max(bounds.Left, bounds.Left + offsetX + left * z);
+        const int y0 = std::max(bounds.Top, bounds.Top + offsetY + top * z);
+        const int x1 = std::min(bounds.Right(), bounds.Left + offsetX + (right + 1) * z);
+        const int y1 = std::min(bounds.Bottom(), bounds.Top + offsetY + (bottom + 1) * z);
+        if (x1 > x0 && y1 > y0) {
+            Invalidate(TRect{x0, y0, x1 - x0, y1 - y0});
+        }
+    }
+    painted_ = now;
 }
 
 bool TTouchUpDialog::KeyPressed(const TKeyPress& key) {

@@ -23,6 +23,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class SlotMenus;
 class TForm1;
@@ -95,6 +96,19 @@ private:
     int scrollX_ = 0;
     int scrollY_ = 0;
     bool pressed_ = false;
+    // What the canvas showed when it was last painted.
+    struct Painted {
+        imaging::Levels levels;
+        imaging::Point cursor;
+        int zoom;
+        int scrollX;
+        int scrollY;
+        bool grid;
+        std::optional<imaging::PixelRect> selection;
+        std::optional<imaging::PixelRect> selecting;
+        std::optional<imaging::PixelRect> caret;
+    };
+    std::optional<Painted> painted_;
 };
 
 // Runs a change of the entry as a step of the history of changes.

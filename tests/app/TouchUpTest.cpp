@@ -246,8 +246,12 @@ TEST_F(TouchUp, ATextAndUndoAndRedoInside) {
             {"the Redo button", [&] { Click(*dialog.RedoButton); }, expected},
         };
         for (const Case& c : cases) {
+            const bool couldRedo = dialog.Editor().CanRedo();
             c.act();
-            EXPECT_EQ(dialog.Editor().Result(), c.after) << c.what;
+            EXPECT_TRUE(dialog.Editor().Result() == c.after)
+                << c.what << " (redo possible before: " << couldRedo << ", after: "
+                << dialog.Editor().CanRedo() << ", focus on a control: "
+                << (dialog.FocusedControl() != nullptr) << ")";
         }
         EXPECT_FALSE(dialog.RedoButton->Enabled());
         PressKey(dialog, Key(vkReturn));  // no text typed: OK
