@@ -249,9 +249,9 @@ TEST_F(TouchUp, ATextAndUndoAndRedoInside) {
             const bool couldRedo = dialog.Editor().CanRedo();
             c.act();
             EXPECT_TRUE(dialog.Editor().Result() == c.after)
-                << c.what << " (redo possible before: " << couldRedo << ", after: "
-                << dialog.Editor().CanRedo() << ", focus on a control: "
-                << (dialog.FocusedControl() != nullptr) << ")";
+                << c.what << " (redo possible before: " << couldRedo
+                << ", after: " << dialog.Editor().CanRedo()
+                << ", focus on a control: " << (dialog.FocusedControl() != nullptr) << ")";
         }
         EXPECT_FALSE(dialog.RedoButton->Enabled());
         PressKey(dialog, Key(vkReturn));  // no text typed: OK
