@@ -187,6 +187,7 @@ TTouchUpDialog::TTouchUpDialog(const imaging::Levels& picture) : editor_(picture
     ZoomOutButton->SetOnClick([this] { SetZoom(zoom_ - 1); });
     UndoButton->SetOnClick([this] { Act([this] { editor_.Undo(); }); });
     RedoButton->SetOnClick([this] { Act([this] { editor_.Redo(); }); });
+    SetDefaultButton(OkButton);
     OkButton->SetOnClick([this] { SetModalResult(mrOk); });
     CancelButton->SetOnClick([this] { SetModalResult(mrCancel); });
     AddKeyHandler([this](const TKeyPress& key) { return KeyPressed(key); });
@@ -467,12 +468,13 @@ bool TTouchUpDialog::KeyPressed(const TKeyPress& key) {
         return true;
     }
     if (key.key == vkReturn) {
+        // Return puts a typed text in; else it is the dialog's (the focused
+        // button, or OK, the default).
         if (editor_.TextUnderWay()) {
             Act([this] { editor_.PutTextIn(); });
-        } else {
-            SetModalResult(mrOk);
+            return true;
         }
-        return true;
+        return false;
     }
     // The rest belongs to the canvas: a control keeps its own keys.
     if (!CanvasFocused()) {

@@ -14,8 +14,9 @@
 // white), X swaps the drawing and the second grey, G the grid, + and - the
 // zoom, I inverts, H and V flip (the selection, or the whole picture),
 // Ctrl+C, Ctrl+V and Delete copy, paste and clear the selection, Ctrl+Z and
-// Ctrl+Y (and on Linux Ctrl+Shift+Z) undo and redo. Return puts a typed text in, or
-// else is OK; Escape drops what is under way, or else is Cancel.
+// Ctrl+Y (and on Linux Ctrl+Shift+Z) undo and redo. Return puts a typed
+// text in, or else presses the focused button or OK, the default; Escape
+// drops what is under way, or else is Cancel.
 #pragma once
 
 #include "imaging/TouchUp.h"
