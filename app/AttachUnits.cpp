@@ -1,5 +1,6 @@
 #include "app/AttachUnits.h"
 
+#include "app/AccessibleNames.h"
 #include "app/EditHistory.h"
 #include "app/EditingCommands.h"
 #include "app/LibraryPreparation.h"
@@ -18,5 +19,6 @@ AttachedUnits AttachUnits(TForm1& window) {
                   [&editing](const std::function<void()>& change) { editing.history.Run(change); });
     editing.AddCommands(menus, showPicture);
     AttachLibraryPreparation();
+    AttachAccessibleNames(window, editing.history);
     return {&editing.history, &editing.exchange};
 }

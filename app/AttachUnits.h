@@ -15,6 +15,7 @@ struct AttachedUnits {
 // Attaches every unit to the window: the pictures' menus and keys
 // (SlotMenus) with "Load picture..." (LoadPicture), then the history of
 // changes with Copy, Paste, Undo, Redo and drops (EditingCommands), whose
-// pasted and dropped pictures open the Picture dialog. What the units keep
+// pasted and dropped pictures open the Picture dialog; last the names a
+// screen reader gives the window's controls (AccessibleNames). What the units keep
 // lives as long as the window.
 AttachedUnits AttachUnits(TForm1& window);

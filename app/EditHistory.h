@@ -77,6 +77,9 @@ public:
     // Called after every change of what CanUndo or CanRedo say, for those
     // who show it (menu items).
     void SetOnChange(std::function<void()> handler) { onChange_ = std::move(handler); }
+    // The handler now, so that a unit can run its own beside it (SetOnChange
+    // with one that calls both).
+    const std::function<void()>& OnChange() const { return onChange_; }
 
 private:
     // A picture as the history holds it, with a hash of its pixels that

@@ -1,15 +1,16 @@
 #include "app/PictureDialog.h"
 
+#include "app/DialogLayout.h"
 #include "app/SlotPictures.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
 using imaging::Fit;
 using imaging::Greys;
-constexpr int Margin = 8;
-constexpr int Column = Margin + SlotWidth * TPictureDialog::Zoom + 2 + 12;  // right of the view
 
 const Fit FitChoices[] = {Fit::AsItIs, Fit::Fit, Fit::Fill, Fit::Stretch};
 const Greys GreysChoices[] = {Greys::Cut, Greys::FloydSteinberg, Greys::Atkinson, Greys::Ordered};
@@ -30,55 +31,103 @@ TPictureDialog::TPictureDialog(imaging::Image source, std::function<imaging::Ima
                                const imaging::Settings& start, const std::string& about)
     : preview_(std::move(source)), full_(std::move(full)), settings_(start) {
     SetCaption("Picture");
+    // Laid out from the dialog's font (DialogLayout): at 96 dots per inch
+    // as it has always been; with large text the column of controls right
+    // of the views grows with its captions, while the views keep their size.
+    const DialogLayout layout;
+    const int margin = layout.Margin();
+    const int gap = layout.Gap();
+    const int line = layout.Line();
     const int viewWidth = SlotWidth * Zoom;
     const int viewHeight = SlotHeight * Zoom;
-    SetClientSize(Column + 208 + Margin, Margin + viewHeight + 2 + 50);
+    const int column = margin + viewWidth + 2 + gap;  // right of the view
+
+    const std::vector<std::string> fitItems = {"As it is", "Fit", "Fill", "Stretch"};
+    const std::vector<std::string> greysItems = {"Cut", "Floyd-Steinberg", "Atkinson", "Ordered"};
+    const TControlSize turn = layout.Buttons(
+        {"Rotate left", "Rotate right", "Flip horizontal", "Flip vertical"}, {104, 23});
+    TControlSize fit = layout.RadioGroup(fitItems, {86, 0});
+    TControlSize greys = layout.RadioGroup(greysItems, {116, 0});
+    fit.Height = greys.Height = std::max(fit.Height, greys.Height);
+    const TControlSize reset = layout.Buttons({"Reset"}, {48, 23});
+    const TControlSize invert = layout.CheckBox("Invert", {100, 20});
+    const TControlSize ok = layout.Buttons({"OK", "Cancel"}, {72, 25});
+    const int columnWidth = std::max(
+        {208, SlotWidth + 2 + 6 + turn.Width, fit.Width + 6 + greys.Width, 2 * ok.Width + 8});
+    const TControlSize slider = layout.Slider(columnWidth - reset.Width - 4);
+
+    // The column, top to bottom: the preview with the turns beside it, the
+    // two choices under their labels, the sliders under theirs, Invert.
+    const int turnLeft = column + SlotWidth + 2 + 6;
+    const int choicesTop =
+        std::max(margin + SlotHeight + 2, margin + 4 * (turn.Height + 1) - 1) + 1;
+    const int groupsTop = choicesTop + line;
+    const int brightnessTop = groupsTop + fit.Height + gap;
+    const int brightnessSliderTop = brightnessTop + line;
+    const int contrastTop = brightnessSliderTop + slider.Height + 4;
+    const int contrastSliderTop = contrastTop + line;
+    const int invertTop = contrastSliderTop + slider.Height + gap;
+    const int columnBottom = invertTop + invert.Height;
+
+    // Below the view the picture's name and the hint; OK and Cancel at the
+    // column's foot. Where the hint is wider than the view, both lines go
+    // below everything else. (At 192 dots per inch the dialog, with its
+    // frame, still fits a screen of 1280 x 800.)
+    const std::string hint =
+        "Where the picture is cut, drag it here or move it with the arrow keys.";
+    const int below = margin + viewHeight + 2;
+    const int okTop = columnBottom + 4;
+    const bool hintUnderView = margin + TextWidth(layout.Font(), hint) <= column - gap;
+    const int labelsTop = hintUnderView ? below + 4 : std::max(below, okTop + ok.Height) + gap;
+    const int labelsBottom = labelsTop + 2 * line + 2;
+    SetClientSize(std::max(column + columnWidth,
+                           hintUnderView ? 0 : margin + TextWidth(layout.Font(), hint)) +
+                      margin,
+                  std::max(okTop + ok.Height, labelsBottom) + margin);
 
     // The views, each inside a one-pixel frame.
     EnlargedFrame = AddGraphic<TShape>();
-    EnlargedFrame->SetBounds(Margin, Margin, viewWidth + 2, viewHeight + 2);
+    EnlargedFrame->SetBounds(margin, margin, viewWidth + 2, viewHeight + 2);
     Enlarged = AddGraphic<TImage>();
-    Enlarged->SetBounds(Margin + 1, Margin + 1, viewWidth, viewHeight);
+    Enlarged->SetBounds(margin + 1, margin + 1, viewWidth, viewHeight);
     ActualFrame = AddGraphic<TShape>();
-    ActualFrame->SetBounds(Column, Margin, SlotWidth + 2, SlotHeight + 2);
+    ActualFrame->SetBounds(column, margin, SlotWidth + 2, SlotHeight + 2);
     Actual = AddGraphic<TImage>();
-    Actual->SetBounds(Column + 1, Margin + 1, SlotWidth, SlotHeight);
+    Actual->SetBounds(column + 1, margin + 1, SlotWidth, SlotHeight);
 
-    const TFont font = DefaultControlFont();
-    auto label = [&](const std::string& text, int left, int top) {
-        TLabel* l = AddGraphic<TLabel>();
-        l->SetBounds(left, top, 0, 14);
-        l->SetFont(font);
-        l->SetCaption(text);
-        return l;
-    };
-    const int below = Margin + viewHeight + 2;
-    About = label(about, Margin, below + 6);
-    MoveHint = label("Where the picture is cut, drag it here or move it with the arrow keys.",
-                     Margin, below + 24);
-    FitLabel = label("Fit", Column, 104);
-    GreysLabel = label("Greys", Column + 92, 104);
-    BrightnessLabel = label("Brightness", Column, 222);
-    ContrastLabel = label("Contrast", Column, 268);
+    About = layout.AddLabel(*this, about, margin, labelsTop);
+    MoveHint = layout.AddLabel(*this, hint, margin, labelsTop + line + 2);
+    FitLabel = layout.AddLabel(*this, "Fit", column, choicesTop);
+    GreysLabel = layout.AddLabel(*this, "Greys", column + fit.Width + 6, choicesTop);
+    BrightnessLabel = layout.AddLabel(*this, "Brightness", column, brightnessTop);
+    ContrastLabel = layout.AddLabel(*this, "Contrast", column, contrastTop);
 
     // Windowed controls in tab order, which is reading order: the choices
     // from the top down, OK and Cancel, then the turns and flips at the top
     // right, a panel of their own. The focus starts on the fit, so that
     // Return is OK until the user moves it to a button.
-    FitGroup = new TRadioGroup(*this, {"As it is", "Fit", "Fill", "Stretch"}, Column, 118, 86, 96);
-    GreysGroup = new TRadioGroup(*this, {"Cut", "Floyd-Steinberg", "Atkinson", "Ordered"},
-                                 Column + 92, 118, 116, 96);
-    Brightness = new TTrackBar(*this, -100, 100, Column, 236, 156, 28);
-    BrightnessReset = new TButton(*this, "Reset", Column + 160, 238, 48, 23);
-    Contrast = new TTrackBar(*this, -100, 100, Column, 282, 156, 28);
-    ContrastReset = new TButton(*this, "Reset", Column + 160, 284, 48, 23);
-    Invert = new TCheckBox(*this, "Invert", Column, 318, 100, 20);
-    OkButton = new TButton(*this, "OK", Column + 56, below + 20, 72, 25);
-    CancelButton = new TButton(*this, "Cancel", Column + 136, below + 20, 72, 25);
-    RotateLeft = new TButton(*this, "Rotate left", Column + 104, Margin, 104, 23);
-    RotateRight = new TButton(*this, "Rotate right", Column + 104, Margin + 24, 104, 23);
-    FlipHorizontal = new TButton(*this, "Flip horizontal", Column + 104, Margin + 48, 104, 23);
-    FlipVertical = new TButton(*this, "Flip vertical", Column + 104, Margin + 72, 104, 23);
+    FitGroup = layout.AddRadioGroup(*this, fitItems, column, groupsTop, fit);
+    GreysGroup = layout.AddRadioGroup(*this, greysItems, column + fit.Width + 6, groupsTop, greys);
+    const int resetLeft = column + columnWidth - reset.Width;
+    const int resetDown = (slider.Height - reset.Height) / 2;
+    Brightness =
+        new TTrackBar(*this, -100, 100, column, brightnessSliderTop, slider.Width, slider.Height);
+    BrightnessReset =
+        layout.AddButton(*this, "Reset", resetLeft, brightnessSliderTop + resetDown, reset);
+    Contrast =
+        new TTrackBar(*this, -100, 100, column, contrastSliderTop, slider.Width, slider.Height);
+    ContrastReset =
+        layout.AddButton(*this, "Reset", resetLeft, contrastSliderTop + resetDown, reset);
+    Invert = layout.AddCheckBox(*this, "Invert", column, invertTop, invert);
+    const int cancelLeft = column + columnWidth - ok.Width;
+    OkButton = layout.AddButton(*this, "OK", cancelLeft - 8 - ok.Width, okTop, ok);
+    CancelButton = layout.AddButton(*this, "Cancel", cancelLeft, okTop, ok);
+    RotateLeft = layout.AddButton(*this, "Rotate left", turnLeft, margin, turn);
+    RotateRight = layout.AddButton(*this, "Rotate right", turnLeft, margin + turn.Height + 1, turn);
+    FlipHorizontal =
+        layout.AddButton(*this, "Flip horizontal", turnLeft, margin + 2 * (turn.Height + 1), turn);
+    FlipVertical =
+        layout.AddButton(*this, "Flip vertical", turnLeft, margin + 3 * (turn.Height + 1), turn);
 
     FitGroup->SetOnClick([this] {
         settings_.fit = FitChoices[std::max(0, FitGroup->ItemIndex())];
@@ -135,6 +184,21 @@ TPictureDialog::TPictureDialog(imaging::Image source, std::function<imaging::Ima
     CancelButton->SetOnClick([this] { SetModalResult(mrCancel); });
     AddKeyHandler([this](const TKeyPress& key) { return KeyPressed(key); });
     AddMouseHandler([this](const TMouseEvent& event) { Mouse(event); });
+
+    // What a screen reader calls the controls whose caption does not say it:
+    // the views, the choices, the sliders (the labels beside them are only
+    // drawn), and the two Reset buttons.
+    Actual->SetAccessibleName("Preview");
+    Actual->SetAccessibleDescription("The picture as the phone shows it");
+    Enlarged->SetAccessibleName("Enlarged preview");
+    Enlarged->SetAccessibleDescription(
+        "Four times as large; drag it, or use the arrow keys, to move where the picture is cut");
+    FitGroup->SetAccessibleName("Fit");
+    GreysGroup->SetAccessibleName("Greys");
+    Brightness->SetAccessibleName("Brightness");
+    Contrast->SetAccessibleName("Contrast");
+    BrightnessReset->SetAccessibleName("Reset brightness");
+    ContrastReset->SetAccessibleName("Reset contrast");
 
     settings_.quarterTurns = ((settings_.quarterTurns % 4) + 4) % 4;
     settings_.brightness = std::clamp(settings_.brightness, -100, 100);

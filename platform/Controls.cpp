@@ -17,6 +17,24 @@ void TGraphicControl::SetBounds(int left, int top, int width, int height) {
     Invalidate();
     bounds_ = TRect{left, top, width, height};
     Invalidate();
+    if (!accessibleName_.empty()) {
+        owner_.ShowAccessible(*this);
+    }
+}
+
+void TGraphicControl::SetAccessibleName(const std::string& name) {
+    accessibleName_ = name;
+    owner_.ShowAccessible(*this);
+}
+
+void TGraphicControl::SetAccessibleDescription(const std::string& description) {
+    if (description == accessibleDescription_) {
+        return;
+    }
+    accessibleDescription_ = description;
+    if (!accessibleName_.empty()) {
+        owner_.ShowAccessible(*this);
+    }
 }
 
 void TGraphicControl::Invalidate() {

@@ -84,6 +84,31 @@ TFont DefaultControlFont();
 // backend draws it. Backend.
 int TextWidth(const TFont& font, const std::string& text);
 
+// The height in pixels at scale 1 of a line of text in the font, as the
+// backend draws it. Backend.
+int TextHeight(const TFont& font);
+
+// The font of the dialogs the program adds beside the main window: the
+// control font's face at the size the desktop asks text to have (its font
+// DPI), so that a dialog laid out from the font's metrics grows with large
+// text. DefaultControlFont() at 96 dots per inch and wherever the backend
+// scales the whole window by itself. (The main window keeps its fixed
+// layout and DefaultControlFont.) Backend.
+TFont DialogFont();
+
+// What a layout from the font's metrics asks of the backend: the least size
+// at scale 1 of a control that shows its caption whole in the font, with
+// what the system's style draws around it (a button's edge and margins, a
+// check box's or radio button's mark and the gap after it, a radio group's
+// frame around its column of items, each as high as its tallest). Backend.
+struct TControlSize {
+    int Width = 0;
+    int Height = 0;
+};
+TControlSize ButtonSizeFor(const TFont& font, const std::string& caption);
+TControlSize CheckBoxSizeFor(const TFont& font, const std::string& caption);
+TControlSize RadioGroupSizeFor(const TFont& font, const std::vector<std::string>& items);
+
 // What a graphic control paints with; the backend's form hands one to
 // TForm::PaintClient. Coordinates are client coordinates; everything is
 // clipped to the client area. Backend.
@@ -117,9 +142,24 @@ public:
 
     virtual void Paint(TFormPainter& painter) const = 0;
 
+    // What a screen reader calls the control and says of its state. A
+    // graphic control without a name is part of the form's drawing and
+    // nothing of its own to a screen reader; one with a name is an object of
+    // its own over its bounds (a picture: an image), which the form shows
+    // (TForm::ShowAccessible) and keeps up with its bounds, name and
+    // description.
+    void SetAccessibleName(const std::string& name);
+    const std::string& AccessibleName() const { return accessibleName_; }
+    void SetAccessibleDescription(const std::string& description);
+    const std::string& AccessibleDescription() const { return accessibleDescription_; }
+
 protected:
     TForm& owner_;
     TRect bounds_;
+
+private:
+    std::string accessibleName_;
+    std::string accessibleDescription_;
 };
 
 // A rectangle with a black one-pixel outline inside its bounds and a solid
@@ -200,6 +240,19 @@ public:
     // Backend.
     virtual void SetFocus();
 
+    // The font of the control's caption (a radio group's items); the
+    // form's font unless set. Backend.
+    void SetFont(const TFont& font);
+
+    // What a screen reader calls the control, where its caption does not say
+    // it or there is none (a radio group's frame, a slider), and what it says
+    // of it besides. Empty: the system's own (a button's caption). Backend.
+    void SetAccessibleName(const std::string& name);
+    const std::string& AccessibleName() const { return accessibleName_; }
+    // Backend.
+    void SetAccessibleDescription(const std::string& description);
+    const std::string& AccessibleDescription() const { return accessibleDescription_; }
+
     // The control's native window. Backend.
     struct Window;
     Window& NativeWindow() const { return *window_; }
@@ -215,6 +268,10 @@ private:
         void operator()(Window* window) const;
     };
     TForm& owner_;
+    // Before the window: they outlast it, for the questions it may still
+    // answer as it goes.
+    std::string accessibleName_;
+    std::string accessibleDescription_;
     std::unique_ptr<Window, WindowDeleter> window_;
 };
 
@@ -507,6 +564,12 @@ public:
     }
     // What the backend calls for a double click.
     void DoubleClick(int x, int y);
+
+    // Makes a named graphic control of the form an object a screen reader
+    // finds (an image, or a graphic for another control) over its bounds,
+    // with its name and description, or brings that object up to date with
+    // them. TGraphicControl calls it. Backend.
+    void ShowAccessible(const TGraphicControl& control);
 
     // The form's native window. Backend.
     struct Impl;

@@ -42,6 +42,7 @@ std::unique_ptr<TApplication::Impl, TApplication::NativeDeleter> TApplication::N
         impl->arguments.emplace_back(argv[i]);
     }
     KeepNoDialogSettings();
+    InstallAccessibility();
     return impl;
 }
 

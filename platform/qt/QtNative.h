@@ -24,6 +24,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,6 +121,9 @@ struct TForm::Impl {
     std::unique_ptr<qt::QtKeyPreview> keyPreview;
     // The loop of a running ShowModal.
     QEventLoop* modalLoop = nullptr;
+    // The accessible object of each named graphic control (ShowAccessible),
+    // a child of the form's widget.
+    std::map<const TGraphicControl*, QPointer<QWidget>> accessibleGraphics;
 };
 
 // A windowed control's widget, a child of the form's; deleted with the
@@ -140,6 +144,10 @@ struct TApplication::Impl {
 };
 
 namespace qt {
+
+// Makes the backend's controls known to Qt's accessibility with their roles,
+// and puts a focus frame on the style; once, as the application starts.
+void InstallAccessibility();
 
 // Puts the widget of a new windowed control after the one made before it in
 // the tab order, which is creation order.

@@ -12,6 +12,7 @@
 #include "platform/win32/Win32Handles.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -80,6 +81,13 @@ void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, bool withIcon, 
 // TPixelBuffer as it stands, for StretchDIBits and CreateDIBSection.
 BITMAPINFO TopDownBitmapInfo(int width, int height);
 
+// The windows that stand for a form's named graphic controls before a screen
+// reader (Win32Accessible.cpp).
+struct AccessibleGraphics;
+struct AccessibleGraphicsDeleter {
+    void operator()(AccessibleGraphics* graphics) const;
+};
+
 // Control identifiers of the form's children start here, clear of IDOK and
 // IDCANCEL, which the dialog manager sends for Return and Escape.
 constexpr int FirstControlId = 100;
@@ -102,6 +110,8 @@ struct TForm::Impl {
     win32::BrushHandle background;
     // What a drop of files runs (AcceptFileDrops); none: drops are not taken.
     std::function<void(const TFileDrop&)> onDrop;
+    // The named graphic controls' windows (TForm::ShowAccessible).
+    std::unique_ptr<win32::AccessibleGraphics, win32::AccessibleGraphicsDeleter> accessibleGraphics;
 };
 
 // A windowed control's child window of the form (a radio group's frame),

@@ -55,5 +55,14 @@ int main(int argc, char** argv) {
     Application->Initialize();
     Application->SetTitle("Velmoran");
     ::testing::InitGoogleTest(&argc, argv);
+    // A run meant for a window system (VELMORAN_TEST_PLATFORM, as
+    // on_wayland.sh sets it) fails at once where the toolkit is on another,
+    // not least one it fell back to.
+    const char* expected = std::getenv("VELMORAN_TEST_PLATFORM");
+    if (expected != nullptr && *expected != '\0' && WindowSystemName() != expected) {
+        std::fprintf(stderr, "The window system is %s, not %s\n", WindowSystemName().c_str(),
+                     expected);
+        return 1;
+    }
     return RUN_ALL_TESTS();
 }

@@ -159,6 +159,33 @@ void PressKey(TWinControl& control, const TKeyPress& key);
 // The same with the focus on the form itself, no control's.
 void PressKey(TForm& form, const TKeyPress& key);
 
+// A caption of a windowed control (a button, check box or radio button, a
+// group's item) beside the room its control gives it, as the system's style
+// draws the control, at the screen's scale: the caption is whole when it is
+// no wider and no higher than its room and the control lies inside what
+// holds it (the form, or its group's frame).
+struct CaptionRoom {
+    std::string caption;
+    int textWidth = 0;
+    int textHeight = 0;
+    int roomWidth = 0;
+    int roomHeight = 0;
+    bool inside = true;
+};
+std::vector<CaptionRoom> MeasureCaptions(const TForm& form);
+// The size of the form's window on the screen in the screen's pixels, title
+// bar and border included (where the window system draws none, as Qt's
+// offscreen platform, the room a desktop's take).
+struct ScreenSize {
+    int width = 0;
+    int height = 0;
+};
+ScreenSize WindowSize(const TForm& form);
+
+// The window system the toolkit draws on: Qt's platform ("offscreen", "xcb",
+// "wayland"), or "windows".
+std::string WindowSystemName();
+
 // Handles the events that are waiting, user input included, also what the
 // window system has sent and the program has not read yet.
 void ProcessEvents();

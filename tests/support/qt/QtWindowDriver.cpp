@@ -5,6 +5,7 @@
 #include "tests/support/WindowDriver.h"
 #include "tests/support/qt/QtModalAnswers.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -13,12 +14,16 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
 #include <QProcess>
+#include <QRadioButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest/QTest>
@@ -172,6 +177,59 @@ void ClickItem(TRadioGroup& group, int index) {
     QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(6, item->height() / 2));
 }
 
+std::vector<CaptionRoom> MeasureCaptions(const TForm& form) {
+    std::vector<CaptionRoom> rooms;
+    const QWidget& window = qt::QtWidget(form);
+    for (const QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+        if (qobject_cast<const QCheckBox*>(button) != nullptr) {
+            contents = QStyle::SE_CheckBoxContents;
+        } else if (qobject_cast<const QRadioButton*>(button) != nullptr) {
+            contents = QStyle::SE_RadioButtonContents;
+        }
+        QRect room = button->style()->subElementRect(contents, &option, button);
+        if (contents == QStyle::SE_PushButtonContents) {
+            // The style's margins inside the button's edge.
+            const int margin =
+                button->style()->pixelMetric(QStyle::PM_ButtonMargin, &option, button);
+            room.adjust(margin / 2, 0, -margin / 2, 0);
+        }
+        const QFontMetrics metrics(button->font());
+        CaptionRoom measured;
+        measured.caption = button->text().toStdString();
+        measured.textWidth = metrics.horizontalAdvance(button->text());
+        measured.textHeight = metrics.height();
+        measured.roomWidth = room.width();
+        measured.roomHeight = room.height();
+        const QWidget* holder = button->parentWidget();
+        measured.inside = holder->rect().contains(button->geometry());
+        rooms.push_back(measured);
+    }
+    return rooms;
+}
+
+ScreenSize WindowSize(const TForm& form) {
+    const QWidget& window = qt::QtWidget(form);
+    const QRect frame = window.frameGeometry();
+    // Where the platform draws no frame (offscreen, or an X display without
+    // a window manager), the room a title bar and border take: 4 pixels
+    // each side and 34 for the title, as on Windows.
+    QSize size = frame.size();
+    if (size == window.size()) {
+        size += QSize(2 * 4, 34 + 4);
+    }
+    // In the screen's pixels: on a scaled screen Qt's own are larger.
+    const double scale = window.devicePixelRatioF();
+    return {static_cast<int>(size.width() * scale), static_cast<int>(size.height() * scale)};
+}
+
+std::string WindowSystemName() {
+    return QGuiApplication::platformName().toStdString();
+}
+
 void ProcessEvents() {
     // A round trip to the window system first, so that what it has sent is
     // in Qt's queues; sync() then hands it out.
@@ -224,7 +282,11 @@ void WaitUntilShown(TForm& form) {
     form.ShowFirstTime();
     QWidget& widget = qt::QtWidget(form);
     widget.activateWindow();
-    if (!QTest::qWaitForWindowActive(&widget)) {
+    // On Wayland Qt cannot ask for the activation (qWaitForWindowActive
+    // waits only for the window to be shown there): the compositor gives it
+    // when it maps the window.
+    if (!QTest::qWaitForWindowActive(&widget) ||
+        !QTest::qWaitFor([&widget] { return widget.isActiveWindow(); }, 5000)) {
         ADD_FAILURE() << "the form did not become active";
     }
     ProcessEvents();

@@ -350,6 +350,79 @@ void ClickItem(TRadioGroup& group, int index) {
     ProcessEvents();
 }
 
+namespace {
+
+// The size of the text in the window's own font, at the screen's scale.
+SIZE CaptionSize(HWND window, const std::wstring& text) {
+    HDC dc = GetDC(window);
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    return size;
+}
+
+}  // namespace
+
+// A push button draws its caption inside its two-pixel edge and a focus
+// frame a pixel further in; a check box or radio button after its mark
+// (the menu check's size) and a gap; a radio group's items lie inside its
+// frame, the window after them among the form's children.
+std::vector<CaptionRoom> MeasureCaptions(const TForm& form) {
+    std::vector<CaptionRoom> rooms;
+    HWND formWindow = Win32Window(form);
+    // The client area the form asks for at the screen's scale: a window
+    // larger than the session's display is cut to the display by Windows.
+    const RECT client{0, 0, Scaled(form.ClientWidth()), Scaled(form.ClientHeight())};
+    for (HWND child = GetWindow(formWindow, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t className[32] = {};
+        GetClassNameW(child, className, 32);
+        const auto type = static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE)) & BS_TYPEMASK;
+        if (lstrcmpiW(className, L"BUTTON") != 0 || type == BS_GROUPBOX) {
+            continue;
+        }
+        wchar_t text[256] = {};
+        GetWindowTextW(child, text, 256);
+        const SIZE size = CaptionSize(child, text);
+        RECT r;
+        GetClientRect(child, &r);
+        CaptionRoom measured;
+        measured.caption = Utf8Text(text);
+        measured.textWidth = size.cx;
+        measured.textHeight = size.cy;
+        const bool mark = type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON ||
+                          type == BS_AUTOCHECKBOX || type == BS_CHECKBOX;
+        measured.roomWidth =
+            mark ? r.right - GetSystemMetrics(SM_CXMENUCHECK) - 4 : r.right - 2 * 3 - 2;
+        measured.roomHeight = mark ? r.bottom : r.bottom - 2 * 3;
+        RECT onForm;
+        GetWindowRect(child, &onForm);
+        MapWindowPoints(nullptr, formWindow, reinterpret_cast<POINT*>(&onForm), 2);
+        measured.inside = onForm.left >= 0 && onForm.top >= 0 && onForm.right <= client.right &&
+                          onForm.bottom <= client.bottom;
+        rooms.push_back(measured);
+    }
+    return rooms;
+}
+
+// The window around the client area the form asks for, with the frame of
+// its style: a window larger than the session's display is cut to the
+// display by Windows, so the window's own rectangle would not tell.
+ScreenSize WindowSize(const TForm& form) {
+    HWND window = Win32Window(form);
+    RECT r{0, 0, Scaled(form.ClientWidth()), Scaled(form.ClientHeight())};
+    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)));
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+std::string WindowSystemName() {
+    return "windows";
+}
+
 void ProcessEvents() {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
