@@ -156,6 +156,25 @@ TTouchUpDialog::TTouchUpDialog(const imaging::Levels& picture) : editor_(picture
     OkButton = new TButton(*this, "OK", ColumnB - 36, buttons, 72, 25);
     CancelButton = new TButton(*this, "Cancel", ColumnB + ColumnWidth - 72, buttons, 72, 25);
 
+    // What a screen reader says of the controls that show no text of their
+    // own; the buttons and check boxes are named by their captions.
+    Canvas->SetAccessibleName("Canvas");
+    Canvas->SetAccessibleDescription(
+        "The picture enlarged, to draw on with the mouse, or with the arrow keys and Space");
+    Actual->SetAccessibleName("Picture at its size");
+    Actual->SetAccessibleDescription("The picture as the phone shows it");
+    static const char* const greyNames[] = {"Black", "Dark grey", "Light grey", "White"};
+    for (std::size_t i = 0; i < Swatches.size(); ++i) {
+        Swatches[i]->SetAccessibleName(std::string(greyNames[i]) + " swatch");
+        Swatches[i]->SetAccessibleDescription(
+            "Left click: the drawing grey; right click: the second grey");
+    }
+    Tools->SetAccessibleName("Tools");
+    DrawingGrey->SetAccessibleName("Drawing grey");
+    SecondGrey->SetAccessibleName("Second grey");
+    Font->SetAccessibleName("Font");
+    Scale->SetAccessibleName("Text scale");
+
     Tools->SetOnClick(
         [this] { Act([this] { editor_.SetTool(ToolOrder[std::max(0, Tools->ItemIndex())]); }); });
     DrawingGrey->SetOnClick([this] {
