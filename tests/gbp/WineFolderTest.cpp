@@ -200,9 +200,15 @@ TEST_F(WineFolder, StopGivesItUpAtOnceAndTheNextStartMakesItWhole) {
               std::string::npos)
         << trace;
     // Wine's stand-in and what it started have gone with it, and nothing is
-    // taken for made.
-    EXPECT_EQ(hosted_fixture::LiveInGroup(wineboot), std::vector<pid_t>{})
-        << "processes of wineboot's group are left";
+    // taken for made. A process ended with its group leaves /proc only once
+    // it has run its exit and been reaped, which on a busy machine (or under
+    // the sanitizers) can be a moment after the signal.
+    std::vector<pid_t> left = hosted_fixture::LiveInGroup(wineboot);
+    for (int i = 0; i < 200 && !left.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        left = hosted_fixture::LiveInGroup(wineboot);
+    }
+    EXPECT_EQ(left, std::vector<pid_t>{}) << "processes of wineboot's group are left";
     EXPECT_FALSE(fs::exists(Wine()));
     // The next start makes it whole.
     stopWhenTold = false;
