@@ -100,7 +100,9 @@ TFont DialogFont();
 // at scale 1 of a control that shows its caption whole in the font, with
 // what the system's style draws around it (a button's edge and margins, a
 // check box's or radio button's mark and the gap after it, a radio group's
-// frame around its column of items, each as high as its tallest). Backend.
+// frame around its column of items, each as high as its tallest). Backend,
+// but for the radio group, which is its items' size with the frame the
+// backends draw the same way.
 struct TControlSize {
     int Width = 0;
     int Height = 0;

@@ -70,19 +70,6 @@ TControlSize CheckBoxSizeFor(const TFont& face, const std::string& caption) {
     return {std::max(check.width(), radio.width()) + 2, std::max(check.height(), radio.height())};
 }
 
-// The items lie in one column inside the frame: 8 pixels in from the left
-// and 4 from the right, 6 below the top and above the bottom, each as high
-// as the group's height shared evenly (QtControls.cpp).
-TControlSize RadioGroupSizeFor(const TFont& font, const std::vector<std::string>& items) {
-    TControlSize item;
-    for (const std::string& text : items) {
-        const TControlSize size = CheckBoxSizeFor(font, text);
-        item.Width = std::max(item.Width, size.Width);
-        item.Height = std::max(item.Height, size.Height);
-    }
-    return {item.Width + 12, item.Height * static_cast<int>(items.size()) + 12};
-}
-
 void TWinControl::SetFont(const TFont& font) {
     const QFont qtFont = QtFont(font);
     QWidget& widget = QtWidget(*this);

@@ -56,19 +56,6 @@ TControlSize CheckBoxSizeFor(const TFont& font, const std::string& caption) {
     return {mark + 6 + Unscaled(text.cx) + 2, std::max(mark, Unscaled(text.cy)) + 4};
 }
 
-// The items lie in one column inside the frame: 8 pixels in from the left
-// and 4 from the right, 6 below the top and above the bottom, each as high
-// as the group's height shared evenly (Win32Controls.cpp).
-TControlSize RadioGroupSizeFor(const TFont& font, const std::vector<std::string>& items) {
-    TControlSize item;
-    for (const std::string& text : items) {
-        const TControlSize size = CheckBoxSizeFor(font, text);
-        item.Width = std::max(item.Width, size.Width);
-        item.Height = std::max(item.Height, size.Height);
-    }
-    return {item.Width + 12, item.Height * static_cast<int>(items.size()) + 12};
-}
-
 void TWinControl::SetFont(const TFont& font) {
     const auto handle = reinterpret_cast<WPARAM>(Win32Font(font, ScreenDpi()));
     SendMessageW(Win32Window(*this), WM_SETFONT, handle, TRUE);

@@ -639,40 +639,57 @@ void Drag(TForm& form, int x0, int y0, int x1, int y1) {
 
 namespace {
 
-// Posts the key's press and release to the window with the focus, the
-// modifiers held in the thread's keyboard state meanwhile (a posted key
-// changes no state of its own).
-void PressFocusedKey(const TKeyPress& key) {
-    BYTE saved[256] = {};
-    GetKeyboardState(saved);
-    BYTE held[256];
-    std::copy(std::begin(saved), std::end(saved), std::begin(held));
-    held[VK_SHIFT] = key.shift ? 0x80 : 0;
-    held[VK_CONTROL] = key.ctrl ? 0x80 : 0;
-    held[VK_MENU] = key.alt ? 0x80 : 0;
-    SetKeyboardState(held);
+// The key's modifiers held in the thread's keyboard state while it lives (a
+// posted key changes no state of its own), the state before given back at
+// its end.
+class HeldModifiers {
+public:
+    explicit HeldModifiers(const TKeyPress& key) {
+        GetKeyboardState(saved_);
+        BYTE held[256];
+        std::copy(std::begin(saved_), std::end(saved_), std::begin(held));
+        held[VK_SHIFT] = key.shift ? 0x80 : 0;
+        held[VK_CONTROL] = key.ctrl ? 0x80 : 0;
+        held[VK_MENU] = key.alt ? 0x80 : 0;
+        SetKeyboardState(held);
+    }
+    ~HeldModifiers() { SetKeyboardState(saved_); }
+    HeldModifiers(const HeldModifiers&) = delete;
+    HeldModifiers& operator=(const HeldModifiers&) = delete;
+
+private:
+    BYTE saved_[256] = {};
+};
+
+// Posts the key's press, its release or both to the window with the focus,
+// with its modifiers held, and lets them be handled.
+void PostFocusedKey(const TKeyPress& key, bool down, bool up) {
+    const HeldModifiers held(key);
     HWND focus = GetFocus();
     // F10 and what Alt holds are system keys.
     const bool system = key.alt || key.key == VK_F10;
     const LPARAM altBit = key.alt ? (LPARAM{1} << 29) : 0;
-    PostMessageW(focus, system ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(key.key),
-                 1 | altBit);
-    PostMessageW(focus, system ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(key.key),
-                 static_cast<LPARAM>(0xC0000001u) | altBit);
+    if (down) {
+        PostMessageW(focus, system ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(key.key),
+                     1 | altBit);
+    }
+    if (up) {
+        PostMessageW(focus, system ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(key.key),
+                     static_cast<LPARAM>(0xC0000001u) | altBit);
+    }
     ProcessEvents();
-    SetKeyboardState(saved);
 }
 
 }  // namespace
 
 void PressKey(TWinControl& control, const TKeyPress& key) {
     control.SetFocus();
-    PressFocusedKey(key);
+    PostFocusedKey(key, true, true);
 }
 
 void PressKey(TForm& form, const TKeyPress& key) {
     form.FocusForm();
-    PressFocusedKey(key);
+    PostFocusedKey(key, true, true);
 }
 
 void DoubleClick(TForm& form, int x, int y) {
@@ -686,33 +703,14 @@ void DoubleClick(TForm& form, int x, int y) {
     ProcessEvents();
 }
 
-namespace {
-
-void PostKey(const TKeyPress& key, bool down) {
-    BYTE saved[256] = {};
-    GetKeyboardState(saved);
-    BYTE held[256];
-    std::copy(std::begin(saved), std::end(saved), std::begin(held));
-    held[VK_SHIFT] = key.shift ? 0x80 : 0;
-    held[VK_CONTROL] = key.ctrl ? 0x80 : 0;
-    held[VK_MENU] = key.alt ? 0x80 : 0;
-    SetKeyboardState(held);
-    PostMessageW(GetFocus(), down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(key.key),
-                 down ? 1 : static_cast<LPARAM>(0xC0000001u));
-    ProcessEvents();
-    SetKeyboardState(saved);
-}
-
-}  // namespace
-
 void KeyDown(TForm& form, const TKeyPress& key) {
     form.FocusForm();
-    PostKey(key, true);
+    PostFocusedKey(key, true, false);
 }
 
 void KeyUp(TForm& form, const TKeyPress& key) {
     form.FocusForm();
-    PostKey(key, false);
+    PostFocusedKey(key, false, true);
 }
 
 void TypeText(const std::string& text) {
