@@ -26,6 +26,10 @@ public:
     // The room between the dialog's edge and its controls.
     int Margin() const { return gap_; }
 
+    // The client area the dialog may take so as to fit a screen of
+    // 1280 x 800 with its frame (DialogRoom).
+    TControlSize Room() const { return DialogRoom(); }
+
     // The least sizes that show the captions whole, no less than asked
     // (minimum); for buttons side by side or in a column, the widest of them.
     TControlSize Button(const std::string& caption, TControlSize minimum = {}) const;

@@ -1,5 +1,6 @@
 #include "app/TouchUpDialog.h"
 
+#include "app/DialogLayout.h"
 #include "app/SlotControls.h"
 #include "app/SlotMenus.h"
 #include "app/SlotPictures.h"
@@ -8,7 +9,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -16,15 +19,6 @@ using imaging::Point;
 using imaging::TargetHeight;
 using imaging::TargetWidth;
 using imaging::Tool;
-
-constexpr int Margin = 8;
-// The canvas shows the whole slot at the start zoom; closer in, the part
-// around the cursor.
-constexpr int ViewWidth = TargetWidth * TTouchUpDialog::StartZoom;
-constexpr int ViewHeight = TargetHeight * TTouchUpDialog::StartZoom;
-constexpr int ColumnA = Margin + ViewWidth + 2 + 12;
-constexpr int ColumnB = ColumnA + 118;
-constexpr int ColumnWidth = 112;
 
 // Around the picture where it is smaller than the view: no grey of the slot.
 constexpr std::uint32_t Backdrop = 0xFF48505Au;
@@ -86,75 +80,449 @@ void Frame(TPixelBuffer& view, int left, int top, int width, int height, std::ui
     }
 }
 
+// What the layout places beside the canvas, in reading order.
+enum Piece : std::size_t {
+    ActualPiece,
+    SwatchesPiece,
+    ToolsLabel,
+    ToolsPiece,
+    FilledPiece,
+    GridPiece,
+    DrawingLabel,
+    DrawingPiece,
+    SecondLabel,
+    SecondPiece,
+    OutlinePiece,
+    FontLabel,
+    FontPiece,
+    ScaleLabel,
+    ScalePiece,
+    InvertPiece,
+    SwapPiece,
+    FlipHorizontalPiece,
+    FlipVerticalPiece,
+    ZoomInPiece,
+    ZoomOutPiece,
+    UndoPiece,
+    RedoPiece,
+    OkPiece,
+    CancelPiece,
+    PieceCount
+};
+
+// The four swatches in a row, the drawing grey's and the second grey's
+// below them, the drawing grey's over the other.
+constexpr int SwatchStep = 28;
+constexpr TControlSize SwatchesSize{3 * SwatchStep + 24, 76};
+
+// The pieces' sizes in the dialog's font: the labels as their text, the
+// choices, check boxes and buttons as wide as a column (the widest of them,
+// no less than 112 pixels), OK and Cancel as their captions ask.
+struct Sizes {
+    int margin = 0;
+    int gap = 0;
+    int line = 0;
+    int column = 0;
+    int status = 0;  // the widest status line
+    int ok = 0;      // the least width of OK and Cancel
+    std::array<TControlSize, PieceCount> of{};
+};
+
+// Where the pieces are for a start zoom, and the client area they take.
+struct Arrangement {
+    int zoom = 0;
+    bool inColumns = false;
+    TControlSize client;
+    std::array<TRect, PieceCount> at{};
+};
+
+int ViewWidthAt(int zoom) {
+    return TargetWidth * zoom;
+}
+int ViewHeightAt(int zoom) {
+    return TargetHeight * zoom;
+}
+
+// The first column's left, right of the canvas's frame.
+int ColumnsLeft(const Sizes& s, int zoom) {
+    return s.margin + ViewWidthAt(zoom) + 2 + 12;
+}
+
+// The bottom of the status line under the canvas.
+int StatusBottom(const Sizes& s, int zoom) {
+    return s.margin + ViewHeightAt(zoom) + 2 + 6 + s.line;
+}
+
+// As the editor has always looked at 96 dots per inch: one column of pairs
+// beside the canvas, each pair a row of two pieces (or of two stacks of
+// them, one under a label), OK and Cancel at its foot.
+Arrangement InPairs(const Sizes& s, int zoom) {
+    Arrangement a;
+    a.zoom = zoom;
+    const int left = ColumnsLeft(s, zoom);
+    const int right = left + s.column + 6;
+    // Places a piece at its size; gives its bottom.
+    auto put = [&](Piece piece, int x, int y) {
+        a.at[piece] = TRect{x, y, s.of[piece].Width, s.of[piece].Height};
+        return y + s.of[piece].Height;
+    };
+    put(ActualPiece, left, s.margin);
+    put(SwatchesPiece, right, s.margin);
+    const int row = s.margin + std::max(s.of[ActualPiece].Height, SwatchesSize.Height) + 7;
+    int bottomA = put(ToolsPiece, left, put(ToolsLabel, left, row));
+    bottomA = put(FilledPiece, left, bottomA + 6);
+    bottomA = put(GridPiece, left, bottomA + 2);
+    int bottomB = put(DrawingPiece, right, put(DrawingLabel, right, row));
+    bottomB = put(SecondPiece, right, put(SecondLabel, right, bottomB + 6));
+    bottomB = put(OutlinePiece, right, bottomB + 4);
+    const int texts = std::max(bottomA, bottomB);
+    int bottom = std::max(put(FontPiece, left, put(FontLabel, left, texts)),
+                          put(ScalePiece, right, put(ScaleLabel, right, texts)));
+    bottom += s.gap;
+    const Piece pairs[][2] = {{InvertPiece, SwapPiece},
+                              {FlipHorizontalPiece, FlipVerticalPiece},
+                              {ZoomInPiece, ZoomOutPiece},
+                              {UndoPiece, RedoPiece}};
+    for (const auto& pair : pairs) {
+        put(pair[0], left, bottom);
+        bottom = put(pair[1], right, bottom) + 3;
+    }
+    const int okTop = bottom - 3 + s.gap;
+    const int cancelLeft = right + s.column - s.of[CancelPiece].Width;
+    put(CancelPiece, cancelLeft, okTop);
+    bottom = put(OkPiece, cancelLeft - 8 - s.of[OkPiece].Width, okTop);
+    a.client = {std::max(right + s.column, s.margin + s.status) + s.margin,
+                std::max(bottom, StatusBottom(s, zoom)) + s.margin};
+    return a;
+}
+
+// Where the screen has too little room for that: the pieces one under
+// another in columns, read down each column and then the next; the first
+// column under the canvas and its status line (the picture at its size and
+// the swatches, side by side where there is room, when they fit there), the
+// others beside the canvas, as many as the room's width allows, all as short
+// as they can be.
+Arrangement InColumns(const Sizes& sizes, int zoom, TControlSize room) {
+    // OK and Cancel side by side in a column, narrower than usual where
+    // their captions allow.
+    Sizes s = sizes;
+    s.of[OkPiece].Width = s.of[CancelPiece].Width =
+        std::max(s.ok, std::min(72, (s.column - 6) / 2));
+    // Pieces one under another, each with the room above it (a label has
+    // none), or side by side; and the room above the block when it follows
+    // another in a column.
+    struct Block {
+        std::vector<std::pair<Piece, int>> pieces;
+        int before = 0;
+        bool sideBySide = false;
+    };
+    auto width = [&](const Block& block) {
+        int w = 0;
+        for (const auto& [piece, space] : block.pieces) {
+            w = block.sideBySide ? w + (w > 0 ? 6 : 0) + s.of[piece].Width
+                                 : std::max(w, s.of[piece].Width);
+        }
+        return w;
+    };
+    auto height = [&](const Block& block) {
+        int h = 0;
+        for (const auto& [piece, space] : block.pieces) {
+            h = block.sideBySide ? std::max(h, s.of[piece].Height) : h + space + s.of[piece].Height;
+        }
+        return h;
+    };
+    const Block views{{{ActualPiece, 0}, {SwatchesPiece, 0}}, 0, true};
+    const Block actual{{{ActualPiece, 0}}, 0};
+    const Block swatches{{{SwatchesPiece, 0}}, s.gap};
+    std::vector<Block> rest = {
+        {{{ToolsLabel, 0}, {ToolsPiece, 0}, {FilledPiece, 6}, {GridPiece, 2}}, s.gap},
+        {{{DrawingLabel, 0}, {DrawingPiece, 0}}, s.gap},
+        {{{SecondLabel, 0}, {SecondPiece, 0}, {OutlinePiece, 4}}, 6},
+        {{{FontLabel, 0}, {FontPiece, 0}}, s.gap},
+        {{{ScaleLabel, 0}, {ScalePiece, 0}}, s.gap},
+        {{{InvertPiece, 0}}, s.gap},
+    };
+    for (Piece piece : {SwapPiece, FlipHorizontalPiece, FlipVerticalPiece, ZoomInPiece,
+                        ZoomOutPiece, UndoPiece, RedoPiece}) {
+        rest.push_back({{{piece, 0}}, 3});
+    }
+    // OK and Cancel side by side where a column is wide enough for them.
+    const Block okCancel{{{OkPiece, 0}, {CancelPiece, 0}}, s.gap, true};
+    if (width(okCancel) <= s.column) {
+        rest.push_back(okCancel);
+    } else {
+        rest.push_back({{{OkPiece, 0}}, s.gap});
+        rest.push_back({{{CancelPiece, 0}}, 3});
+    }
+    const int left = ColumnsLeft(s, zoom);
+    const int step = s.column + 6;
+    const int underCanvas = StatusBottom(s, zoom) + s.gap;
+    const int canvasWidth = ViewWidthAt(zoom) + 2;
+    const int bottom = std::max(room.Height - s.margin, underCanvas);
+    // The picture at its size and the swatches under the canvas where they
+    // fit there, side by side where there is room; else at the top of the
+    // first column beside it.
+    std::vector<Block> blocks;
+    int least = s.margin;
+    if (width(views) <= canvasWidth && underCanvas + height(views) <= bottom) {
+        blocks.push_back(views);
+        least = underCanvas + height(views);
+    } else {
+        blocks.push_back(actual);
+        blocks.push_back(swatches);
+        if (width(swatches) <= canvasWidth &&
+            underCanvas + height(actual) + s.gap + height(swatches) <= bottom) {
+            least = underCanvas + height(actual) + s.gap + height(swatches);
+        }
+    }
+    blocks.insert(blocks.end(), rest.begin(), rest.end());
+
+    // Flows the blocks into columns that end at the limit given; gives the
+    // number of columns beside the canvas and the lowest bottom of a block.
+    auto flow = [&](int limit, Arrangement& a) {
+        int column = 0;  // 0: under the canvas
+        int x = s.margin;
+        int y = underCanvas;
+        bool empty = true;
+        int lowest = 0;
+        for (const Block& block : blocks) {
+            int top = empty ? y : y + block.before;
+            const int columnWidth = column == 0 ? canvasWidth : s.column;
+            const bool full = top + height(block) > limit && !(empty && column > 0);
+            if (width(block) > columnWidth || full) {
+                ++column;
+                x = left + (column - 1) * step;
+                top = s.margin;
+            }
+            empty = false;
+            int along = x;
+            y = top;
+            for (const auto& [piece, space] : block.pieces) {
+                if (!block.sideBySide) {
+                    y += space;
+                }
+                a.at[piece] = TRect{along, y, s.of[piece].Width, s.of[piece].Height};
+                if (block.sideBySide) {
+                    along += s.of[piece].Width + 6;
+                } else {
+                    y += s.of[piece].Height;
+                }
+            }
+            y = top + height(block);
+            lowest = std::max(lowest, y);
+        }
+        return std::pair{column, lowest};
+    };
+    Arrangement a;
+    a.zoom = zoom;
+    a.inColumns = true;
+    const int most = std::max(1, (room.Width - s.margin - left + 6) / step);
+    // The least limit at which the blocks take no more columns than fit.
+    int columns = 0;
+    int lowest = 0;
+    for (int limit = least; limit <= bottom; ++limit) {
+        std::tie(columns, lowest) = flow(limit, a);
+        if (columns <= most) {
+            break;
+        }
+    }
+    // OK and Cancel at the foot of their column, at its right, as in the
+    // dialogs.
+    TRect& ok = a.at[OkPiece];
+    TRect& cancel = a.at[CancelPiece];
+    const int down = lowest - std::max(ok.Bottom(), cancel.Bottom());
+    const int columnRight =
+        columns > 0 ? left + (columns - 1) * step + s.column : s.margin + canvasWidth;
+    const int across = columnRight - std::max(ok.Right(), cancel.Right());
+    for (TRect* r : {&ok, &cancel}) {
+        r->Left += across;
+        r->Top += down;
+    }
+    a.client = {std::max({left + columns * step - 6, s.margin + canvasWidth, s.margin + s.status}) +
+                    s.margin,
+                std::max(lowest, StatusBottom(s, zoom)) + s.margin};
+    return a;
+}
+
+// The largest start zoom, up to the usual one, at which the editor fits the
+// room: laid out as it has always been where that fits, else in columns.
+// On a screen too small for either at the least zoom, in columns at it.
+Arrangement Arrange(const Sizes& s, TControlSize room) {
+    Arrangement a;
+    for (int zoom = TTouchUpDialog::StartZoom; zoom >= TTouchUpDialog::MinZoom; --zoom) {
+        a = InPairs(s, zoom);
+        if (a.client.Width <= room.Width && a.client.Height <= room.Height) {
+            return a;
+        }
+        a = InColumns(s, zoom, room);
+        if (a.client.Width <= room.Width && a.client.Height <= room.Height) {
+            return a;
+        }
+    }
+    return a;
+}
+
 }  // namespace
 
 TTouchUpDialog::TTouchUpDialog(const imaging::Levels& picture) : editor_(picture) {
     SetCaption("Touch up");
-    SetClientSize(ColumnB + ColumnWidth + Margin, 545);
     SetFocusFormAtShow(true);
 
-    CanvasFrame = AddGraphic<TShape>();
-    CanvasFrame->SetBounds(Margin, Margin, ViewWidth + 2, ViewHeight + 2);
-    Canvas = AddGraphic<TImage>();
-    Canvas->SetBounds(Margin + 1, Margin + 1, ViewWidth, ViewHeight);
-    ActualFrame = AddGraphic<TShape>();
-    ActualFrame->SetBounds(ColumnA, Margin, TargetWidth + 2, TargetHeight + 2);
-    Actual = AddGraphic<TImage>();
-    Actual->SetBounds(ColumnA + 1, Margin + 1, TargetWidth, TargetHeight);
+    // Laid out from the dialog's font (DialogLayout): at 96 dots per inch
+    // as it has always been, the canvas at 6x; with large text, where that
+    // would not fit a screen of 1280 x 800, the controls go into columns
+    // and the canvas starts at a lower zoom (at 144 and 192 dots per inch,
+    // the canvas about as large on the screen as at 96).
+    const DialogLayout layout;
+    const std::vector<std::string> toolItems = {"Pencil (P)",   "Line (L)",   "Rectangle (R)",
+                                                "Fill (F)",     "Select (S)", "Text (T)",
+                                                "Pick grey (K)"};
+    const std::vector<std::string> drawingItems = {"Black (1)", "Dark grey (2)", "Light grey (3)",
+                                                   "White (4)"};
+    const std::vector<std::string> secondItems = {"Black", "Dark grey", "Light grey", "White"};
+    const std::vector<std::string> fontItems = {"4 x 6", "5 x 7", "6 x 10"};
+    const std::vector<std::string> scaleItems = {"1x", "2x", "3x"};
+    std::array<std::string, PieceCount> captions{};
+    captions[ToolsLabel] = "Tools";
+    captions[DrawingLabel] = "Drawing grey";
+    captions[SecondLabel] = "Second grey";
+    captions[FontLabel] = "Font";
+    captions[ScaleLabel] = "Text scale";
+    captions[FilledPiece] = "Filled (Shift+R)";
+    captions[GridPiece] = "Grid (G)";
+    captions[OutlinePiece] = "Text outline";
+    captions[InvertPiece] = "Invert (I)";
+    captions[SwapPiece] = "Swap greys (X)";
+    captions[FlipHorizontalPiece] = "Flip horizontal (H)";
+    captions[FlipVerticalPiece] = "Flip vertical (V)";
+    captions[ZoomInPiece] = "Zoom in (+)";
+    captions[ZoomOutPiece] = "Zoom out (-)";
+    captions[UndoPiece] = "Undo";
+    captions[RedoPiece] = "Redo";
+    captions[OkPiece] = "OK";
+    captions[CancelPiece] = "Cancel";
 
-    const TFont font = DefaultControlFont();
-    auto label = [&](const std::string& text, int left, int top) {
-        TLabel* l = AddGraphic<TLabel>();
-        l->SetBounds(left, top, 0, 14);
-        l->SetFont(font);
-        l->SetCaption(text);
-        return l;
-    };
+    Sizes sizes;
+    sizes.margin = layout.Margin();
+    sizes.gap = layout.Gap();
+    sizes.line = layout.Line();
+    sizes.status = TextWidth(layout.Font(), "Zoom 10x   Cursor 95, 76");
+    auto& of = sizes.of;
+    of[ActualPiece] = {TargetWidth + 2, TargetHeight + 2};
+    of[SwatchesPiece] = SwatchesSize;
+    for (Piece label : {ToolsLabel, DrawingLabel, SecondLabel, FontLabel, ScaleLabel}) {
+        of[label] = {layout.Label(captions[label]).Width, sizes.line + 1};
+    }
+    of[ToolsPiece] = layout.RadioGroup(toolItems, {112, 136});
+    of[DrawingPiece] = layout.RadioGroup(drawingItems, {112, 82});
+    of[SecondPiece] = layout.RadioGroup(secondItems, {112, 82});
+    of[FontPiece] = layout.RadioGroup(fontItems, {112, 64});
+    of[ScalePiece] = layout.RadioGroup(scaleItems, {112, 64});
+    for (Piece box : {FilledPiece, GridPiece, OutlinePiece}) {
+        of[box] = layout.CheckBox(captions[box], {112, 20});
+    }
+    const TControlSize button =
+        layout.Buttons({captions[InvertPiece], captions[SwapPiece], captions[FlipHorizontalPiece],
+                        captions[FlipVerticalPiece], captions[ZoomInPiece], captions[ZoomOutPiece],
+                        captions[UndoPiece], captions[RedoPiece]},
+                       {112, 23});
+    for (std::size_t piece = InvertPiece; piece <= RedoPiece; ++piece) {
+        of[piece] = button;
+    }
+    of[OkPiece] = of[CancelPiece] = layout.Buttons({"OK", "Cancel"}, {72, 25});
+    sizes.ok = layout.Buttons({"OK", "Cancel"}).Width;
+    // Every column as wide as its widest piece; the groups, check boxes and
+    // buttons fill it.
+    sizes.column = 0;
+    for (std::size_t piece = 0; piece < PieceCount; ++piece) {
+        const bool ownWidth = piece == OkPiece || piece == CancelPiece || piece == ToolsLabel ||
+                              piece == DrawingLabel || piece == SecondLabel || piece == FontLabel ||
+                              piece == ScaleLabel;
+        if (!ownWidth) {
+            sizes.column = std::max(sizes.column, of[piece].Width);
+        }
+    }
+    for (std::size_t piece = ToolsPiece; piece <= RedoPiece; ++piece) {
+        const bool label = piece == DrawingLabel || piece == SecondLabel || piece == FontLabel ||
+                           piece == ScaleLabel;
+        if (!label) {
+            of[piece].Width = sizes.column;
+        }
+    }
+    const Arrangement arrangement = Arrange(sizes, layout.Room());
+    const auto& at = arrangement.at;
+    zoom_ = arrangement.zoom;
+    viewWidth_ = ViewWidthAt(zoom_);
+    viewHeight_ = ViewHeightAt(zoom_);
+    SetClientSize(arrangement.client.Width, arrangement.client.Height);
+
+    const int margin = sizes.margin;
+    CanvasFrame = AddGraphic<TShape>();
+    CanvasFrame->SetBounds(margin, margin, viewWidth_ + 2, viewHeight_ + 2);
+    Canvas = AddGraphic<TImage>();
+    Canvas->SetBounds(margin + 1, margin + 1, viewWidth_, viewHeight_);
+    const TRect& actual = at[ActualPiece];
+    ActualFrame = AddGraphic<TShape>();
+    ActualFrame->SetBounds(actual.Left, actual.Top, TargetWidth + 2, TargetHeight + 2);
+    Actual = AddGraphic<TImage>();
+    Actual->SetBounds(actual.Left + 1, actual.Top + 1, TargetWidth, TargetHeight);
+
     // The four greys to click (left: drawing grey, right: second grey), and
     // the two chosen, the drawing grey over the second.
+    const TRect& swatches = at[SwatchesPiece];
     for (std::size_t i = 0; i < Swatches.size(); ++i) {
         Swatches[i] = AddGraphic<TShape>();
-        Swatches[i]->SetBounds(ColumnB + static_cast<int>(i) * 28, Margin, 24, 24);
+        Swatches[i]->SetBounds(swatches.Left + static_cast<int>(i) * SwatchStep, swatches.Top, 24,
+                               24);
         Swatches[i]->SetBrushColor(SwatchColour(static_cast<std::uint8_t>(i)));
     }
     SecondSwatch = AddGraphic<TShape>();
-    SecondSwatch->SetBounds(ColumnB + 16, Margin + 44, 32, 32);
+    SecondSwatch->SetBounds(swatches.Left + 16, swatches.Top + 44, 32, 32);
     DrawingSwatch = AddGraphic<TShape>();
-    DrawingSwatch->SetBounds(ColumnB, Margin + 32, 32, 32);
-    label("Tools", ColumnA, 94);
-    label("Drawing grey", ColumnB, 94);
-    label("Second grey", ColumnB, 196);
-    label("Font", ColumnA, 316);
-    label("Text scale", ColumnB, 316);
-    Status = label("", Margin, Margin + ViewHeight + 8);
+    DrawingSwatch->SetBounds(swatches.Left, swatches.Top + 32, 32, 32);
+    for (Piece label : {ToolsLabel, DrawingLabel, SecondLabel, FontLabel, ScaleLabel}) {
+        layout.AddLabel(*this, captions[label], at[label].Left, at[label].Top);
+    }
+    Status = layout.AddLabel(*this, "", margin, margin + viewHeight_ + 2 + 6);
 
-    // Windowed controls in tab order; the canvas comes before the first and
-    // after the last.
-    Tools = new TRadioGroup(*this,
-                            {"Pencil (P)", "Line (L)", "Rectangle (R)", "Fill (F)", "Select (S)",
-                             "Text (T)", "Pick grey (K)"},
-                            ColumnA, 108, ColumnWidth, 136);
-    DrawingGrey =
-        new TRadioGroup(*this, {"Black (1)", "Dark grey (2)", "Light grey (3)", "White (4)"},
-                        ColumnB, 108, ColumnWidth, 82);
-    SecondGrey = new TRadioGroup(*this, {"Black", "Dark grey", "Light grey", "White"}, ColumnB, 210,
-                                 ColumnWidth, 82);
-    FilledRectangles = new TCheckBox(*this, "Filled (Shift+R)", ColumnA, 250, ColumnWidth, 20);
-    Grid = new TCheckBox(*this, "Grid (G)", ColumnA, 272, ColumnWidth, 20);
-    TextOutline = new TCheckBox(*this, "Text outline", ColumnB, 296, ColumnWidth, 20);
-    Font = new TRadioGroup(*this, {"4 x 6", "5 x 7", "6 x 10"}, ColumnA, 330, ColumnWidth, 64);
-    Scale = new TRadioGroup(*this, {"1x", "2x", "3x"}, ColumnB, 330, ColumnWidth, 64);
-    InvertButton = new TButton(*this, "Invert (I)", ColumnA, 402, ColumnWidth, 23);
-    SwapButton = new TButton(*this, "Swap greys (X)", ColumnB, 402, ColumnWidth, 23);
-    FlipHorizontalButton = new TButton(*this, "Flip horizontal (H)", ColumnA, 428, ColumnWidth, 23);
-    FlipVerticalButton = new TButton(*this, "Flip vertical (V)", ColumnB, 428, ColumnWidth, 23);
-    ZoomInButton = new TButton(*this, "Zoom in (+)", ColumnA, 454, ColumnWidth, 23);
-    ZoomOutButton = new TButton(*this, "Zoom out (-)", ColumnB, 454, ColumnWidth, 23);
-    UndoButton = new TButton(*this, "Undo", ColumnA, 480, ColumnWidth, 23);
-    RedoButton = new TButton(*this, "Redo", ColumnB, 480, ColumnWidth, 23);
-    const int buttons = 512;
-    OkButton = new TButton(*this, "OK", ColumnB - 36, buttons, 72, 25);
-    CancelButton = new TButton(*this, "Cancel", ColumnB + ColumnWidth - 72, buttons, 72, 25);
+    // Windowed controls in tab order, which is reading order: along the
+    // rows of pairs, or down each column and on to the next. The canvas
+    // comes before the first and after the last.
+    auto size = [&](Piece piece) { return TControlSize{at[piece].Width, at[piece].Height}; };
+    auto group = [&](Piece piece, const std::vector<std::string>& items) {
+        return layout.AddRadioGroup(*this, items, at[piece].Left, at[piece].Top, size(piece));
+    };
+    auto box = [&](Piece piece) {
+        return layout.AddCheckBox(*this, captions[piece], at[piece].Left, at[piece].Top,
+                                  size(piece));
+    };
+    auto push = [&](Piece piece) {
+        return layout.AddButton(*this, captions[piece], at[piece].Left, at[piece].Top, size(piece));
+    };
+    Tools = group(ToolsPiece, toolItems);
+    if (arrangement.inColumns) {
+        FilledRectangles = box(FilledPiece);
+        Grid = box(GridPiece);
+    }
+    DrawingGrey = group(DrawingPiece, drawingItems);
+    SecondGrey = group(SecondPiece, secondItems);
+    if (!arrangement.inColumns) {
+        FilledRectangles = box(FilledPiece);
+        Grid = box(GridPiece);
+    }
+    TextOutline = box(OutlinePiece);
+    Font = group(FontPiece, fontItems);
+    Scale = group(ScalePiece, scaleItems);
+    InvertButton = push(InvertPiece);
+    SwapButton = push(SwapPiece);
+    FlipHorizontalButton = push(FlipHorizontalPiece);
+    FlipVerticalButton = push(FlipVerticalPiece);
+    ZoomInButton = push(ZoomInPiece);
+    ZoomOutButton = push(ZoomOutPiece);
+    UndoButton = push(UndoPiece);
+    RedoButton = push(RedoPiece);
+    OkButton = push(OkPiece);
+    CancelButton = push(CancelPiece);
 
     // What a screen reader says of the controls that show no text of their
     // own; the buttons and check boxes are named by their captions.
@@ -225,8 +593,8 @@ void TTouchUpDialog::SetZoom(int zoom) {
 Point TTouchUpDialog::PixelAt(int x, int y) const {
     const int imageWidth = TargetWidth * zoom_;
     const int imageHeight = TargetHeight * zoom_;
-    const int offsetX = imageWidth <= ViewWidth ? (ViewWidth - imageWidth) / 2 : -scrollX_;
-    const int offsetY = imageHeight <= ViewHeight ? (ViewHeight - imageHeight) / 2 : -scrollY_;
+    const int offsetX = imageWidth <= viewWidth_ ? (viewWidth_ - imageWidth) / 2 : -scrollX_;
+    const int offsetY = imageHeight <= viewHeight_ ? (viewHeight_ - imageHeight) / 2 : -scrollY_;
     const TRect& view = Canvas->BoundsRect();
     return {FloorDiv(x - view.Left - offsetX, zoom_), FloorDiv(y - view.Top - offsetY, zoom_)};
 }
@@ -234,8 +602,8 @@ Point TTouchUpDialog::PixelAt(int x, int y) const {
 Point TTouchUpDialog::PointOf(Point pixel) const {
     const int imageWidth = TargetWidth * zoom_;
     const int imageHeight = TargetHeight * zoom_;
-    const int offsetX = imageWidth <= ViewWidth ? (ViewWidth - imageWidth) / 2 : -scrollX_;
-    const int offsetY = imageHeight <= ViewHeight ? (ViewHeight - imageHeight) / 2 : -scrollY_;
+    const int offsetX = imageWidth <= viewWidth_ ? (viewWidth_ - imageWidth) / 2 : -scrollX_;
+    const int offsetY = imageHeight <= viewHeight_ ? (viewHeight_ - imageHeight) / 2 : -scrollY_;
     const TRect& view = Canvas->BoundsRect();
     return {view.Left + offsetX + pixel.x * zoom_ + zoom_ / 2,
             view.Top + offsetY + pixel.y * zoom_ + zoom_ / 2};
@@ -256,8 +624,8 @@ void TTouchUpDialog::ScrollToCursor() {
         }
         scroll = std::clamp(scroll, 0, image - view);
     };
-    follow(scrollX_, cursor.x, TargetWidth * zoom_, ViewWidth);
-    follow(scrollY_, cursor.y, TargetHeight * zoom_, ViewHeight);
+    follow(scrollX_, cursor.x, TargetWidth * zoom_, viewWidth_);
+    follow(scrollY_, cursor.y, TargetHeight * zoom_, viewHeight_);
 }
 
 void TTouchUpDialog::Act(const std::function<void()>& action) {
@@ -327,12 +695,12 @@ void TTouchUpDialog::Paint() {
     const int z = zoom_;
     const int imageWidth = TargetWidth * z;
     const int imageHeight = TargetHeight * z;
-    const int offsetX = imageWidth <= ViewWidth ? (ViewWidth - imageWidth) / 2 : -scrollX_;
-    const int offsetY = imageHeight <= ViewHeight ? (ViewHeight - imageHeight) / 2 : -scrollY_;
+    const int offsetX = imageWidth <= viewWidth_ ? (viewWidth_ - imageWidth) / 2 : -scrollX_;
+    const int offsetY = imageHeight <= viewHeight_ ? (viewHeight_ - imageHeight) / 2 : -scrollY_;
     const bool grid = grid_ && z >= 3;
 
-    TPixelBuffer view(ViewWidth, ViewHeight, Backdrop);
-    for (int vy = 0; vy < ViewHeight; ++vy) {
+    TPixelBuffer view(viewWidth_, viewHeight_, Backdrop);
+    for (int vy = 0; vy < viewHeight_; ++vy) {
         const int sy = vy - offsetY;
         if (sy < 0 || sy >= imageHeight) {
             continue;
@@ -341,7 +709,7 @@ void TTouchUpDialog::Paint() {
         const bool gridRow = grid && sy % z == 0;
         std::uint32_t* row = view.Row(vy);
         const int fromX = std::max(0, offsetX);
-        const int toX = std::min(ViewWidth, offsetX + imageWidth);
+        const int toX = std::min(viewWidth_, offsetX + imageWidth);
         for (int vx = fromX; vx < toX; ++vx) {
             const int sx = vx - offsetX;
             const std::uint8_t level = shown[rowStart + static_cast<std::size_t>(sx / z)] & 3;

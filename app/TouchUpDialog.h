@@ -2,9 +2,10 @@
 // the window framework's controls (like the Picture dialog), so it runs the
 // same on every system. It shows the slot's 96 x 77 pixels enlarged (6x to
 // start, 2x to 10x) with a grid that can be switched off, and at 1:1 beside
-// them, and edits them with the tools of imaging::TouchUp: pencil, line,
-// rectangle, fill, select, text in a bitmap font and pick, by mouse and by
-// keyboard alike.
+// them (with large text on a small screen, its controls in columns and the
+// start zoom lower, so that it fits a screen of 1280 x 800), and edits them with the tools of
+// imaging::TouchUp: pencil, line, rectangle, fill, select, text in a bitmap font and pick, by mouse
+// and by keyboard alike.
 //
 // The keyboard: the canvas has the focus when the dialog opens (Tab moves on
 // to the controls and back); a one-pixel cursor framed on the canvas starts
@@ -41,6 +42,8 @@ public:
     void SetZoom(int zoom);  // clamped to MinZoom .. MaxZoom
     static constexpr int MinZoom = 2;
     static constexpr int MaxZoom = 10;
+    // Where the screen has room for the canvas at it; with large text on a
+    // small screen the editor starts lower.
     static constexpr int StartZoom = 6;
     bool GridShown() const { return grid_; }
     // The slot pixel under a point of the client area (it may lie outside
@@ -91,6 +94,9 @@ private:
 
     imaging::TouchUp editor_;
     int zoom_ = StartZoom;
+    // The canvas's size: the whole picture at the start zoom.
+    int viewWidth_ = 0;
+    int viewHeight_ = 0;
     bool grid_ = true;
     // The canvas's first shown screen pixel when the picture is larger than
     // the view (zoomed in beyond it).

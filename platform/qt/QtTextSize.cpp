@@ -45,6 +45,15 @@ TFont DialogFont() {
     return font;
 }
 
+// Qt scales the whole window by the screen's device pixel ratio. Before a
+// window is shown its frame is not known: the room a desktop's takes, 4
+// pixels each side and 34 for the title bar, as Windows draws them.
+TControlSize DialogRoom() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double scale = screen != nullptr ? screen->devicePixelRatio() : 1.0;
+    return {static_cast<int>(1280 / scale) - 2 * 4, static_cast<int>(800 / scale) - 34 - 4};
+}
+
 // The caption with the style's margin and its frame on each side, as Qt's
 // common style sizes a push button; not the style's own size hint, which
 // in Fusion makes every button at least 80 pixels wide. Two pixels more keep

@@ -40,6 +40,18 @@ TFont DialogFont() {
     return DefaultControlFont();
 }
 
+// The frame of a form's window (Win32Form.cpp) at the screen's scale, where
+// the program draws it, and the client area within at scale 1, rounded down
+// so that scaled back it stays within.
+TControlSize DialogRoom() {
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectEx(&frame, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, FALSE,
+                       WS_EX_CONTROLPARENT);
+    const int dpi = ScreenDpi();
+    return {(1280 - (frame.right - frame.left)) * 96 / dpi,
+            (800 - (frame.bottom - frame.top)) * 96 / dpi};
+}
+
 // A push button draws its caption inside a two-pixel edge and the focus
 // frame, with a few pixels to spare each side, as the dialog units of a
 // Windows dialog allow.

@@ -1,4 +1,5 @@
-// What a screen reader reads of the window and the Picture dialog on
+// What a screen reader reads of the window, the Picture dialog and the Touch
+// up editor on
 // Windows, through Active Accessibility as a screen reader asks for it:
 // AccessibleObjectFromWindow on each child window of the form, then the
 // object's role, name and description. No button, radio button, check box,
@@ -6,6 +7,7 @@
 // state after Load BMP and after Clear; a button pressed through its default
 // action does what a click does, where the system's oleacc has that action.
 #include "app/PictureDialog.h"
+#include "app/TouchUpDialog.h"
 #include "platform/win32/Win32Native.h"
 #include "tests/support/BmpBytes.h"
 #include "tests/support/GuiTestSupport.h"
@@ -294,6 +296,33 @@ TEST_F(AccessibleNames, EveryControlOfThePictureDialogHasAName) {
                        {"OK", ROLE_SYSTEM_PUSHBUTTON, nullptr},
                    },
                    "Picture dialog");
+}
+
+TEST_F(AccessibleNames, EveryControlOfTheTouchUpEditorHasAName) {
+    imaging::Levels picture{};
+    picture.fill(3);
+    TTouchUpDialog dialog(picture);
+    const std::vector<Heard> heard = HearChildren(dialog);
+    ExpectEveryControlNamed(heard, "Touch up");
+    ExpectControls(
+        heard,
+        {
+            {"Canvas", ROLE_SYSTEM_GRAPHIC, nullptr},
+            {"Picture at its size", ROLE_SYSTEM_GRAPHIC, "The picture as the phone shows it"},
+            {"Black swatch", ROLE_SYSTEM_GRAPHIC, nullptr},
+            {"White swatch", ROLE_SYSTEM_GRAPHIC, nullptr},
+            {"Tools", ROLE_SYSTEM_GROUPING, nullptr},
+            {"Pick grey (K)", ROLE_SYSTEM_RADIOBUTTON, nullptr},
+            {"Drawing grey", ROLE_SYSTEM_GROUPING, nullptr},
+            {"Second grey", ROLE_SYSTEM_GROUPING, nullptr},
+            {"Font", ROLE_SYSTEM_GROUPING, nullptr},
+            {"Text scale", ROLE_SYSTEM_GROUPING, nullptr},
+            {"Filled (Shift+R)", ROLE_SYSTEM_CHECKBUTTON, nullptr},
+            {"Grid (G)", ROLE_SYSTEM_CHECKBUTTON, nullptr},
+            {"Flip horizontal (H)", ROLE_SYSTEM_PUSHBUTTON, nullptr},
+            {"Cancel", ROLE_SYSTEM_PUSHBUTTON, nullptr},
+        },
+        "Touch up");
 }
 
 }  // namespace

@@ -2,11 +2,12 @@
 # found by its process once it is shown, and a PNG of it. Source it from a bash
 # script; it needs xvfb-run, xdotool and ImageMagick's import.
 
-# Runs the calling script again under a virtual X server (1024 x 768, 24-bit
-# colour) unless it runs under one already: under_xvfb "$0" "$@".
+# Runs the calling script again under a virtual X server (1024 x 768, or the
+# size XVFB_SIZE gives, 24-bit colour) unless it runs under one already:
+# under_xvfb "$0" "$@".
 under_xvfb() {
     if [ -z "${INSIDE_XVFB:-}" ]; then
-        INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$@"
+        INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 ${XVFB_SIZE:-1024x768}x24" "$@"
     fi
 }
 

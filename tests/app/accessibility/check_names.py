@@ -1,8 +1,8 @@
 """What a screen reader meets of the running program, read through AT-SPI.
 
 Started beside the program (pid given) on a display with the accessibility
-bus: every control of the main window and of the Picture dialog that a
-screen reader stops at (button, radio button, check box, slider, image, group
+bus: every control of the main window, of the Picture dialog and of the
+Touch up editor that a screen reader stops at (button, radio button, check box, slider, image, group
 and plain panel) has a name; a picture's description follows its state after
 Load BMP and after Clear, both pressed through the accessibility action a
 screen reader uses; the window's caption is its name.
@@ -160,20 +160,8 @@ def check_picture_state_follows(main):
 
 
 def check_picture_dialog(app, main, pid):
-    # Load picture... from the picture's menu, as a keyboard user opens it:
-    # the focus on the picture's Load BMP button, then the Menu key.
-    button = find(main, "push button", "Load BMP into picture 2")
-    button.queryComponent().grabFocus()
-    wait_for("the focus on Load BMP into picture 2",
-             lambda: button.getState().contains(pyatspi.STATE_FOCUSED))
-    # Without a window manager on the display, the window has the X input
-    # focus only when asked for it.
-    subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(pid),
-                    "--name", "^" + main.name + "$", "windowfocus", "--sync"], check=True)
-    # Qt leaves popup menus out of the tree (a screen reader hears of them
-    # through focus events): "Load picture...", the menu's first item, is
-    # chosen with the keys a keyboard user presses.
-    subprocess.run(["xdotool", "key", "--delay", "100", "Menu", "Down", "Return"], check=True)
+    # Load picture... from the picture's menu, as a keyboard user opens it.
+    open_from_menu(main, pid, 1)
     dialog = wait_for("the Picture dialog (Load picture... the first item of the picture's menu)",
                       lambda: window(app, "Picture"))
     if dialog is None:
@@ -189,6 +177,44 @@ def check_picture_dialog(app, main, pid):
     print("Picture dialog: every control named")
 
 
+def open_from_menu(main, pid, item):
+    """Opens the item of picture 2's menu as a keyboard user does: the focus
+    on the picture's Load BMP button, then the Menu key, Down to the item
+    (the first is "Load picture...") and Return."""
+    button = find(main, "push button", "Load BMP into picture 2")
+    button.queryComponent().grabFocus()
+    wait_for("the focus on Load BMP into picture 2",
+             lambda: button.getState().contains(pyatspi.STATE_FOCUSED))
+    # Without a window manager on the display, the window has the X input
+    # focus only when asked for it.
+    subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(pid),
+                    "--name", "^" + main.name + "$", "windowfocus", "--sync"], check=True)
+    # Qt leaves popup menus out of the tree (a screen reader hears of them
+    # through focus events).
+    subprocess.run(["xdotool", "key", "--delay", "100", "Menu"] + ["Down"] * item + ["Return"],
+                   check=True)
+
+
+def check_touch_up(app, main, pid):
+    open_from_menu(main, pid, 2)
+    dialog = wait_for("the Touch up editor (Touch up... the second item of the picture's menu)",
+                      lambda: window(app, "Touch up"))
+    if dialog is None:
+        return
+    check_every_control_named(dialog, "Touch up editor")
+    for role, name in (("image", "Canvas"), ("image", "Picture at its size"),
+                       ("image", "Black swatch"), ("image", "White swatch"), ("panel", "Tools"),
+                       ("panel", "Drawing grey"), ("panel", "Second grey"), ("panel", "Font"),
+                       ("panel", "Text scale"), ("radio button", "Pick grey (K)"),
+                       ("check box", "Grid (G)"), ("push button", "Flip horizontal (H)"),
+                       ("push button", "OK")):
+        if find(dialog, role, name) is None:
+            fail("the Touch up editor has no %s named %r" % (role, name))
+    press(find(dialog, "push button", "Cancel"))
+    wait_for("the Touch up editor gone after Cancel", lambda: window(app, "Touch up") is None)
+    print("Touch up editor: every control named")
+
+
 def main():
     pid = int(sys.argv[1])
     caption = sys.argv[2]
@@ -199,6 +225,7 @@ def main():
     if main_window is not None:
         check_picture_state_follows(main_window)
         check_picture_dialog(app, main_window, pid)
+        check_touch_up(app, main_window, pid)
     if failures:
         return 1
     print("every control named; the pictures' descriptions follow their state")
