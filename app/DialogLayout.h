@@ -26,8 +26,8 @@ public:
     // The room between the dialog's edge and its controls.
     int Margin() const { return gap_; }
 
-    // The client area the dialog may take so as to fit a screen of
-    // 1280 x 800 with its frame (DialogRoom).
+    // The client area the dialog may take so as to fit the screen, and a
+    // screen of 1280 x 800 at the least, with its frame (DialogRoom).
     TControlSize Room() const { return DialogRoom(); }
 
     // The least sizes that show the captions whole, no less than asked

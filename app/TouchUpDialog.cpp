@@ -370,9 +370,10 @@ TTouchUpDialog::TTouchUpDialog(const imaging::Levels& picture) : editor_(picture
 
     // Laid out from the dialog's font (DialogLayout): at 96 dots per inch
     // as it has always been, the canvas at 6x; with large text, where that
-    // would not fit a screen of 1280 x 800, the controls go into columns
-    // and the canvas starts at a lower zoom (at 144 and 192 dots per inch,
-    // the canvas about as large on the screen as at 96).
+    // would not fit the screen (DialogRoom: no smaller than 1280 x 800), the
+    // controls go into columns and the canvas starts at a lower zoom (on a
+    // screen of 1280 x 800, 4x at 144 dots per inch, as large on the screen
+    // as 6x at 96, and 2x at 192).
     const DialogLayout layout;
     const std::vector<std::string> toolItems = {"Pencil (P)",   "Line (L)",   "Rectangle (R)",
                                                 "Fill (F)",     "Select (S)", "Text (T)",

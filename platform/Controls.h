@@ -111,11 +111,11 @@ TControlSize ButtonSizeFor(const TFont& font, const std::string& caption);
 TControlSize CheckBoxSizeFor(const TFont& font, const std::string& caption);
 TControlSize RadioGroupSizeFor(const TFont& font, const std::vector<std::string>& items);
 
-// The client area at scale 1 that a dialog may take on the smallest screen
-// the program is made for, 1280 x 800 of the screen's pixels, its window's
-// frame and title bar taken off: at 96 dots per inch nearly all of it, at 192
-// a quarter. A dialog larger than that reaches past such a screen's edges.
-// Backend.
+// The client area at scale 1 that a dialog may take: the screen's work area
+// (the primary screen's, without the desktop's panels), its window's frame
+// and title bar taken off, and no less than on the smallest screen the
+// program is made for, 1280 x 800 of the screen's pixels (at 96 dots per
+// inch nearly all of it, at 192 a quarter). Backend.
 TControlSize DialogRoom();
 
 // What a graphic control paints with; the backend's form hands one to

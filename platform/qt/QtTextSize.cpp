@@ -45,13 +45,16 @@ TFont DialogFont() {
     return font;
 }
 
-// Qt scales the whole window by the screen's device pixel ratio. Before a
-// window is shown its frame is not known: the room a desktop's takes, 4
-// pixels each side and 34 for the title bar, as Windows draws them.
+// Qt scales the whole window by the screen's device pixel ratio; its work
+// area is in Qt's pixels, at scale 1. Before a window is shown its frame is
+// not known: the room a desktop's takes, 4 pixels each side and 34 for the
+// title bar, as Windows draws them.
 TControlSize DialogRoom() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const double scale = screen != nullptr ? screen->devicePixelRatio() : 1.0;
-    return {static_cast<int>(1280 / scale) - 2 * 4, static_cast<int>(800 / scale) - 34 - 4};
+    const QSize work = screen != nullptr ? screen->availableGeometry().size() : QSize();
+    return {std::max(work.width(), static_cast<int>(1280 / scale)) - 2 * 4,
+            std::max(work.height(), static_cast<int>(800 / scale)) - 34 - 4};
 }
 
 // The caption with the style's margin and its frame on each side, as Qt's

@@ -40,16 +40,20 @@ TFont DialogFont() {
     return DefaultControlFont();
 }
 
-// The frame of a form's window (Win32Form.cpp) at the screen's scale, where
-// the program draws it, and the client area within at scale 1, rounded down
-// so that scaled back it stays within.
+// The work area and the frame of a form's window (Win32Form.cpp) at the
+// screen's scale, where the program draws it, and the client area within at
+// scale 1, rounded down so that scaled back it stays within.
 TControlSize DialogRoom() {
+    RECT work{0, 0, 0, 0};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     RECT frame{0, 0, 0, 0};
     AdjustWindowRectEx(&frame, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, FALSE,
                        WS_EX_CONTROLPARENT);
     const int dpi = ScreenDpi();
-    return {(1280 - (frame.right - frame.left)) * 96 / dpi,
-            (800 - (frame.bottom - frame.top)) * 96 / dpi};
+    const LONG width = std::max<LONG>(work.right - work.left, 1280);
+    const LONG height = std::max<LONG>(work.bottom - work.top, 800);
+    return {static_cast<int>((width - (frame.right - frame.left)) * 96 / dpi),
+            static_cast<int>((height - (frame.bottom - frame.top)) * 96 / dpi)};
 }
 
 // A push button draws its caption inside a two-pixel edge and the focus

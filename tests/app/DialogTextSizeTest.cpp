@@ -5,7 +5,9 @@
 // program scales itself): every caption of a button, check box and
 // radio button is whole in the room its control gives it, as the system's
 // style draws the control, every control lies inside what holds it and over
-// no other, and the dialog fits a screen of 1280 x 800.
+// no other, and the dialog fits a screen of 1280 x 800. (The test's display
+// is smaller than that: the dialogs lay out for 1280 x 800, the least they
+// take the room of.)
 #include "app/PictureDialog.h"
 #include "app/TouchUpDialog.h"
 #include "tests/support/GuiTestSupport.h"
