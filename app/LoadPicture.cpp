@@ -8,6 +8,8 @@
 #include "platform/Dialogs.h"
 #include "platform/PictureReader.h"
 
+#include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -119,12 +121,30 @@ void LoadPictureState::Show(int Slot, OpenedPicture opened) {
 
 }  // namespace
 
+namespace {
+
+// The EXIF orientation the picture's file carries, read a few bytes at a
+// time where it is.
+int OrientationOf(const TPictureSource& source) {
+    const imaging::ByteReader read = [&source](std::uint64_t at, void* out, std::size_t count) {
+        try {
+            return source.ReadAt(at, out, count);
+        } catch (const std::exception&) {
+            return std::size_t{0};  // unread: the decoder says what is wrong
+        }
+    };
+    return imaging::ExifOrientation(read, source.Size());
+}
+
+}  // namespace
+
 OpenedPicture OpenPicture(const std::string& fileName) {
-    // The bytes are read once: the file may change or go while the dialog is
-    // up, and "As it is" decodes them again at full size.
-    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(ReadPictureFile(fileName));
-    const int orientation = imaging::ExifOrientation(bytes->data(), bytes->size());
-    TDecodedPicture decoded = DecodePicture(fileName, *bytes, MinDecodedShortSide);
+    // The file is read as it is decoded, never held whole. "As it is" opens
+    // it again and decodes it at full size, only if it is still the file
+    // opened now (its stamp): else it says the file changed or went.
+    const TPictureSource source = OpenPictureFile(fileName);
+    const int orientation = OrientationOf(source);
+    TDecodedPicture decoded = DecodePicture(fileName, source, MinDecodedShortSide);
     OpenedPicture opened;
     // The size as the picture is shown: upright, its sides swapped by an
     // orientation that turns it a quarter (5 .. 8).
@@ -134,8 +154,9 @@ OpenedPicture OpenPicture(const std::string& fileName) {
                    std::to_string(quarterTurned ? decoded.fileWidth : decoded.fileHeight) +
                    " pixels";
     if (decoded.Reduced()) {
-        opened.full = [fileName, bytes, orientation] {
-            return Upright(DecodePicture(fileName, *bytes, 0).pixels, orientation);
+        opened.full = [fileName, stamp = source.Stamp(), orientation] {
+            const TPictureSource again = ReopenPictureFile(fileName, stamp);
+            return Upright(DecodePicture(fileName, again, 0).pixels, orientation);
         };
     }
     opened.source = Upright(std::move(decoded.pixels), orientation);

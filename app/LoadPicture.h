@@ -29,12 +29,15 @@ using PictureShower = std::function<void(int Slot, OpenedPicture opened)>;
 // kept. Returns the same dialog for pictures from elsewhere.
 PictureShower AttachLoadPicture(TForm1& window, SlotMenus& menus, StepRunner asStep);
 
-// A picture file as the Picture dialog opens it: read whole, decoded (a big
-// JPEG at a reduced size), turned upright by its orientation tag.
+// A picture file as the Picture dialog opens it: decoded as it is read (a
+// big picture at a reduced size), turned upright by its orientation tag.
 struct OpenedPicture {
     imaging::Image source;
-    // The picture upright at its full size, decoded again from the bytes read
-    // (they are kept); empty when the source is already full size.
+    // The picture upright at its full size, decoded again from the file
+    // opened again (its bytes are not kept while the dialog is open): throws
+    // ChangedPictureFileText or GonePictureFileText (PictureReader.h) when
+    // the file is no longer the one opened, so that no other picture is
+    // shown in its place. Empty when the source is already full size.
     std::function<imaging::Image()> full;
     std::string about;  // the file's name and the picture's size
 };

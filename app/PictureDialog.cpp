@@ -130,10 +130,21 @@ TPictureDialog::TPictureDialog(imaging::Image source, std::function<imaging::Ima
         layout.AddButton(*this, "Flip vertical", turnLeft, margin + 3 * (turn.Height + 1), turn);
 
     FitGroup->SetOnClick([this] {
+        const imaging::Settings before = settings_;
         settings_.fit = FitChoices[std::max(0, FitGroup->ItemIndex())];
         // Each fit cuts elsewhere: the picture starts where that fit puts it.
         settings_.panX = 0;
         settings_.panY = 0;
+        try {
+            // The full size may have to be read again, and the file may have
+            // changed or gone meanwhile, or memory run short: then the
+            // dialog stays on the fit it showed, and the box says why.
+            CurrentPreview();
+        } catch (...) {
+            settings_ = before;
+            ShowSettings();
+            throw;
+        }
         Changed();
     });
     GreysGroup->SetOnClick([this] {

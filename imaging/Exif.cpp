@@ -1,5 +1,6 @@
 // The EXIF orientation of a picture file's bytes. Every read goes through
-// Bytes, which checks it against the end of the data, and every offset is
+// Bytes, which checks it against the end of the data (the file is read a few
+// bytes at a time where they are, never whole), and every offset is
 // 64-bit, so a length or offset read off the file (up to 2^32 - 1) cannot wrap
 // on a 32-bit system. Each loop moves forward by at least one byte per step,
 // so hostile input ends it at the end of the data.
@@ -11,25 +12,30 @@ namespace imaging {
 
 namespace {
 
+// The file's bytes as reads at offsets (a file read in blocks, or memory),
+// seen from base on, size of them.
 class Bytes {
 public:
-    Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    Bytes(const ByteReader& read, std::uint64_t base, std::uint64_t size)
+        : read_(&read), base_(base), size_(size) {}
 
     std::uint64_t Size() const { return size_; }
     bool Has(std::uint64_t at, std::uint64_t count) const {
         return at <= size_ && count <= size_ - at;
     }
+    // At most 8 bytes, the longest text compared.
     bool Is(std::uint64_t at, const char* text, std::uint64_t count) const {
-        // Has() holds at + count within size_, so both fit a size_t.
-        return Has(at, count) &&
-               std::memcmp(data_ + at, text, static_cast<std::size_t>(count)) == 0;
+        std::uint8_t got[8] = {};
+        return count <= sizeof got && Get(at, got, count) &&
+               std::memcmp(got, text, static_cast<std::size_t>(count)) == 0;
     }
     // Unsigned integers, big- or little-endian; false past the end.
     bool U16(std::uint64_t at, bool big, std::uint32_t& out) const {
-        if (!Has(at, 2)) {
+        std::uint8_t got[2] = {};
+        if (!Get(at, got, 2)) {
             return false;
         }
-        const std::uint32_t a = data_[at], b = data_[at + 1];
+        const std::uint32_t a = got[0], b = got[1];
         out = big ? (a << 8) | b : (b << 8) | a;
         return true;
     }
@@ -41,19 +47,29 @@ public:
         out = big ? (first << 16) | second : (second << 16) | first;
         return true;
     }
-    std::uint8_t At(std::uint64_t at) const { return Has(at, 1) ? data_[at] : 0; }
+    std::uint8_t At(std::uint64_t at) const {
+        std::uint8_t got = 0;
+        return Get(at, &got, 1) ? got : 0;
+    }
     // The bytes from at to the end, at most count of them.
     Bytes Part(std::uint64_t at, std::uint64_t count) const {
         if (at > size_) {
-            return {data_, 0};
+            return {*read_, base_, 0};
         }
         const std::uint64_t left = size_ - at;
-        return {data_ + at, static_cast<std::size_t>(count < left ? count : left)};
+        return {*read_, base_ + at, count < left ? count : left};
     }
 
 private:
-    const std::uint8_t* data_;
-    std::size_t size_;
+    // Has() holds at + count within size_, and count is small.
+    bool Get(std::uint64_t at, std::uint8_t* out, std::uint64_t count) const {
+        return Has(at, count) && (*read_)(base_ + at, out, static_cast<std::size_t>(count)) ==
+                                     static_cast<std::size_t>(count);
+    }
+
+    const ByteReader* read_;
+    std::uint64_t base_;
+    std::uint64_t size_;
 };
 
 constexpr int Upright = 1;
@@ -181,7 +197,18 @@ int ExifOrientation(const std::uint8_t* data, std::size_t size) {
     if (data == nullptr) {
         return Upright;
     }
-    const Bytes file(data, size);
+    const ByteReader read = [data, size](std::uint64_t at, void* out, std::size_t count) {
+        if (at > size || count > size - at) {
+            return std::size_t{0};
+        }
+        std::memcpy(out, data + static_cast<std::size_t>(at), count);
+        return count;
+    };
+    return ExifOrientation(read, size);
+}
+
+int ExifOrientation(const ByteReader& read, std::uint64_t size) {
+    const Bytes file(read, 0, size);
     if (file.Is(0, "\xFF\xD8", 2)) {
         return JpegOrientation(file);
     }

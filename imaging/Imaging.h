@@ -26,6 +26,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -130,6 +131,11 @@ Image LevelsImage(const Levels& levels, int zoom = 1);
 // TIFF, PNG (eXIf) and WebP (EXIF chunk). 1 when there is none or it cannot
 // be read; never throws, never reads outside [data, data + size).
 int ExifOrientation(const std::uint8_t* data, std::size_t size);
+// Reads up to count bytes of a file at an offset; fewer only where it ends.
+using ByteReader = std::function<std::size_t(std::uint64_t at, void* out, std::size_t count)>;
+// The same for a file of size bytes read where its parts are (a few bytes at
+// a time): a big file need not be in memory for it.
+int ExifOrientation(const ByteReader& read, std::uint64_t size);
 
 // The picture turned upright for an EXIF orientation 1 .. 8 (any other value
 // is taken as 1). Throws std::invalid_argument ("The picture is empty.") for

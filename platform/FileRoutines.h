@@ -45,6 +45,24 @@ inline constexpr const char* DiskFullText = "Disk full";
 // Throws EInOutError(InOutErrorText(errorNumber, path), errorNumber).
 [[noreturn]] void RaiseInOutError(int errorNumber, const std::string& path);
 
+// What tells one content of a file from another without reading it: the
+// file's size, when it was last written (in the system's own ticks) and which
+// file it is on its disk (device and inode, or volume and file index), so
+// that a file written again, or another file put in its place under the same
+// name, does not pass for the one first opened.
+struct TFileStamp {
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+
+    bool operator==(const TFileStamp&) const = default;
+};
+
+// The stamp of the file the name means now; throws EInOutError when it
+// cannot be opened as TFileReader opens it.
+TFileStamp FileStampOf(const std::string& path);
+
 // An existing regular file opened for reading only; closed by the destructor
 // on every path. Each member throws EInOutError when its step fails.
 //
@@ -67,6 +85,12 @@ public:
     std::uint64_t Size() const;
     // Reads exactly count bytes; fewer is "Read beyond end of file". Backend.
     void ReadBlock(void* data, std::size_t count);
+    // Reads up to count bytes from offset; fewer only where the file ends.
+    // Where ReadBlock goes on reading after it is left open. Backend.
+    std::size_t ReadAt(std::uint64_t offset, void* data, std::size_t count);
+    // What tells this content of the file from another: see TFileStamp.
+    // Backend.
+    TFileStamp Stamp() const;
     // Closes the file and checks the result, which the system's own error
     // code words; the destructor then does nothing, nor does a second call.
     // Backend.

@@ -1,5 +1,6 @@
 // The parts of reading picture files that are the same on every backend: the
-// texts, the size bounds and reading the file's bytes.
+// texts, the size bounds, the checks on a file's structure and reading its
+// bytes.
 #include "platform/PictureReader.h"
 
 #include "platform/FileRoutines.h"
@@ -7,9 +8,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 
@@ -209,7 +212,8 @@ namespace {
 // Whether a JPEG's markers lead from its start marker to its end marker
 // within the bytes: each segment's length is inside them, and each scan's
 // coded data ends at a marker.
-bool JpegIsWhole(const std::vector<std::uint8_t>& bytes) {
+template <typename View>
+bool JpegIsWhole(const View& bytes) {
     const std::size_t size = bytes.size();
     std::size_t i = 2;
     while (i < size) {
@@ -257,7 +261,8 @@ bool JpegIsWhole(const std::vector<std::uint8_t>& bytes) {
 
 // Whether a GIF's first image, and every block before it, lies within the
 // bytes, its data closed by its terminator.
-bool GifIsWhole(const std::vector<std::uint8_t>& bytes) {
+template <typename View>
+bool GifIsWhole(const View& bytes) {
     const std::size_t size = bytes.size();
     if (size < 13) {
         return false;
@@ -302,7 +307,8 @@ bool GifIsWhole(const std::vector<std::uint8_t>& bytes) {
     return false;
 }
 
-std::uint32_t Le32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+template <typename View>
+std::uint32_t Le32(const View& bytes, std::size_t at) {
     return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
            std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
 }
@@ -310,7 +316,8 @@ std::uint32_t Le32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
 // Whether a bitmap's pixels, where its headers place them, lie within the
 // bytes: the offset, then the size the info header gives (compressed
 // pixels) or its rows (uncompressed ones).
-bool BitmapIsWhole(const std::vector<std::uint8_t>& bytes) {
+template <typename View>
+bool BitmapIsWhole(const View& bytes) {
     const std::uint64_t offset = Le32(bytes, 10);
     const std::uint32_t header = Le32(bytes, 14);
     if (header < 40 || bytes.size() < 14 + 40) {
@@ -330,11 +337,10 @@ bool BitmapIsWhole(const std::vector<std::uint8_t>& bytes) {
     return offset + pixels <= bytes.size();
 }
 
-}  // namespace
-
-void CheckPictureComplete(const PictureOrigin& origin, const std::vector<std::uint8_t>& bytes) {
+template <typename View>
+void CheckComplete(const PictureOrigin& origin, const View& bytes, PictureSignature signature) {
     bool whole = true;
-    switch (SignatureOf(bytes)) {
+    switch (signature) {
         case PictureSignature::Jpeg:
             whole = JpegIsWhole(bytes);
             break;
@@ -352,12 +358,21 @@ void CheckPictureComplete(const PictureOrigin& origin, const std::vector<std::ui
     }
 }
 
-void CheckClaimedPictureSize(const PictureOrigin& origin, const std::vector<std::uint8_t>& bytes) {
+template <typename View>
+void CheckClaimedSize(const PictureOrigin& origin, const View& bytes) {
     auto at = [&](std::size_t i) { return static_cast<std::int64_t>(bytes[i]); };
     // PNG: the signature, then IHDR with width and height, 4 bytes each,
     // big-endian.
     static const std::uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (bytes.size() >= 24 && std::equal(std::begin(png), std::end(png), bytes.begin())) {
+    auto isPng = [&] {
+        for (std::size_t i = 0; i < std::size(png); ++i) {
+            if (bytes[i] != png[i]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (bytes.size() >= 24 && isPng()) {
         const std::int64_t width = (at(16) << 24) | (at(17) << 16) | (at(18) << 8) | at(19);
         const std::int64_t height = (at(20) << 24) | (at(21) << 16) | (at(22) << 8) | at(23);
         CheckPictureSize(origin, width, height);
@@ -384,6 +399,48 @@ void CheckClaimedPictureSize(const PictureOrigin& origin, const std::vector<std:
             CheckPictureSize(origin, at(i + 5) | (at(i + 6) << 8), at(i + 7) | (at(i + 8) << 8));
         }
     }
+}
+
+// The bytes of a source as the checks above walk them: a file through its
+// block.
+class SourceView {
+public:
+    explicit SourceView(const TPictureSource& source) : source_(source) {}
+    std::size_t size() const { return static_cast<std::size_t>(source_.Size()); }
+    std::uint8_t operator[](std::size_t i) const { return source_.At(i); }
+
+private:
+    const TPictureSource& source_;
+};
+
+}  // namespace
+
+void CheckPictureComplete(const PictureOrigin& origin, const std::vector<std::uint8_t>& bytes) {
+    CheckComplete(origin, bytes, SignatureOf(bytes));
+}
+
+void CheckPictureComplete(const PictureOrigin& origin, const TPictureSource& source) {
+    if (const std::vector<std::uint8_t>* bytes = source.Bytes()) {
+        CheckPictureComplete(origin, *bytes);
+        return;
+    }
+    CheckComplete(origin, SourceView(source), SignatureOf(source));
+}
+
+void CheckClaimedPictureSize(const PictureOrigin& origin, const std::vector<std::uint8_t>& bytes) {
+    CheckClaimedSize(origin, bytes);
+}
+
+void CheckClaimedPictureSize(const PictureOrigin& origin, const TPictureSource& source) {
+    if (const std::vector<std::uint8_t>* bytes = source.Bytes()) {
+        CheckClaimedSize(origin, *bytes);
+        return;
+    }
+    CheckClaimedSize(origin, SourceView(source));
+}
+
+PictureSignature SignatureOf(const TPictureSource& source) {
+    return SignatureOf(source.Head(32));  // what the signatures need
 }
 
 namespace {
@@ -435,7 +492,7 @@ std::string WebAddressText(const std::string& address) {
     return address + " is a web address, not a file: save the picture as a file first";
 }
 
-std::vector<std::uint8_t> ReadPictureFile(const std::string& fileName) {
+TPictureSource OpenPictureFile(const std::string& fileName) {
     if (IsWebAddress(fileName)) {
         throw std::runtime_error(WebAddressText(fileName));
     }
@@ -443,17 +500,113 @@ std::vector<std::uint8_t> ReadPictureFile(const std::string& fileName) {
         throw std::runtime_error(NotAFileText(fileName, kind));
     }
     try {
-        return ReadWholeFile(fileName, [&](std::uint64_t size) {
-            if (size == 0) {
-                throw std::runtime_error(EmptyPictureFileText(fileName));
-            }
-            if (size > MaxPictureFileBytes) {
-                throw std::runtime_error("The file " + fileName + " is too large for a picture (" +
-                                         std::to_string(size / (1024 * 1024)) +
-                                         " MiB; at most 1024 MiB are read).");
-            }
-        });
+        auto file = std::make_unique<TFileReader>(fileName);
+        const std::uint64_t size = file->Size();
+        if (size == 0) {
+            throw std::runtime_error(EmptyPictureFileText(fileName));
+        }
+        if (size > MaxPictureFileBytes) {
+            throw std::runtime_error("The file " + fileName + " is too large for a picture (" +
+                                     std::to_string(size / (1024 * 1024)) +
+                                     " MiB; at most 1024 MiB are read).");
+        }
+        return TPictureSource(fileName, std::move(file));
     } catch (const EInOutError& error) {
         throw std::runtime_error("Cannot read picture file " + fileName + ": " + error.what());
     }
+}
+
+std::string ChangedPictureFileText(const std::string& fileName) {
+    return "The file " + fileName +
+           " has changed since its picture was opened: load it again to see it as it is now";
+}
+
+std::string GonePictureFileText(const std::string& fileName, const std::string& reason) {
+    return "The file " + fileName + " can no longer be read since its picture was opened (" +
+           reason + "): load it again once it is back";
+}
+
+TPictureSource ReopenPictureFile(const std::string& fileName, const TFileStamp& stamp) {
+    std::unique_ptr<TFileReader> file;
+    TFileStamp now;
+    try {
+        file = std::make_unique<TFileReader>(fileName);
+        now = file->Stamp();
+    } catch (const EInOutError& error) {
+        throw std::runtime_error(GonePictureFileText(fileName, error.what()));
+    }
+    if (now != stamp) {
+        throw std::runtime_error(ChangedPictureFileText(fileName));
+    }
+    return TPictureSource(fileName, std::move(file));
+}
+
+namespace {
+
+// The block of a file the checks read at a time.
+constexpr std::size_t SourceBlockBytes = 64 * 1024;
+
+}  // namespace
+
+TPictureSource::TPictureSource(const std::vector<std::uint8_t>& bytes)
+    : bytes_(&bytes), size_(bytes.size()) {}
+
+TPictureSource::TPictureSource(std::string fileName, std::unique_ptr<TFileReader> file)
+    : fileName_(std::move(fileName)), file_(std::move(file)) {
+    try {
+        stamp_ = file_->Stamp();
+    } catch (const EInOutError& error) {
+        throw std::runtime_error("Cannot read picture file " + fileName_ + ": " + error.what());
+    }
+    size_ = stamp_.size;
+}
+
+TPictureSource::TPictureSource(TPictureSource&&) noexcept = default;
+TPictureSource& TPictureSource::operator=(TPictureSource&&) noexcept = default;
+TPictureSource::~TPictureSource() = default;
+
+std::size_t TPictureSource::ReadAt(std::uint64_t offset, void* data, std::size_t count) const {
+    if (offset >= size_) {
+        return 0;
+    }
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - offset));
+    if (bytes_ != nullptr) {
+        std::memcpy(data, bytes_->data() + static_cast<std::size_t>(offset), wanted);
+        return wanted;
+    }
+    try {
+        return file_->ReadAt(offset, data, wanted);
+    } catch (const EInOutError& error) {
+        throw std::runtime_error("Cannot read picture file " + fileName_ + ": " + error.what());
+    }
+}
+
+std::uint8_t TPictureSource::At(std::uint64_t offset) const {
+    if (offset >= size_) {
+        return 0;
+    }
+    if (bytes_ != nullptr) {
+        return (*bytes_)[static_cast<std::size_t>(offset)];
+    }
+    if (offset < blockAt_ || offset - blockAt_ >= block_.size()) {
+        blockAt_ = offset - offset % SourceBlockBytes;
+        block_.resize(SourceBlockBytes);
+        block_.resize(ReadAt(blockAt_, block_.data(), block_.size()));
+        if (offset - blockAt_ >= block_.size()) {
+            return 0;  // the file ended early: it was cut while being read
+        }
+    }
+    return block_[static_cast<std::size_t>(offset - blockAt_)];
+}
+
+std::vector<std::uint8_t> TPictureSource::Head(std::size_t count) const {
+    std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(count, size_)));
+    head.resize(ReadAt(0, head.data(), head.size()));
+    return head;
+}
+
+TDecodedPicture DecodePicture(const PictureOrigin& origin, const std::vector<std::uint8_t>& bytes,
+                              int minShortSide) {
+    return DecodePicture(origin, TPictureSource(bytes), minShortSide);
 }

@@ -1,16 +1,20 @@
 // Reading picture files of every format the system can decode: on Linux
-// through Qt's image reader and its plugins, on Windows through the Windows
-// Imaging Component. The bytes come from the file routines (a regular file
-// only, read whole), so a name that changes meanwhile can no longer change
-// what is decoded. Names and texts are UTF-8.
+// through Qt's image reader and its plugins (libpng itself for PNG), on
+// Windows through the Windows Imaging Component. A file is opened once
+// through the file routines (a regular file only) and read in blocks as the
+// checks and the decoder ask for them, never held whole; its stamp (size,
+// time written, which file) tells whether it is still the same file when it
+// is read again. Names and texts are UTF-8.
 //
 // A declaration whose comment ends "Backend." is carried out by each backend
 // (platform/qt/, platform/win32/); the rest is shared (PictureReader.cpp).
 #pragma once
 
+#include "platform/FileRoutines.h"
 #include "platform/PixelBuffer.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,6 +64,46 @@ private:
     bool clipboard_ = false;
 };
 
+// Where a picture's bytes are read from: bytes in memory (the clipboard's)
+// or a file opened by OpenPictureFile, read in blocks as they are asked for.
+// Both go through the same checks and the same decoder.
+class TPictureSource {
+public:
+    // Bytes in memory, which outlive the source.
+    explicit TPictureSource(const std::vector<std::uint8_t>& bytes);
+    // A file opened for reading, and its name.
+    TPictureSource(std::string fileName, std::unique_ptr<TFileReader> file);
+    TPictureSource(TPictureSource&&) noexcept;
+    TPictureSource& operator=(TPictureSource&&) noexcept;
+    ~TPictureSource();
+
+    std::uint64_t Size() const { return size_; }
+    // The bytes when they are in memory; null for a file.
+    const std::vector<std::uint8_t>* Bytes() const { return bytes_; }
+    // The file's name, empty for bytes.
+    const std::string& FileName() const { return fileName_; }
+    // The file's stamp as it was opened (a default one for bytes).
+    const TFileStamp& Stamp() const { return stamp_; }
+    // Reads up to count bytes from offset; fewer only where the bytes end.
+    // A file that cannot be read throws "Cannot read picture file <name>:
+    // <the file routines' text>".
+    std::size_t ReadAt(std::uint64_t offset, void* data, std::size_t count) const;
+    // The byte at offset, 0 beyond the end, through a block of the file
+    // kept for the next ones: for the checks that walk a file's structure.
+    std::uint8_t At(std::uint64_t offset) const;
+    // Up to count bytes from the start.
+    std::vector<std::uint8_t> Head(std::size_t count) const;
+
+private:
+    const std::vector<std::uint8_t>* bytes_ = nullptr;
+    std::string fileName_;
+    std::unique_ptr<TFileReader> file_;
+    std::uint64_t size_ = 0;
+    TFileStamp stamp_;
+    mutable std::vector<std::uint8_t> block_;
+    mutable std::uint64_t blockAt_ = 0;
+};
+
 // The texts of a picture that cannot be had, each naming where it came from.
 std::string EmptyPictureFileText(const PictureOrigin& origin);
 std::string NotAPictureText(const PictureOrigin& origin);
@@ -79,11 +123,13 @@ void CheckPictureSize(const PictureOrigin& origin, std::int64_t width, std::int6
 // the same bounds, from the bytes alone, before any decoder sees them (some
 // decoders allocate the whole picture as they open it). Other bytes pass.
 void CheckClaimedPictureSize(const PictureOrigin& origin, const std::vector<std::uint8_t>& bytes);
+void CheckClaimedPictureSize(const PictureOrigin& origin, const TPictureSource& source);
 
 // The formats told from their first bytes (signatures), for the checks and
 // texts every backend shares.
 enum class PictureSignature { None, Png, Jpeg, Gif, Bmp, Tiff, WebP };
 PictureSignature SignatureOf(const std::vector<std::uint8_t>& bytes);
+PictureSignature SignatureOf(const TPictureSource& source);
 
 // Throws UnreadablePictureText for the bytes of a JPEG, GIF or bitmap that
 // end before their picture does: a JPEG whose markers do not reach its end
@@ -91,7 +137,9 @@ PictureSignature SignatureOf(const std::vector<std::uint8_t>& bytes);
 // header places pixels beyond the last byte. Some decoders show such a file
 // with its missing part grey and only warn; here it is refused, whatever the
 // decoder. Other bytes pass (their decoders refuse what is cut short).
+// A file is walked in blocks: only a JPEG's coded data is read through.
 void CheckPictureComplete(const PictureOrigin& origin, const std::vector<std::uint8_t>& bytes);
+void CheckPictureComplete(const PictureOrigin& origin, const TPictureSource& source);
 
 // The whole factor (1, 2, 4 or 8: what JPEG's scaled decoding offers) a
 // picture of this size can be reduced by and keep at least minShortSide
@@ -126,13 +174,26 @@ private:
     std::vector<float> sums_;  // per reduced pixel: alpha x red, green, blue light, alpha
 };
 
-// Reads the whole file (ReadWholeFile): "Cannot read picture file <name>:
-// <the file routines' text>" when it cannot be read, EmptyPictureFileText
-// for an empty file, PictureTooLargeText's kin for a file beyond
-// MaxPictureFileBytes. A folder, a named pipe, a device or a socket is
-// refused without waiting, with NotAFileText; a web address ("https://...", as a drop from a
-// browser gives) with WebAddressText.
-std::vector<std::uint8_t> ReadPictureFile(const std::string& fileName);
+// Opens the file for its picture to be read (TFileReader): "Cannot read
+// picture file <name>: <the file routines' text>" when it cannot be opened,
+// EmptyPictureFileText for an empty file, PictureTooLargeText's kin for a
+// file beyond MaxPictureFileBytes. A folder, a named pipe, a device or a
+// socket is refused without waiting, with NotAFileText; a web address
+// ("https://...", as a drop from a browser gives) with WebAddressText.
+TPictureSource OpenPictureFile(const std::string& fileName);
+
+// Opens the file again (to read its picture at another size) and holds it
+// to the stamp it had when it was first opened: a file written since, or
+// another one put in its place, is refused with ChangedPictureFileText, a
+// file that is gone or can no longer be opened with GonePictureFileText, so
+// that another picture is never shown in the place of the one opened.
+TPictureSource ReopenPictureFile(const std::string& fileName, const TFileStamp& stamp);
+// "The file <name> has changed since its picture was opened: load it again
+// to see it as it is now"
+std::string ChangedPictureFileText(const std::string& fileName);
+// "The file <name> can no longer be read since its picture was opened
+// (<reason>): load it again once it is back"
+std::string GonePictureFileText(const std::string& fileName, const std::string& reason);
 
 // "<name> is a named pipe, not a file: pictures are read from files" (kind:
 // "a folder", "a named pipe", "a device", "a socket").
@@ -159,5 +220,11 @@ std::string ReadablePictureFilter();
 // the decoder does not read (also for bytes of a format the program knows by
 // its signature that no decoder here takes), PictureTooLargeText,
 // PictureOutOfMemoryText. Backend.
+// A file is read in blocks as the decoder goes (libpng, Qt's reader over the
+// open file, the imaging component's stream over the file, which must still
+// bear the source's stamp: else ChangedPictureFileText). Backend.
+TDecodedPicture DecodePicture(const PictureOrigin& origin, const TPictureSource& source,
+                              int minShortSide);
+// The same for bytes in memory.
 TDecodedPicture DecodePicture(const PictureOrigin& origin, const std::vector<std::uint8_t>& bytes,
                               int minShortSide);

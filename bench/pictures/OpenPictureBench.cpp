@@ -25,6 +25,7 @@
 // Usage: bench_open_picture [--runs N] [--keep FOLDER] [--memory-only]
 #include "app/LoadPicture.h"
 #include "bench/support/BenchSupport.h"
+#include "bench/support/PictureSteps.h"
 #include "imaging/Imaging.h"
 #include "platform/Application.h"
 
@@ -85,26 +86,17 @@ double MagickMs(const std::string& file, const std::string& greys, const std::st
 }
 
 // In the child: what the Picture dialog holds on the way to its first
-// preview, and then for "As it is"; prints the resident memory before
-// (base_kb), the picture's size, and the peak after open-to-preview
-// (open_kb; VmHWM). The parent takes the peak of the whole run from wait4.
+// preview, and then for "As it is" (bench::OpenAndShow); prints the
+// resident memory before (base_kb), and the peak after open-to-preview
+// (open_kb) and at the end (peak_kb), the process's own VmHWM: a new
+// process image starts its VmHWM afresh, where wait4's figure would carry
+// the benchmark's own peak over the exec.
 int Measure(const std::string& what, const std::string& file) {
     const long base = bench::StatusKb("VmRSS");
-    OpenedPicture opened = OpenPicture(file);
-    imaging::Preview preview(std::move(opened.source));
-    imaging::Settings settings = imaging::DefaultSettings(preview.Source());
-    imaging::Levels levels = preview.Render(settings);
-    std::printf("base_kb=%ld\nopen_kb=%ld\n", base, bench::StatusKb("VmHWM"));
-    if (what == "as-it-is") {
-        settings.fit = imaging::Fit::AsItIs;
-        if (opened.full) {
-            imaging::Preview full(opened.full());
-            levels = full.Render(settings);
-        } else {
-            levels = preview.Render(settings);
-        }
-    }
-    std::printf("level=%d\npeak_kb=%ld\n", levels[0], bench::StatusKb("VmHWM"));
+    const bench::PictureSteps steps = bench::OpenAndShow(file, what == "as-it-is", [base] {
+        std::printf("base_kb=%ld\nopen_kb=%ld\n", base, bench::StatusKb("VmHWM"));
+    });
+    std::printf("level=%d\npeak_kb=%ld\n", steps.levels[0], bench::StatusKb("VmHWM"));
     return 0;
 }
 
@@ -242,8 +234,8 @@ int main(int argc, char** argv) {
         "\npeak memory (MB, above the process before it) against the picture's 8-bit RGBA size\n"
         "and ImageMagick's peak for open-to-preview (goals: open <= 0.5x ImageMagick's, "
         "As it is <= 1.5x the 8-bit size)\n");
-    std::printf("%-12s %9s %8s %9s %7s %9s %7s\n", "picture", "8-bit MB", "open", "/Magick", "",
-                "as it is", "/8-bit");
+    std::printf("%-12s %8s %9s %9s %8s %8s %7s %9s %7s\n", "picture", "file MB", "8-bit MB",
+                "Magick", "open", "/Magick", "", "as it is", "/8-bit");
     struct Sized {
         std::string file;
         double pixels;
@@ -264,8 +256,8 @@ int main(int argc, char** argv) {
         const double toMagick = peak.openMb / magickMb;
         const double toEightBit = peak.asItIsMb / eightBitMb;
         const double fileMb = static_cast<double>(fs::file_size(sized.file)) / (1024.0 * 1024.0);
-        std::printf("%-12s %8.0f %9.0f %8.0f %8.2fx %7s %9.0f %6.2fx %s\n",
-                    fs::path(sized.file).filename().string().c_str(), fileMb, eightBitMb,
+        std::printf("%-12s %8.0f %9.0f %9.0f %8.0f %7.2fx %7s %9.0f %6.2fx %s\n",
+                    fs::path(sized.file).filename().string().c_str(), fileMb, eightBitMb, magickMb,
                     peak.openMb, toMagick, toMagick <= 0.5 ? "" : "MISSED", peak.asItIsMb,
                     toEightBit, toEightBit <= 1.5 ? "" : "MISSED");
     }

@@ -3,16 +3,16 @@
 //
 //   bench_picture_memory open|as-it-is <picture file>
 //
-// open: the file read, decoded (reduced where the format allows), turned
-// upright, and its first preview made with the default settings;
-// as-it-is: then "As it is" shown (the picture decoded again at full size
-// when it came reduced, held while the dialog is open). Prints the working
+// open: the file opened and decoded as it is read (reduced where the format
+// allows), turned upright, and its first preview made with the default
+// settings; as-it-is: then "As it is" shown (the picture decoded again from
+// the file at full size when it came reduced, held while the dialog is
+// open): the steps of bench::OpenAndShow, which the Linux benchmark shares. Prints the working
 // set before (base_kb), the peak working set at the end (peak_kb; the
 // process's PeakWorkingSetSize, which Wine takes from Linux's VmHWM) and the
 // picture's size in the file (width, height), as key=value lines for
 // bench/windows/run.sh. Exits 1 when the picture cannot be opened.
-#include "app/LoadPicture.h"
-#include "imaging/Imaging.h"
+#include "bench/support/PictureSteps.h"
 
 // psapi.h needs what windows.h declares.
 // clang-format off
@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <exception>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -57,20 +56,8 @@ int wmain(int argc, wchar_t** argv) {
     const std::string file = Utf8(argv[2]);
     const Memory before = ProcessMemory();
     try {
-        OpenedPicture opened = OpenPicture(file);
-        imaging::Preview preview(std::move(opened.source));
-        imaging::Settings settings = imaging::DefaultSettings(preview.Source());
-        imaging::Levels levels = preview.Render(settings);
-        if (what == "as-it-is") {
-            settings.fit = imaging::Fit::AsItIs;
-            if (opened.full) {
-                imaging::Preview full(opened.full());
-                levels = full.Render(settings);
-            } else {
-                levels = preview.Render(settings);
-            }
-        }
-        std::printf("about=%s\nlevel=%d\n", opened.about.c_str(), levels[0]);
+        const bench::PictureSteps steps = bench::OpenAndShow(file, what == "as-it-is");
+        std::printf("about=%s\nlevel=%d\n", steps.about.c_str(), steps.levels[0]);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

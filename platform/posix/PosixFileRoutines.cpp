@@ -665,6 +665,40 @@ void TFileReader::ReadBlock(void* data, std::size_t count) {
     }
 }
 
+std::size_t TFileReader::ReadAt(std::uint64_t offset, void* data, std::size_t count) {
+    auto* p = static_cast<std::uint8_t*>(data);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n =
+            ::pread(device_->fd.get(), p + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            RaiseInOutError(errno, path_);
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+TFileStamp TFileReader::Stamp() const {
+    struct stat st {};
+    if (::fstat(device_->fd.get(), &st) != 0) {
+        RaiseInOutError(errno, path_);
+    }
+    TFileStamp stamp;
+    stamp.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    stamp.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
+                     static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    stamp.volume = static_cast<std::uint64_t>(st.st_dev);
+    stamp.index = static_cast<std::uint64_t>(st.st_ino);
+    return stamp;
+}
+
 void TFileReader::Close() {
     if (const int error = device_->fd.Close(); error != 0) {
         RaiseInOutError(error, path_);

@@ -3,13 +3,17 @@
 #include "platform/PictureReader.h"
 #include "platform/qt/QtNative.h"
 
-#include <QBuffer>
 #include <QByteArray>
+#include <QIODevice>
 #include <QImageReader>
 #include <QSet>
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <optional>
 #include <png.h>
 #include <stdexcept>
 
@@ -23,21 +27,53 @@ namespace {
 // TIFF, which Qt decodes at 16 bits).
 constexpr int AllocationLimitMegabytes = 1024;
 
-// The bytes libpng reads, from memory; a read beyond them is the file cut
-// short.
+// The bytes libpng reads, from the source in blocks; a read beyond them is
+// the file cut short. A file that cannot be read is kept as the error to
+// throw once libpng has given up (no exception may cross libpng's C frames).
 struct PngBytes {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t at;
+    const TPictureSource& source;
+    std::uint64_t at = 0;  // where the block starts in the source
+    std::vector<std::uint8_t> block;
+    std::size_t used = 0;  // of the block
+    std::exception_ptr failure;
 };
+
+// The block of the file libpng is handed its bytes from.
+constexpr std::size_t PngBlockBytes = 256 * 1024;
 
 void ReadPngBytes(png_structp png, png_bytep out, png_size_t count) {
     auto* bytes = static_cast<PngBytes*>(png_get_io_ptr(png));
-    if (count > bytes->size - bytes->at) {
-        png_error(png, "cut short");
+    if (const std::vector<std::uint8_t>* memory = bytes->source.Bytes()) {
+        if (count > memory->size() - bytes->at) {
+            png_error(png, "cut short");
+        }
+        std::memcpy(out, memory->data() + bytes->at, count);
+        bytes->at += count;
+        return;
     }
-    std::memcpy(out, bytes->data + bytes->at, count);
-    bytes->at += count;
+    while (count > 0) {
+        if (bytes->used == bytes->block.size()) {
+            bytes->at += bytes->block.size();
+            bytes->block.resize(PngBlockBytes);
+            bytes->used = 0;
+            try {
+                bytes->block.resize(
+                    bytes->source.ReadAt(bytes->at, bytes->block.data(), bytes->block.size()));
+            } catch (...) {
+                bytes->block.clear();
+                bytes->failure = std::current_exception();
+                png_error(png, "not read");
+            }
+            if (bytes->block.empty()) {
+                png_error(png, "cut short");
+            }
+        }
+        const std::size_t n = std::min(count, bytes->block.size() - bytes->used);
+        std::memcpy(out, bytes->block.data() + bytes->used, n);
+        bytes->used += n;
+        out += n;
+        count -= n;
+    }
 }
 
 // libpng's errors end its call (png_longjmp, back to DecodePng's setjmp);
@@ -63,7 +99,7 @@ struct PngDecode {
 // ReductionFactor for minShortSide) so that a big picture is never held
 // whole. An interlaced PNG is decoded whole first: its rows come in passes.
 // The samples are taken as the file holds them, as Qt takes them.
-TDecodedPicture DecodePng(const PictureOrigin& origin, const std::vector<std::uint8_t>& bytes,
+TDecodedPicture DecodePng(const PictureOrigin& origin, const TPictureSource& source,
                           int minShortSide) {
     struct Reader {
         png_structp png = nullptr;
@@ -74,11 +110,14 @@ TDecodedPicture DecodePng(const PictureOrigin& origin, const std::vector<std::ui
     if (reader.png == nullptr || (reader.info = png_create_info_struct(reader.png)) == nullptr) {
         throw std::bad_alloc();
     }
-    PngBytes source{bytes.data(), bytes.size(), 0};
-    png_set_read_fn(reader.png, &source, ReadPngBytes);
+    const auto bytes = std::make_unique<PngBytes>(PngBytes{source, 0, {}, 0, nullptr});
+    png_set_read_fn(reader.png, bytes.get(), ReadPngBytes);
     const auto state = std::make_unique<PngDecode>();
     const PictureOrigin& named = origin;
     if (setjmp(png_jmpbuf(reader.png)) != 0) {
+        if (bytes->failure) {
+            std::rethrow_exception(bytes->failure);
+        }
         throw std::runtime_error(UnreadablePictureText(named));
     }
     png_read_info(reader.png, reader.info);
@@ -129,6 +168,35 @@ TDecodedPicture DecodePng(const PictureOrigin& origin, const std::vector<std::ui
     return std::move(state->picture);
 }
 
+// The source as a device Qt's image reader reads from: the bytes in memory,
+// or the file read where the reader asks (Qt's handlers read in blocks, some
+// whole). A file that cannot be read is kept as the error to throw.
+class SourceDevice : public QIODevice {
+public:
+    explicit SourceDevice(const TPictureSource& source) : source_(source) {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return static_cast<qint64>(source_.Size()); }
+    std::exception_ptr Failure() const { return failure_; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        try {
+            return static_cast<qint64>(source_.ReadAt(static_cast<std::uint64_t>(pos()), data,
+                                                      static_cast<std::size_t>(maxSize)));
+        } catch (...) {
+            failure_ = std::current_exception();
+            return -1;
+        }
+    }
+    qint64 writeData(const char* /*data*/, qint64 /*size*/) override { return -1; }
+
+private:
+    const TPictureSource& source_;
+    std::exception_ptr failure_;
+};
+
 // Reads the reader's picture of the size given. Where Qt decodes to 32-bit
 // words (most JPEGs, opaque or straight alpha), it decodes straight into the
 // pixel buffer; else the image it gives is copied.
@@ -170,34 +238,35 @@ std::string ReadablePictureFilter() {
     return "Pictures|" + StdText(patterns.join(QLatin1Char(';'))) + "|Any file|*.*";
 }
 
-TDecodedPicture DecodePicture(const PictureOrigin& origin, const std::vector<std::uint8_t>& bytes,
+TDecodedPicture DecodePicture(const PictureOrigin& origin, const TPictureSource& source,
                               int minShortSide) {
-    CheckClaimedPictureSize(origin, bytes);
-    CheckPictureComplete(origin, bytes);
+    CheckClaimedPictureSize(origin, source);
+    CheckPictureComplete(origin, source);
     QSize size;
     try {
-        if (SignatureOf(bytes) == PictureSignature::Png) {
-            if (bytes.size() >= 24) {
+        if (SignatureOf(source) == PictureSignature::Png) {
+            const std::vector<std::uint8_t> head = source.Head(24);
+            if (head.size() >= 24) {
                 auto be32 = [&](std::size_t at) {
-                    return static_cast<int>(std::uint32_t{bytes[at]} << 24 |
-                                            std::uint32_t{bytes[at + 1]} << 16 |
-                                            std::uint32_t{bytes[at + 2]} << 8 | bytes[at + 3]);
+                    return static_cast<int>(std::uint32_t{head[at]} << 24 |
+                                            std::uint32_t{head[at + 1]} << 16 |
+                                            std::uint32_t{head[at + 2]} << 8 | head[at + 3]);
                 };
                 size = QSize(be32(16), be32(20));
             }
-            return DecodePng(origin, bytes, minShortSide);
+            return DecodePng(origin, source, minShortSide);
         }
         QImageReader::setAllocationLimit(AllocationLimitMegabytes);
-        QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                                  static_cast<qsizetype>(bytes.size()));
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
+        SourceDevice device(source);
+        QImageReader reader(&device);
         reader.setDecideFormatFromContent(true);
         // The orientation tag is applied by the caller, the same way on every
         // system.
         reader.setAutoTransform(false);
         if (!reader.canRead()) {
+            if (device.Failure()) {
+                std::rethrow_exception(device.Failure());
+            }
             throw std::runtime_error(NotAPictureText(origin));
         }
         size = reader.size();
@@ -215,6 +284,9 @@ TDecodedPicture DecodePicture(const PictureOrigin& origin, const std::vector<std
         }
         TDecodedPicture picture;
         picture.pixels = ReadPixels(reader, decoded);
+        if (device.Failure()) {
+            std::rethrow_exception(device.Failure());
+        }
         if (picture.pixels.Empty()) {
             throw std::runtime_error(UnreadablePictureText(origin));
         }

@@ -383,6 +383,47 @@ void TFileReader::ReadBlock(void* data, std::size_t count) {
     }
 }
 
+std::size_t TFileReader::ReadAt(std::uint64_t offset, void* data, std::size_t count) {
+    auto* p = static_cast<std::uint8_t*>(data);
+    std::size_t done = 0;
+    while (done < count) {
+        const std::size_t left = count - done;
+        const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+        // The offset goes with each read.
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>((offset + done) & 0xFFFFFFFFu);
+        at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+        DWORD read = 0;
+        if (!ReadFile(device_->file.get(), p + done, chunk, &read, &at)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_HANDLE_EOF) {
+                break;
+            }
+            RaiseInOutError(static_cast<int>(error), path_);
+        }
+        if (read == 0) {
+            break;
+        }
+        done += read;
+    }
+    return done;
+}
+
+TFileStamp TFileReader::Stamp() const {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(device_->file.get(), &information)) {
+        RaiseInOutError(static_cast<int>(GetLastError()), path_);
+    }
+    TFileStamp stamp;
+    stamp.size = std::uint64_t{information.nFileSizeHigh} << 32 | information.nFileSizeLow;
+    stamp.modified =
+        static_cast<std::int64_t>(std::uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32 |
+                                  information.ftLastWriteTime.dwLowDateTime);
+    stamp.volume = information.dwVolumeSerialNumber;
+    stamp.index = std::uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow;
+    return stamp;
+}
+
 void TFileReader::Close() {
     if (const DWORD error = device_->file.Close(); error != 0) {
         RaiseInOutError(static_cast<int>(error), path_);

@@ -2,6 +2,7 @@
 // for BMP, PNG, JPEG, GIF, TIFF, ICO and whatever else the system has
 // installed. ole32 is loaded with the first picture, not when the program
 // starts: the main window needs none of it.
+#include "platform/FileRoutines.h"
 #include "platform/PictureReader.h"
 #include "platform/win32/Win32Handles.h"
 #include "platform/win32/Win32Native.h"
@@ -122,20 +123,55 @@ std::string ReadablePictureFilter() {
     return "Pictures|" + patterns + "|Any file|*.*";
 }
 
-TDecodedPicture DecodePicture(const PictureOrigin& origin, const std::vector<std::uint8_t>& bytes,
-                              int minShortSide) {
-    CheckClaimedPictureSize(origin, bytes);
-    CheckPictureComplete(origin, bytes);
-    IWICImagingFactory* const factory = ImagingFactory();
-    if (factory == nullptr || bytes.empty() || bytes.size() > MaxPictureFileBytes) {
-        throw std::runtime_error(NotAPictureText(origin));
-    }
+namespace {
+
+// The component's stream over the source: the bytes in memory, or the file
+// opened again by its name through the component (read as the decoder asks),
+// which must still be the file the source opened: its size and the time it
+// was written, which the stream's statistics give, are the source's stamp's.
+ComPtr<IWICStream> StreamOver(IWICImagingFactory& factory, const TPictureSource& source) {
     ComPtr<IWICStream> stream;
-    if (FAILED(factory->CreateStream(stream.Out())) ||
-        FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()),
-                                            static_cast<DWORD>(bytes.size())))) {
+    if (FAILED(factory.CreateStream(stream.Out()))) {
         throw std::bad_alloc();
     }
+    if (const std::vector<std::uint8_t>* bytes = source.Bytes()) {
+        if (FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(bytes->data()),
+                                                static_cast<DWORD>(bytes->size())))) {
+            throw std::bad_alloc();
+        }
+        return stream;
+    }
+    const std::string& name = source.FileName();
+    const HRESULT opened = stream->InitializeFromFilename(WideText(name).c_str(), GENERIC_READ);
+    if (FAILED(opened)) {
+        const int code = HRESULT_FACILITY(opened) == FACILITY_WIN32 ? HRESULT_CODE(opened)
+                                                                    : static_cast<int>(opened);
+        throw std::runtime_error("Cannot read picture file " + name + ": " +
+                                 InOutErrorText(code, name));
+    }
+    STATSTG stat{};
+    if (SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME))) {
+        const auto written = static_cast<std::int64_t>(
+            std::uint64_t{stat.mtime.dwHighDateTime} << 32 | stat.mtime.dwLowDateTime);
+        if (static_cast<std::uint64_t>(stat.cbSize.QuadPart) != source.Stamp().size ||
+            (written != 0 && written != source.Stamp().modified)) {
+            throw std::runtime_error(ChangedPictureFileText(name));
+        }
+    }
+    return stream;
+}
+
+}  // namespace
+
+TDecodedPicture DecodePicture(const PictureOrigin& origin, const TPictureSource& source,
+                              int minShortSide) {
+    CheckClaimedPictureSize(origin, source);
+    CheckPictureComplete(origin, source);
+    IWICImagingFactory* const factory = ImagingFactory();
+    if (factory == nullptr || source.Size() == 0 || source.Size() > MaxPictureFileBytes) {
+        throw std::runtime_error(NotAPictureText(origin));
+    }
+    const ComPtr<IWICStream> stream = StreamOver(*factory, source);
     ComPtr<IWICBitmapDecoder> decoder;
     const HRESULT found = factory->CreateDecoderFromStream(
         stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.Out());
@@ -144,7 +180,7 @@ TDecodedPicture DecodePicture(const PictureOrigin& origin, const std::vector<std
         // has a decoder, is damaged or cut short when no decoder takes it
         // (Wine's decoders refuse such bytes as of no format they know). A
         // WebP is of a format this system may not read.
-        const PictureSignature signature = SignatureOf(bytes);
+        const PictureSignature signature = SignatureOf(source);
         const bool known =
             signature != PictureSignature::None && signature != PictureSignature::WebP;
         if (!known &&
@@ -166,7 +202,7 @@ TDecodedPicture DecodePicture(const PictureOrigin& origin, const std::vector<std
 
     // A JPEG may come reduced: the component's scaler lets the decoder scale
     // while it decodes where the system's decoder can.
-    IWICBitmapSource* source = frame.get();
+    IWICBitmapSource* decoded = frame.get();
     ComPtr<IWICBitmapScaler> scaler;
     GUID container{};
     const auto factor = static_cast<UINT>(ReductionFactor(width, height, minShortSide));
@@ -176,11 +212,11 @@ TDecodedPicture DecodePicture(const PictureOrigin& origin, const std::vector<std
         SUCCEEDED(scaler->Initialize(frame.get(), (width + factor - 1) / factor,
                                      (height + factor - 1) / factor,
                                      WICBitmapInterpolationModeFant))) {
-        source = scaler.get();
+        decoded = scaler.get();
     }
     UINT outWidth = 0;
     UINT outHeight = 0;
-    if (FAILED(source->GetSize(&outWidth, &outHeight))) {
+    if (FAILED(decoded->GetSize(&outWidth, &outHeight))) {
         throw std::runtime_error(UnreadablePictureText(origin));
     }
     // Straight (not premultiplied) alpha, blue first in memory: the layout of
@@ -188,7 +224,7 @@ TDecodedPicture DecodePicture(const PictureOrigin& origin, const std::vector<std
     // as it copies, so no 16-bit copy of the picture is made here.
     ComPtr<IWICFormatConverter> converter;
     if (FAILED(factory->CreateFormatConverter(converter.Out())) ||
-        FAILED(converter->Initialize(source, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone,
+        FAILED(converter->Initialize(decoded, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone,
                                      nullptr, 0.0, WICBitmapPaletteTypeCustom))) {
         throw std::runtime_error(UnreadablePictureText(origin));
     }

@@ -3,10 +3,12 @@
 // Cancel, moving where the picture is cut), every format the system reads
 // and every bad input a user may hand it. The picture files are made at build
 // time by make_pictures.sh.
+#include "app/LoadPicture.h"
 #include "app/PictureDialog.h"
 #include "app/SlotPictures.h"
 #include "platform/Application.h"
 #include "platform/Controls.h"
+#include "platform/PictureReader.h"
 #include "section/EntryLayout.h"
 #include "section/SectionBuffer.h"
 #include "section/SlotCodec.h"
@@ -14,6 +16,7 @@
 #include "tests/support/ScriptedGBP.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -640,6 +643,55 @@ TEST_F(LoadPicture, PicturesUpToTheBoundsAreRead) {
                     << "at " << x << "," << y;
             }
         }
+    }
+}
+
+// "As it is" on a picture first decoded reduced reads its file again, and
+// only while it is still the file opened: one cut short, written over by
+// another of the same length or removed since is refused with its reason
+// (the Picture dialog then stays on the fit it showed), never decoded in its
+// place. The step that reads it is driven here without the dialog.
+TEST_F(LoadPicture, AsItIsReadsTheFileOnlyWhileItIsTheOneOpened) {
+    struct Row {
+        const char* what;
+        std::function<void(const std::string&)> change;
+        std::function<std::string(const std::string&)> text;  // none: read
+    };
+    const filetest::Bytes bytes = filetest::ReadFile(Picture("big.jpg"));
+    auto changed = [](const std::string& f) { return ChangedPictureFileText(f); };
+    const Row rows[] = {
+        {"as it was", [](const std::string&) {}, nullptr},
+        {"cut short",
+         [&](const std::string& f) { std::filesystem::resize_file(f, bytes.size() / 2); }, changed},
+        {"another file of the same length put in its place",
+         [&](const std::string& f) {
+             filetest::Bytes other = bytes;
+             other[other.size() / 2] ^= 0x01;  // in the coded data: another picture
+             filetest::WriteFile(f + ".new", other);
+             std::filesystem::rename(f + ".new", f);
+         },
+         changed},
+        {"removed", [](const std::string& f) { std::filesystem::remove(f); },
+         [](const std::string& f) { return GonePictureFileText(f, "File not found"); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string file = dir / "picture.jpg";
+        filetest::WriteFile(file, bytes);
+        OpenedPicture opened = OpenPicture(file);
+        ASSERT_TRUE(opened.full) << "the first preview was not reduced";
+        EXPECT_EQ(opened.source.width, 800);
+        row.change(file);
+        try {
+            const imaging::Image full = opened.full();
+            EXPECT_FALSE(row.text) << "read although it is no longer the file opened";
+            EXPECT_EQ(full.width, 1600);
+            EXPECT_EQ(full.height, 1200);
+        } catch (const std::runtime_error& error) {
+            ASSERT_TRUE(row.text) << error.what();
+            EXPECT_EQ(error.what(), row.text(file));
+        }
+        std::filesystem::remove(file);
     }
 }
 

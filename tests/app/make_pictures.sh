@@ -31,6 +31,10 @@ convert -size 50x400 gradient:black-white -rotate 90 wide.png
 convert -size 40x30 xc:black -fill none -draw "color 0,0 reset" \
     -fill black -draw "rectangle 20,0 39,29" -type PaletteAlpha PNG8:palette-alpha.png
 
+# A JPEG big enough to be decoded reduced for the first preview (1600 x 1200:
+# half its size), so that "As it is" reads its file again.
+convert -size 1600x1200 gradient:navy-orange -quality 90 big.jpg
+
 # A CMYK JPEG.
 convert photo.png -colorspace CMYK -quality 95 cmyk.jpg
 
