@@ -3,6 +3,8 @@
 //
 //   bench_picture_memory open|as-it-is <picture file>
 //
+// decode: the picture decoded at full size and nothing else, for what the
+// system's decoder holds besides the pixels kept (the peak less them);
 // open: the file opened and decoded as it is read (reduced where the format
 // allows), turned upright, and its first preview made with the default
 // settings; as-it-is: then "As it is" shown (the picture decoded again from
@@ -13,6 +15,7 @@
 // picture's size in the file (width, height), as key=value lines for
 // bench/windows/run.sh. Exits 1 when the picture cannot be opened.
 #include "bench/support/PictureSteps.h"
+#include "platform/PictureReader.h"
 
 // psapi.h needs what windows.h declares.
 // clang-format off
@@ -49,13 +52,25 @@ std::string Utf8(const wchar_t* text) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: bench_picture_memory open|as-it-is <picture file>\n");
+        std::fprintf(stderr, "usage: bench_picture_memory open|as-it-is|decode <picture file>\n");
         return 2;
     }
     const std::string what = Utf8(argv[1]);
     const std::string file = Utf8(argv[2]);
     const Memory before = ProcessMemory();
     try {
+        if (what == "decode") {
+            // The decode alone, at full size: its peak less the pixels kept
+            // is what the decoder holds.
+            const TPictureSource source = OpenPictureFile(file);
+            const TDecodedPicture decoded = DecodePicture(file, source, 0);
+            std::printf("about=%s, %d x %d pixels\nlevel=0\n", file.c_str(), decoded.fileWidth,
+                        decoded.fileHeight);
+            const Memory after = ProcessMemory();
+            std::printf("base_kb=%lu\npeak_kb=%lu\n", static_cast<unsigned long>(before.now / 1024),
+                        static_cast<unsigned long>(after.peak / 1024));
+            return 0;
+        }
         const bench::PictureSteps steps = bench::OpenAndShow(file, what == "as-it-is");
         std::printf("about=%s\nlevel=%d\n", steps.about.c_str(), steps.levels[0]);
     } catch (const std::exception& error) {
