@@ -54,11 +54,14 @@ echo
 pictures="${VELMORAN_BENCH_PICTURES:-}"
 if [ -n "$pictures" ] && [ -f "$pictures/huge16.png" ]; then
   echo "== pictures under Wine: peak memory (MB, above the process before it) against the 8-bit RGBA size"
-  printf '%-12s %8s %9s %8s %9s %7s\n' picture "file MB" "8-bit MB" open "as it is" /8-bit
+  echo "   (decoder: what the imaging component's decoder holds itself, the peak of a decode alone"
+  echo "   at full size less the 8-bit pixels the program keeps)"
+  printf '%-12s %8s %9s %8s %9s %7s %8s %7s\n' picture "file MB" "8-bit MB" open "as it is" /8-bit \
+    decoder /8-bit
   for picture in big.jpg big.png huge.jpg huge16.png; do
     line="$picture"
     size=""
-    for what in open as-it-is; do
+    for what in open as-it-is decode; do
       out="$("$wine_run" "$folder/bench_picture_memory.exe" "$what" \
         "$(windows_path "$pictures/$picture")" | tr -d '\r')"
       line="$line $(sed -n 's/^base_kb=//p' <<<"$out") $(sed -n 's/^peak_kb=//p' <<<"$out")"
@@ -66,13 +69,15 @@ if [ -n "$pictures" ] && [ -f "$pictures/huge16.png" ]; then
     done
     python3 -c '
 import sys
-name, b1, p1, b2, p2, w, h, size = sys.argv[1].split()
+name, b1, p1, b2, p2, b3, p3, w, h, size = sys.argv[1].split()
 eight = int(w) * int(h) * 4 / 2**20
 opened = (int(p1) - int(b1)) / 1024
 as_it_is = (int(p2) - int(b2)) / 1024
+decoder = (int(p3) - int(b3)) / 1024 - eight
 ratio = as_it_is / eight
 mark = "" if ratio <= 1.5 else "MISSED"
-print(f"{name:<12} {int(size) / 2**20:8.0f} {eight:9.0f} {opened:8.0f} {as_it_is:9.0f} {ratio:6.2f}x {mark}")
+print(f"{name:<12} {int(size) / 2**20:8.0f} {eight:9.0f} {opened:8.0f} {as_it_is:9.0f} {ratio:6.2f}x "
+      f"{decoder:8.0f} {decoder / eight:6.2f}x {mark}")
 ' "$line $size $(stat -c %s "$pictures/$picture")"
   done
 else
