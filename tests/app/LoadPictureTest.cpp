@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -693,6 +694,36 @@ TEST_F(LoadPicture, AsItIsReadsTheFileOnlyWhileItIsTheOneOpened) {
         }
         std::filesystem::remove(file);
     }
+}
+
+// In the Picture dialog: "As it is" that cannot be had (the file changed
+// since it was opened) is said in the error box, and the dialog stays on the
+// fit and the preview it showed.
+TEST_F(LoadPicture, AsItIsThatCannotBeReadLeavesTheDialogAsItWas) {
+    imaging::Image picture;
+    picture.width = 400;
+    picture.height = 300;
+    picture.pixels.assign(400u * 300u, 0xFF336699u);
+    const std::string file = "picture.jpg";
+    TPictureDialog dialog(
+        picture,
+        [file]() -> imaging::Image { throw std::runtime_error(ChangedPictureFileText(file)); },
+        imaging::Settings{}, "picture.jpg, 800 x 600 pixels");
+    dialog.ShowFirstTime();
+    ProcessEvents();
+    const int fit = dialog.FitGroup->ItemIndex();
+    ASSERT_NE(fit, 0);
+    const imaging::Settings settings = dialog.Settings();
+    const imaging::Levels levels = dialog.Result();
+    ModalDriver driver;
+    ClickItem(*dialog.FitGroup, 0);  // As it is
+    ProcessEvents();
+    ASSERT_EQ(driver.boxes.size(), 1u);
+    EXPECT_EQ(driver.boxes[0].text, ChangedPictureFileText(file) + ".");
+    EXPECT_EQ(driver.boxes[0].icon, BoxIcon::Error);
+    EXPECT_EQ(dialog.FitGroup->ItemIndex(), fit);
+    EXPECT_TRUE(dialog.Settings().fit == settings.fit);
+    EXPECT_EQ(dialog.Result(), levels);
 }
 
 // Each bad input: its text in the error box, no Picture dialog, the slot as
