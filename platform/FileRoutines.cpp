@@ -80,11 +80,6 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path,
     return bytes;
 }
 
-TFileStamp FileStampOf(const std::string& path) {
-    const TFileReader file(path);
-    return file.Stamp();
-}
-
 void ReplaceFileContents(const std::string& path, const void* data, std::size_t size,
                          FileErrorTexts texts) {
     ReplaceFileContents(path, data, size, texts, {});

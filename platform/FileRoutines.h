@@ -59,10 +59,6 @@ struct TFileStamp {
     bool operator==(const TFileStamp&) const = default;
 };
 
-// The stamp of the file the name means now; throws EInOutError when it
-// cannot be opened as TFileReader opens it.
-TFileStamp FileStampOf(const std::string& path);
-
 // An existing regular file opened for reading only; closed by the destructor
 // on every path. Each member throws EInOutError when its step fails.
 //
