@@ -73,3 +73,17 @@ function(velmoran_link_phone_library program library)
     set_property(TARGET ${program} PROPERTY VELMORAN_PHONE_LIBRARY ${library})
     target_link_libraries(${program} PRIVATE phone ${library})
 endfunction()
+
+# Links a program with GBP loaded when it is first needed: on Linux the
+# stand-in phone_library_on_demand, which loads libGBP.so at the first
+# InitGBPMode or GBPPrepare through the program's RUNPATH (in the build tree
+# GBP's folder, installed the one packaging/ sets); on Windows GBP itself.
+function(velmoran_link_phone_library_on_demand program)
+    if(TARGET phone_library_on_demand)
+        velmoran_link_phone_library(${program} phone_library_on_demand)
+        set_property(TARGET ${program} APPEND PROPERTY BUILD_RPATH "$<TARGET_FILE_DIR:GBP>")
+        target_link_options(${program} PRIVATE "LINKER:--enable-new-dtags")
+    else()
+        velmoran_link_phone_library(${program} GBP)
+    endif()
+endfunction()

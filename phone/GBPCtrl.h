@@ -1,7 +1,9 @@
 // Binding of the phone library. TGBPCtrl forwards each call unchanged to the
 // library export of the same name and returns its result unchanged; it holds
 // no state (the library keeps the connection). The five exports are bound
-// by name when the program is loaded.
+// by name when the program is loaded; the Linux program is linked with a
+// stand-in for them that loads libGBP.so at the first InitGBPMode or
+// Prepare (LibraryOnDemand.cpp).
 //
 // On 32-bit Windows nobody can tell whether a phone library pops its own
 // arguments (__stdcall, as ours does) or leaves that to the caller (__cdecl),

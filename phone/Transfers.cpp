@@ -94,9 +94,22 @@ bool InitGBPModeShowingStatus(TransferWindow& window) {
     statusShown = InitializingCaption;
     closedWhileWaiting = false;
     GBP.SetStatusCallback(&ShowLibraryStatus);
-    const std::int32_t result = GBP.InitGBPMode(SelectedPort(window));
-    GBP.SetStatusCallback(nullptr);
-    statusWindow = nullptr;
+    // Taken back however the call ends: the phone library, loaded at the
+    // first InitGBPMode, may fail to load with an exception.
+    struct StatusTakenBack {
+        StatusTakenBack() = default;
+        StatusTakenBack(const StatusTakenBack&) = delete;
+        StatusTakenBack& operator=(const StatusTakenBack&) = delete;
+        ~StatusTakenBack() {
+            GBP.SetStatusCallback(nullptr);
+            statusWindow = nullptr;
+        }
+    };
+    std::int32_t result = 0;
+    {
+        const StatusTakenBack takenBack;
+        result = GBP.InitGBPMode(SelectedPort(window));
+    }
     if (result != 1 && !closedWhileWaiting) {
         ShowPhoneError("Unable to initialize GBP mode");
     }

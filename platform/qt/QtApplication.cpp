@@ -69,9 +69,13 @@ std::vector<std::string> TApplication::Arguments() const {
 
 void TApplication::RunWhenShown(std::function<void()> command) {
     // A timer of no delay fires once the event loop has handled what was
-    // waiting; Run shows the main form before it enters the loop.
+    // waiting; Run shows the main form before it enters the loop. The form
+    // is painted first, as the Windows backend does: the timer may come
+    // before the form's own first paint, which what the command does
+    // (a box, loading the phone library) is not to hold back.
     QTimer::singleShot(0, impl_->application.get(), [command = std::move(command)] {
         if (Application != nullptr && Application->MainForm() != nullptr) {
+            QtWidget(*Application->MainForm()).repaint();
             Application->MainForm()->RunCommand(command);
         }
     });

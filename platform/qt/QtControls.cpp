@@ -23,10 +23,16 @@ namespace {
 constexpr const char* WineSansSerifName = "MS Sans Serif";
 constexpr const char* WineSansSerifFile = "/usr/share/wine/fonts/ms_sans_serif.ttf";
 
-// The family Qt knows for a font name, or empty when it has none.
+// The family Qt knows for a font name, or empty when it has none. The name
+// is looked for among the installed families as it is written, not through
+// QFontDatabase::hasFamily: that first asks fontconfig for the name's aliases
+// (its whole substitution rule set, about a million instructions at every
+// start), and a family that is only an alias of another is not the font
+// named. Without the font installed, Wine's file is added and the family it
+// holds used.
 QString ResolveFamily(const std::string& name) {
     const QString family = QtText(name);
-    if (QFontDatabase::hasFamily(family)) {
+    if (QFontDatabase::families().contains(family, Qt::CaseInsensitive)) {
         return family;
     }
     if (name == WineSansSerifName) {

@@ -275,6 +275,31 @@ TEST_F(Program, StartsWithItsTitleOnTheErrorBox) {
     EXPECT_EQ(run.Kind("box")[0], (Line{"box", "Velmoran", "critical", "File not found."}));
 }
 
+// The program loads its phone library at the first Download, not at its
+// start: with a library in libGBP.so's place (found first, through
+// LD_LIBRARY_PATH) that lacks the five exports, the window starts all the
+// same, and the Download says what the system's loader found wrong, in the
+// program's error box; the program goes on and ends normally.
+TEST_F(Program, SaysAtTheFirstDownloadWhyItsPhoneLibraryCannotServeIt) {
+    Copy(VELMORAN_LIBRARY_WITHOUT_EXPORTS, stage / "libGBP.so", 0755);
+    const Outcome run = Run({{"click Download", "click Download"},
+                             work.path(),
+                             Folder("home"),
+                             Folder("config"),
+                             false});
+    ASSERT_EQ(run.Kind("window").size(), 1u) << run.Describe();
+    const std::vector<Line> boxes = run.Kind("box");
+    ASSERT_EQ(boxes.size(), 2u) << run.Describe();
+    for (const Line& box : boxes) {
+        ASSERT_EQ(box.size(), 4u) << run.Describe();
+        EXPECT_EQ(box[1], "Velmoran");
+        EXPECT_EQ(box[2], "critical");
+        EXPECT_EQ(box[3].rfind("Error while loading shared libraries: ", 0), 0u) << box[3];
+        EXPECT_NE(box[3].find("libGBP.so: undefined symbol: InitGBPMode"), std::string::npos)
+            << box[3];
+    }
+}
+
 // --help and --version answer on standard output and end the program
 // without a window: they work without any display. An unknown option is
 // refused on standard error.
