@@ -87,43 +87,58 @@ grep -q '(RUNPATH).*\$ORIGIN/' <<<"$dynamic" || fail "no RUNPATH relative to the
 if grep -q '(RPATH)' <<<"$dynamic"; then
     fail "the program has an RPATH, which LD_LIBRARY_PATH cannot override"
 fi
-resolved="$(ldd "$usr/bin/velmoran" | awk '$1 == "libGBP.so" {print $3}')"
-[ -n "$resolved" ] || fail "ldd does not resolve libGBP.so: $(ldd "$usr/bin/velmoran")"
-[ "$(readlink -f "$resolved")" = "$(readlink -f "${libs[0]}")" ] ||
-    fail "libGBP.so resolves to $resolved, not to the package's ${libs[0]}"
 if ldd "$usr/bin/velmoran" | grep -q "not found"; then
     fail "unresolved libraries: $(ldd "$usr/bin/velmoran" | grep 'not found')"
 fi
-# Another library of the same name in LD_LIBRARY_PATH comes first.
-mkdir -p "$work/other"
-cp "${libs[0]}" "$work/other/libGBP.so"
-other="$(LD_LIBRARY_PATH="$work/other" ldd "$usr/bin/velmoran" | awk '$1 == "libGBP.so" {print $3}')"
-[ "$(readlink -f "$other")" = "$(readlink -f "$work/other/libGBP.so")" ] ||
-    fail "with LD_LIBRARY_PATH=$work/other, libGBP.so resolves to $other"
 
 # Started headless from the unpacked tree, the program builds its window and
-# waits for clicks: it must still be running a moment later.
+# waits for clicks: it must still be running a moment later. It loads the
+# phone library once its window is shown (not at its start: ldd does not list
+# it), by its file name through LD_LIBRARY_PATH and then the RUNPATH, as the
+# system's loader would: started_library [<LD_LIBRARY_PATH>] prints the
+# libGBP.so the running program mapped.
 export QT_QPA_PLATFORM=offscreen
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
     export XDG_RUNTIME_DIR="$work/runtime"
     mkdir -m 700 "$XDG_RUNTIME_DIR"
 fi
-"$usr/bin/velmoran" >"$work/run.log" 2>&1 &
-pid=$!
-for _ in $(seq 1 15); do
-    sleep 0.1
-    kill -0 "$pid" 2>/dev/null || break
-done
-if ! kill -0 "$pid" 2>/dev/null; then
-    wait "$pid" && status=0 || status=$?
-    cat "$work/run.log" >&2
-    fail "the installed program ended by itself (status $status)"
-fi
-kill "$pid"
-wait "$pid" 2>/dev/null || true
-if grep -q "error while loading shared libraries" "$work/run.log"; then
-    cat "$work/run.log" >&2
-    fail "the installed program could not load its libraries"
-fi
+started_library() {
+    local mapped=""
+    if [ -n "${1:-}" ]; then
+        LD_LIBRARY_PATH="$1" "$usr/bin/velmoran" >"$work/run.log" 2>&1 &
+    else
+        "$usr/bin/velmoran" >"$work/run.log" 2>&1 &
+    fi
+    local pid=$!
+    for _ in $(seq 1 50); do
+        sleep 0.1
+        kill -0 "$pid" 2>/dev/null || break
+        mapped="$(awk '$6 ~ /\/libGBP\.so$/ {print $6; exit}' "/proc/$pid/maps" 2>/dev/null || true)"
+        [ -n "$mapped" ] && break
+    done
+    if ! kill -0 "$pid" 2>/dev/null; then
+        local status
+        wait "$pid" && status=0 || status=$?
+        cat "$work/run.log" >&2
+        fail "the installed program ended by itself (status $status)"
+    fi
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    if grep -q "error while loading shared libraries" "$work/run.log"; then
+        cat "$work/run.log" >&2
+        fail "the installed program could not load its libraries"
+    fi
+    echo "$mapped"
+}
+resolved="$(started_library)"
+[ -n "$resolved" ] || fail "the running program did not load libGBP.so"
+[ "$(readlink -f "$resolved")" = "$(readlink -f "${libs[0]}")" ] ||
+    fail "libGBP.so resolves to $resolved, not to the package's ${libs[0]}"
+# Another library of the same name in LD_LIBRARY_PATH comes first.
+mkdir -p "$work/other"
+cp "${libs[0]}" "$work/other/libGBP.so"
+other="$(started_library "$work/other")"
+[ "$(readlink -f "$other")" = "$(readlink -f "$work/other/libGBP.so")" ] ||
+    fail "with LD_LIBRARY_PATH=$work/other, libGBP.so resolves to $other"
 rm -rf "$work"
 echo "package $(basename "$deb") checked"
