@@ -5,6 +5,7 @@
 #include "platform/PaintRectangle.h"
 #include "platform/PictureFormats.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -22,9 +23,11 @@ void TBitmapCanvas::SetPixel(int x, int y, TColorValue value) {
 }
 
 void TBitmapCanvas::Rectangle(int w, int h) {
-    PaintRectangle(
-        w, h, image_.Width(), image_.Height(), pen_, brush_,
-        [this](int x, int y, TColorValue color) { image_.At(x, y) = PixelFromColorValue(color); });
+    // A run at a time: the window's start paints three whole pictures.
+    PaintRectangleRuns(w, h, image_.Width(), image_.Height(), pen_, brush_,
+                       [this](int x, int y, int count, TColorValue color) {
+                           std::fill_n(image_.Row(y) + x, count, PixelFromColorValue(color));
+                       });
 }
 
 TBitmapCanvas& TPicture::Canvas(int emptyWidth, int emptyHeight) {

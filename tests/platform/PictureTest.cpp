@@ -64,8 +64,9 @@ TEST(Picture, PixelsOutsideTheBitmapReadInvalidAndIgnoreWrites) {
 TEST(Picture, RectangleCoversExactlyItsBoundsAndIsClippedByTheBitmap) {
     struct Case {
         int bitmapW, bitmapH, w, h;
-    } cases[] = {
-        {96, 77, 96, 77}, {200, 150, 200, 150}, {5, 4, 3, 2}, {4, 4, 10, 10}, {1, 1, 1, 1}};
+    } cases[] = {{96, 77, 96, 77}, {200, 150, 200, 150}, {5, 4, 3, 2}, {4, 4, 10, 10},
+                 {1, 1, 1, 1},     {6, 5, 2, 7},         {6, 5, 1, 3}, {6, 5, 0, 3},
+                 {6, 5, 3, 0},     {5, 5, 6, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << c.bitmapW << 'x' << c.bitmapH << " rect " << c.w << 'x' << c.h);

@@ -50,7 +50,8 @@ int WritePngs(const QString& folder, const QString& name, const std::vector<int>
 int WriteSource(const QString& path, const std::vector<int>& sizes) {
     QByteArray text =
         "// Drawn by velmoran-icon when the program is built; not edited by hand.\n"
-        "#include \"app/AppIcon.h\"\n\n#include <cstdint>\n\nnamespace {\n\n";
+        "#include \"app/AppIcon.h\"\n\n#include <algorithm>\n#include <cstdint>\n\n"
+        "namespace {\n\n";
     for (int size : sizes) {
         const QImage image = AppIconImage(size).convertToFormat(QImage::Format_ARGB32);
         text += "constexpr std::uint32_t Icon" + QByteArray::number(size) + "[] = {";
@@ -63,18 +64,22 @@ int WriteSource(const QString& path, const std::vector<int>& sizes) {
         }
         text += "\n};\n\n";
     }
+    // The pixels copied once each (the window's start builds the icon): a
+    // whole-block copy into each image, moved into the list.
     text +=
         "TPixelBuffer Pixels(int size, const std::uint32_t* words) {\n"
         "    TPixelBuffer image(size, size, 0);\n"
-        "    for (int i = 0; i < size * size; ++i)\n"
-        "        image.Data()[i] = words[i];\n"
+        "    std::copy_n(words, size * size, image.Data());\n"
         "    return image;\n}\n\n}  // namespace\n\n"
-        "std::vector<TPixelBuffer> AppIconImages() {\n    return {";
+        "std::vector<TPixelBuffer> AppIconImages() {\n"
+        "    std::vector<TPixelBuffer> images;\n"
+        "    images.reserve(" +
+        QByteArray::number(static_cast<qsizetype>(sizes.size())) + ");\n";
     for (int size : sizes) {
-        text += "Pixels(" + QByteArray::number(size) + ", Icon" + QByteArray::number(size) + "), ";
+        text += "    images.push_back(Pixels(" + QByteArray::number(size) + ", Icon" +
+                QByteArray::number(size) + "));\n";
     }
-    text.chop(2);
-    text += "};\n}\n";
+    text += "    return images;\n}\n";
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() ||
         !file.flush()) {
