@@ -95,10 +95,15 @@ making_seen=""
 while kill -0 "$pid" 2>/dev/null; do
   if [ -e "$wine.making-$pid" ]; then
     making_seen=1
+    names=""
     for window in $(xdotool search --onlyvisible --name '.' 2>/dev/null || true); do
-      name="$(xdotool getwindowname "$window" 2>/dev/null || true)"
-      echo "$name" >>"$work/windows.txt"
+      names+="$(xdotool getwindowname "$window" 2>/dev/null || true)"$'\n'
     done
+    # Kept only when the folder was still being made after the look: the
+    # window's next caption (the host starting) follows the folder's rename.
+    if [ -e "$wine.making-$pid" ]; then
+      printf '%s' "$names" >>"$work/windows.txt"
+    fi
     # A moment in, once Wine is at work.
     if [ -z "$shot_taken" ] && [ -e "$wine.making-$pid/drive_c" ]; then
       import -window root "$shot"
