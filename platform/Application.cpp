@@ -29,6 +29,13 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Guard(const std::function<void()>& command) {
+    struct Running {
+        int& count;
+        explicit Running(int& c) : count(++c) {}
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+        ~Running() { --count; }
+    } running(commandsRunning_);
     try {
         command();
     } catch (const std::bad_alloc&) {

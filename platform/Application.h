@@ -81,6 +81,9 @@ public:
     // error box (std::bad_alloc as "Out of memory", anything not a
     // std::exception as "Unexpected error"); none ever reaches the event loop.
     void Guard(const std::function<void()>& command);
+    // Whether a command is running (inside Guard), a modal box or dialog of
+    // it included.
+    bool RunningCommand() const { return commandsRunning_ > 0; }
 
     // The error box: the message by ErrorBoxText, caption Title(), OK and the
     // error icon, modal over all of the program's windows; afterwards the
@@ -113,6 +116,7 @@ private:
     std::unique_ptr<Impl, NativeDeleter> impl_;
     std::string title_;
     TForm* mainForm_ = nullptr;
+    int commandsRunning_ = 0;
 };
 
 // The one application object, while it exists.

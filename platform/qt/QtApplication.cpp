@@ -11,6 +11,8 @@
 #include <QWindow>
 
 #include <cstdlib>
+#include <functional>
+#include <vector>
 #include <xcb/xcb.h>
 
 using namespace qt;
@@ -67,17 +69,87 @@ std::vector<std::string> TApplication::Arguments() const {
     return impl_->arguments;
 }
 
-void TApplication::RunWhenShown(std::function<void()> command) {
-    // A timer of no delay fires once the event loop has handled what was
-    // waiting; Run shows the main form before it enters the loop. The form
-    // is painted first, as the Windows backend does: the timer may come
-    // before the form's own first paint, which what the command does
-    // (a box, loading the phone library) is not to hold back.
-    QTimer::singleShot(0, impl_->application.get(), [command = std::move(command)] {
-        if (Application != nullptr && Application->MainForm() != nullptr) {
-            QtWidget(*Application->MainForm()).repaint();
-            Application->MainForm()->RunCommand(command);
+namespace {
+
+// What RunWhenShown queued, in its order, until the main form is on screen.
+std::vector<std::function<void()>>& WhenShown() {
+    static std::vector<std::function<void()>> commands;
+    return commands;
+}
+
+void RunWhenShownNow() {
+    // Not inside another command that lets events through while it waits (a
+    // Download clicked before the window was on screen): after it.
+    if (Application != nullptr && Application->RunningCommand()) {
+        QTimer::singleShot(50, QCoreApplication::instance(), &RunWhenShownNow);
+        return;
+    }
+    std::vector<std::function<void()>> commands = std::move(WhenShown());
+    WhenShown().clear();
+    for (const std::function<void()>& command : commands) {
+        if (Application == nullptr || Application->MainForm() == nullptr) {
+            return;
         }
+        Application->MainForm()->RunCommand(command);
+    }
+}
+
+// Runs what RunWhenShown queued once the form's window has been exposed. Qt
+// paints a widget's window and flushes the frame while it handles the
+// expose event; the commands then run after that event and after what its
+// paint queued (hence twice queued), so that neither a box they raise nor
+// the work they do (loading the phone library) comes before the first frame.
+class ExposeWaiter final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!fired_ && event->type() == QEvent::Expose &&
+            static_cast<QWindow*>(watched)->isExposed()) {
+            fired_ = true;
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this] {
+                            deleteLater();
+                            RunWhenShownNow();
+                        },
+                        Qt::QueuedConnection);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    bool fired_ = false;
+};
+
+}  // namespace
+
+void TApplication::RunWhenShown(std::function<void()> command) {
+    WhenShown().push_back(std::move(command));
+    if (WhenShown().size() > 1) {
+        return;
+    }
+    // A timer of no delay fires once the event loop has handled what was
+    // waiting; Run shows the main form before it enters the loop. The
+    // commands then wait for the form's window to be on screen, as the
+    // Windows backend paints the form before it runs them.
+    QTimer::singleShot(0, impl_->application.get(), [] {
+        if (Application == nullptr || Application->MainForm() == nullptr) {
+            WhenShown().clear();
+            return;
+        }
+        QWindow* window = QtWidget(*Application->MainForm()).windowHandle();
+        if (window == nullptr || window->isExposed()) {
+            RunWhenShownNow();
+            return;
+        }
+        window->installEventFilter(new ExposeWaiter(window));
     });
 }
 

@@ -112,8 +112,10 @@ no_wine_left "closed during the preparation"
 [ ! -e "$work/data/velmoran/wine" ] || fail "a half-made folder has the folder's name"
 echo "ok: no Wine process left, no folder taken for made"
 
-# 3. The next start: a Download at once waits for what is left, and succeeds.
-WINEBOOT_SECONDS=2 run download captions "click Download" "choose $work/saved.sec" \
+# 3. The next start: a Download as soon as the window is on screen (the
+# preparation starts once its first frame is) waits for what is left, and
+# succeeds.
+WINEBOOT_SECONDS=2 run download captions "pause 300" "click Download" "choose $work/saved.sec" \
   "click Save section"
 grep -q '^done' "$work/window.log" || fail "the program did not finish its script"
 ! grep -q '^box' "$work/window.log" || fail "a box came up"
