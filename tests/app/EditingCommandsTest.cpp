@@ -54,8 +54,7 @@ protected:
             driver.ChooseMenuItem(choose);
         }
         const TRect& r = Form1->SlotImage(slot)->BoundsRect();
-        RightClick(*Form1, r.Left + r.Width / 2, r.Top + r.Height / 2);
-        ProcessEvents();
+        RightClickForMenu(driver, *Form1, r.Left + r.Width / 2, r.Top + r.Height / 2);
         return driver.menus.empty() ? SeenMenu{} : driver.menus.back();
     }
 

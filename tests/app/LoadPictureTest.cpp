@@ -80,8 +80,7 @@ protected:
             });
         }
         const TRect& r = SlotImage(Slot)->BoundsRect();
-        RightClick(*Form1, r.Left + r.Width / 2, r.Top + r.Height / 2);
-        ProcessEvents();
+        RightClickForMenu(driver, *Form1, r.Left + r.Width / 2, r.Top + r.Height / 2);
     }
 };
 
@@ -92,7 +91,7 @@ TEST_F(LoadPicture, EachPictureHasItsMenuUnderTheMouse) {
         const TRect& r = SlotImage(Slot)->BoundsRect();
         // Its corners belong to it, as any point inside.
         for (const auto& [x, y] : {std::pair{r.Left, r.Top}, {r.Right() - 1, r.Bottom() - 1}}) {
-            RightClick(*Form1, x, y);
+            RightClickForMenu(driver, *Form1, x, y);
         }
         ASSERT_EQ(driver.menus.size(), 2u);
         for (const SeenMenu& menu : driver.menus) {

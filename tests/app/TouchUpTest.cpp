@@ -86,8 +86,7 @@ protected:
             Expect(driver, std::move(script));
         }
         const TRect& r = Form1->SlotImage(Slot)->BoundsRect();
-        RightClick(*Form1, r.Left + r.Width / 2, r.Top + r.Height / 2);
-        ProcessEvents();
+        RightClickForMenu(driver, *Form1, r.Left + r.Width / 2, r.Top + r.Height / 2);
     }
 };
 

@@ -5,7 +5,25 @@
 #include "platform/Application.h"
 #include "platform/Controls.h"
 
+#include <chrono>
+#include <thread>
 #include <utility>
+
+void RightClickForMenu(ModalDriver& driver, TForm& form, int x, int y) {
+    const std::size_t seen = driver.menus.size();
+    constexpr int attempts = 5;
+    for (int attempt = 0; attempt < attempts && driver.menus.size() == seen; ++attempt) {
+        // Before another try, the window system's part of the menu closed
+        // is given time to arrive (a menu opened while it is on its way is
+        // closed with it).
+        for (int wait = 0; wait < attempt * 10; ++wait) {
+            ProcessEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        RightClick(form, x, y);
+        ProcessEvents();
+    }
+}
 
 void ModalDriver::Choose(const std::string& fileName, int filterChoice) {
     answers_.push_back(DialogAnswer{fileName, filterChoice});

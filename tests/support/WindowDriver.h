@@ -134,6 +134,14 @@ void MoveTrackBar(TTrackBar& bar, int position);
 // scale 1, as a user makes it; returns once what it opened has closed.
 void RightClick(TForm& form, int x, int y);
 
+// A right click at (x, y) that opens a popup menu, made again (a few times
+// at most) until the driver has seen the menu. On Wayland the compositor
+// may close a menu opened by a click the program made up (one that carries
+// no input serial of the compositor's, so the menu holds no grab), or one
+// opened while the last menu's closing is still on its way, before the
+// driver's next look at it; a user's own click holds its grab.
+void RightClickForMenu(ModalDriver& driver, TForm& form, int x, int y);
+
 // A drag with the left button over the form's client area from (x0, y0) to
 // (x1, y1), scale 1, through a few moves on the way.
 void Drag(TForm& form, int x0, int y0, int x1, int y1);
