@@ -16,10 +16,12 @@
 //
 // oleacc is loaded with the first question, so a program that is never asked
 // never loads it; where it is missing, the window answers nothing and the
-// system's own object stands. The controls' window procedures are
-// subclassed through comctl32's SetWindowSubclass, which chains with any
-// other subclass of the window (replacing the procedure by hand hung Wine's
-// track bar).
+// system's own object stands. A track bar's window procedure is subclassed
+// through comctl32's SetWindowSubclass, which chains with comctl32's own
+// subclasses of it (replacing the procedure by hand hung Wine's track bar);
+// every other control's procedure, the system's own, is replaced by hand, so
+// that a form without track bars (the main window) never loads comctl32,
+// which under Wine brings COM's libraries in with it.
 #include "platform/win32/Win32Native.h"
 
 #include <commctrl.h>
@@ -280,8 +282,8 @@ LRESULT AnswerGetObject(HWND window, WPARAM wParam, LPARAM lParam, const std::st
 
 // --- windowed controls: their window procedure subclassed for WM_GETOBJECT -----
 
-// The common controls' subclassing (comctl32, which the program loads for
-// its track bars anyway): each subclass has its own data and chains to the
+// The common controls' subclassing (comctl32, loaded for the track bars
+// anyway): each subclass has its own data and chains to the
 // next, whoever else subclasses the window.
 struct Subclassing {
     decltype(&SetWindowSubclass) set = nullptr;
@@ -331,12 +333,63 @@ LRESULT CALLBACK NamedControlProcedure(HWND window, UINT message, WPARAM wParam,
     return subclassing.next(window, message, wParam, lParam);
 }
 
-// Where comctl32 is missing, the control keeps the system's own object.
-void AnswerForControl(const TWinControl& control) {
-    if (const Subclassing* subclassing = LoadSubclassing()) {
-        subclassing->set(Win32Window(control), &NamedControlProcedure, NamedControlSubclass,
-                         reinterpret_cast<DWORD_PTR>(&control));
+// A control of the system's own classes: its procedure replaced by hand,
+// the one it had and the control kept in the window's properties until the
+// window goes.
+constexpr const wchar_t* NamedProcedureProperty = L"VelmoranNamedProcedure";
+constexpr const wchar_t* NamedControlProperty = L"VelmoranNamedControl";
+
+LRESULT CALLBACK NamedSystemControlProcedure(HWND window, UINT message, WPARAM wParam,
+                                             LPARAM lParam) noexcept {
+    const auto original = reinterpret_cast<WNDPROC>(GetPropW(window, NamedProcedureProperty));
+    if (message == WM_GETOBJECT) {
+        if (const auto* control =
+                static_cast<const TWinControl*>(GetPropW(window, NamedControlProperty))) {
+            const LRESULT answer = GuardedMessage([&] {
+                return AnswerGetObject(window, wParam, lParam, control->AccessibleName(),
+                                       control->AccessibleDescription(), 0);
+            });
+            if (answer != 0) {
+                return answer;
+            }
+        }
     }
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+        RemovePropW(window, NamedProcedureProperty);
+        RemovePropW(window, NamedControlProperty);
+    }
+    return CallWindowProcW(original, window, message, wParam, lParam);
+}
+
+bool IsTrackBar(HWND window) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return lstrcmpiW(name, TRACKBAR_CLASSW) == 0;
+}
+
+// Where comctl32 is missing (a track bar could not have been made), the
+// control keeps the system's own object.
+void AnswerForControl(const TWinControl& control) {
+    HWND window = Win32Window(control);
+    if (window == nullptr) {
+        return;
+    }
+    if (IsTrackBar(window)) {
+        if (const Subclassing* subclassing = LoadSubclassing()) {
+            subclassing->set(window, &NamedControlProcedure, NamedControlSubclass,
+                             reinterpret_cast<DWORD_PTR>(&control));
+        }
+        return;
+    }
+    if (GetPropW(window, NamedProcedureProperty) != nullptr) {
+        return;  // already answering
+    }
+    SetPropW(window, NamedControlProperty, const_cast<TWinControl*>(&control));
+    SetPropW(window, NamedProcedureProperty,
+             reinterpret_cast<HANDLE>(GetWindowLongPtrW(window, GWLP_WNDPROC)));
+    SetWindowLongPtrW(window, GWLP_WNDPROC,
+                      reinterpret_cast<LONG_PTR>(&NamedSystemControlProcedure));
 }
 
 // --- graphic controls: a window of their own ------------------------------------
