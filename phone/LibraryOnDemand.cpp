@@ -8,8 +8,8 @@
 //
 // The library is looked for as the system's loader looks for a library the
 // program is linked with: by its file name, through LD_LIBRARY_PATH and then
-// the program's RUNPATH (dlopen goes by the RUNPATH of the object that calls
-// it, the program here), so another library with the same five exports still
+// the program's RUNPATH (the loader goes by the RUNPATH of the object that
+// calls it, the program here), so another library with the same five exports still
 // takes its place. The five exports must all be there, as they must for a
 // program linked with the library; the optional three may be missing.
 #include "gbp/include/GBP.h"
@@ -61,7 +61,10 @@ const Library& Load() {
     if (loaded != nullptr) {
         return *loaded;
     }
-    void* handle = dlopen(VELMORAN_PHONE_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
+    // dlmopen into the program's own namespace is dlopen, but is not taken
+    // over by AddressSanitizer's runtime, whose dlopen would call the real
+    // one itself and so search its own RUNPATH instead of the program's.
+    void* handle = dlmopen(LM_ID_BASE, VELMORAN_PHONE_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* why = dlerror();
         throw std::runtime_error(std::string("Error while loading shared libraries: ") +
