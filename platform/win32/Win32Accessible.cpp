@@ -312,18 +312,27 @@ const Subclassing* LoadSubclassing() {
     return loaded;
 }
 
+// A named control's answer to WM_GETOBJECT: our object, or 0 for the
+// system's own (no control, or oleacc missing).
+LRESULT AnswerForNamed(HWND window, WPARAM wParam, LPARAM lParam, const TWinControl* control) {
+    if (control == nullptr) {
+        return 0;
+    }
+    return GuardedMessage([&] {
+        return AnswerGetObject(window, wParam, lParam, control->AccessibleName(),
+                               control->AccessibleDescription(), 0);
+    });
+}
+
 constexpr UINT_PTR NamedControlSubclass = 0x5641;  // "VA"
 
 LRESULT CALLBACK NamedControlProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                        UINT_PTR id, DWORD_PTR data) noexcept {
     const Subclassing& subclassing = *LoadSubclassing();
     if (message == WM_GETOBJECT) {
-        const auto* control = reinterpret_cast<const TWinControl*>(data);
-        const LRESULT answer = GuardedMessage([&] {
-            return AnswerGetObject(window, wParam, lParam, control->AccessibleName(),
-                                   control->AccessibleDescription(), 0);
-        });
-        if (answer != 0) {
+        if (const LRESULT answer =
+                AnswerForNamed(window, wParam, lParam, reinterpret_cast<const TWinControl*>(data));
+            answer != 0) {
             return answer;
         }
     }
@@ -343,15 +352,11 @@ LRESULT CALLBACK NamedSystemControlProcedure(HWND window, UINT message, WPARAM w
                                              LPARAM lParam) noexcept {
     const auto original = reinterpret_cast<WNDPROC>(GetPropW(window, NamedProcedureProperty));
     if (message == WM_GETOBJECT) {
-        if (const auto* control =
-                static_cast<const TWinControl*>(GetPropW(window, NamedControlProperty))) {
-            const LRESULT answer = GuardedMessage([&] {
-                return AnswerGetObject(window, wParam, lParam, control->AccessibleName(),
-                                       control->AccessibleDescription(), 0);
-            });
-            if (answer != 0) {
-                return answer;
-            }
+        if (const LRESULT answer = AnswerForNamed(
+                window, wParam, lParam,
+                static_cast<const TWinControl*>(GetPropW(window, NamedControlProperty)));
+            answer != 0) {
+            return answer;
         }
     }
     if (message == WM_NCDESTROY) {
