@@ -29,6 +29,14 @@ TMouseEvent MouseEventOf(TMouseEvent::Action action, TMouseEvent::Button button,
     return TMouseEvent{action, button, Unscaled(x), Unscaled(y), GetKeyState(VK_SHIFT) < 0};
 }
 
+// The button of a press or release message: the left's and the right's
+// message given, any other the middle's.
+TMouseEvent::Button ButtonOf(UINT message, UINT left, UINT right) {
+    return message == left    ? TMouseEvent::Button::Left
+           : message == right ? TMouseEvent::Button::Right
+                              : TMouseEvent::Button::Middle;
+}
+
 // The control whose window sent a notification: its handler, if any.
 const std::function<void()>* ClickHandlerOf(HWND child) {
     return reinterpret_cast<const std::function<void()>*>(GetWindowLongPtrW(child, GWLP_USERDATA));
@@ -114,10 +122,7 @@ LRESULT HandleFormMessage(TForm::Impl& impl, HWND window, UINT message, WPARAM w
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
         case WM_MBUTTONDOWN: {
-            const TMouseEvent::Button button = message == WM_LBUTTONDOWN ? TMouseEvent::Button::Left
-                                               : message == WM_RBUTTONDOWN
-                                                   ? TMouseEvent::Button::Right
-                                                   : TMouseEvent::Button::Middle;
+            const TMouseEvent::Button button = ButtonOf(message, WM_LBUTTONDOWN, WM_RBUTTONDOWN);
             // The moves until the release come here, also from beyond the window.
             SetCapture(window);
             form.MouseInput(MouseEventOf(TMouseEvent::Action::Down, button, lParam));
@@ -141,10 +146,7 @@ LRESULT HandleFormMessage(TForm::Impl& impl, HWND window, UINT message, WPARAM w
         case WM_LBUTTONUP:
         case WM_RBUTTONUP:
         case WM_MBUTTONUP: {
-            const TMouseEvent::Button button = message == WM_LBUTTONUP ? TMouseEvent::Button::Left
-                                               : message == WM_RBUTTONUP
-                                                   ? TMouseEvent::Button::Right
-                                                   : TMouseEvent::Button::Middle;
+            const TMouseEvent::Button button = ButtonOf(message, WM_LBUTTONUP, WM_RBUTTONUP);
             if ((wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0 && GetCapture() == window) {
                 ReleaseCapture();
             }
