@@ -52,11 +52,8 @@ struct OleAcc {
 // asked through COM's marshalling.
 const OleAcc* LoadOleAcc() {
     static const OleAcc* const loaded = []() -> const OleAcc* {
-        const HMODULE ole = LoadLibraryW(L"ole32.dll");
-        const auto initialize =
-            ole == nullptr ? nullptr
-                           : reinterpret_cast<decltype(&CoInitializeEx)>(
-                                 reinterpret_cast<void*>(GetProcAddress(ole, "CoInitializeEx")));
+        const auto initialize = LibraryFunction<decltype(&CoInitializeEx)>(
+            LoadLibraryW(L"ole32.dll"), "CoInitializeEx");
         if (initialize == nullptr) {
             return nullptr;
         }
@@ -68,15 +65,14 @@ const OleAcc* LoadOleAcc() {
             return nullptr;
         }
         static OleAcc calls;
-        // The casts from FARPROC are the documented use of GetProcAddress.
-        calls.createStandard = reinterpret_cast<decltype(&CreateStdAccessibleObject)>(
-            reinterpret_cast<void*>(GetProcAddress(library, "CreateStdAccessibleObject")));
-        calls.lresultFromObject = reinterpret_cast<decltype(&LresultFromObject)>(
-            reinterpret_cast<void*>(GetProcAddress(library, "LresultFromObject")));
+        calls.createStandard = LibraryFunction<decltype(&CreateStdAccessibleObject)>(
+            library, "CreateStdAccessibleObject");
+        calls.lresultFromObject =
+            LibraryFunction<decltype(&LresultFromObject)>(library, "LresultFromObject");
         const HMODULE automation = LoadLibraryW(L"oleaut32.dll");
         if (automation != nullptr) {
-            calls.allocString = reinterpret_cast<decltype(&SysAllocStringLen)>(
-                reinterpret_cast<void*>(GetProcAddress(automation, "SysAllocStringLen")));
+            calls.allocString =
+                LibraryFunction<decltype(&SysAllocStringLen)>(automation, "SysAllocStringLen");
         }
         if (calls.createStandard == nullptr || calls.lresultFromObject == nullptr ||
             calls.allocString == nullptr) {
@@ -298,12 +294,10 @@ const Subclassing* LoadSubclassing() {
             return nullptr;
         }
         static Subclassing calls;
-        calls.set = reinterpret_cast<decltype(&SetWindowSubclass)>(
-            reinterpret_cast<void*>(GetProcAddress(library, "SetWindowSubclass")));
-        calls.remove = reinterpret_cast<decltype(&RemoveWindowSubclass)>(
-            reinterpret_cast<void*>(GetProcAddress(library, "RemoveWindowSubclass")));
-        calls.next = reinterpret_cast<decltype(&DefSubclassProc)>(
-            reinterpret_cast<void*>(GetProcAddress(library, "DefSubclassProc")));
+        calls.set = LibraryFunction<decltype(&SetWindowSubclass)>(library, "SetWindowSubclass");
+        calls.remove =
+            LibraryFunction<decltype(&RemoveWindowSubclass)>(library, "RemoveWindowSubclass");
+        calls.next = LibraryFunction<decltype(&DefSubclassProc)>(library, "DefSubclassProc");
         if (calls.set == nullptr || calls.remove == nullptr || calls.next == nullptr) {
             return nullptr;
         }

@@ -41,13 +41,11 @@ const DropFunctions& Shell() {
     static const DropFunctions functions = [] {
         DropFunctions loaded;
         if (const HMODULE library = LoadLibraryW(L"shell32.dll")) {
-            // The casts from FARPROC are the documented use of GetProcAddress.
-            loaded.queryFile = reinterpret_cast<decltype(&DragQueryFileW)>(
-                reinterpret_cast<void*>(GetProcAddress(library, "DragQueryFileW")));
-            loaded.queryPoint = reinterpret_cast<decltype(&DragQueryPoint)>(
-                reinterpret_cast<void*>(GetProcAddress(library, "DragQueryPoint")));
-            loaded.finish = reinterpret_cast<decltype(&DragFinish)>(
-                reinterpret_cast<void*>(GetProcAddress(library, "DragFinish")));
+            loaded.queryFile =
+                LibraryFunction<decltype(&DragQueryFileW)>(library, "DragQueryFileW");
+            loaded.queryPoint =
+                LibraryFunction<decltype(&DragQueryPoint)>(library, "DragQueryPoint");
+            loaded.finish = LibraryFunction<decltype(&DragFinish)>(library, "DragFinish");
         }
         return loaded;
     }();

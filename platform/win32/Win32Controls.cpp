@@ -279,9 +279,8 @@ bool TrackBarClassReady() {
         if (library == nullptr) {
             return false;
         }
-        // The cast from FARPROC is the documented use of GetProcAddress.
-        const auto initialize = reinterpret_cast<decltype(&InitCommonControlsEx)>(
-            reinterpret_cast<void*>(GetProcAddress(library, "InitCommonControlsEx")));
+        const auto initialize =
+            LibraryFunction<decltype(&InitCommonControlsEx)>(library, "InitCommonControlsEx");
         INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES};
         return initialize != nullptr && initialize(&classes) != FALSE;
     }();

@@ -41,13 +41,10 @@ const CommonDialogs& Comdlg32() {
         CommonDialogs loaded;
         const HMODULE library = LoadLibraryW(L"comdlg32.dll");
         if (library != nullptr) {
-            // The casts from FARPROC are the documented use of GetProcAddress.
-            loaded.open = reinterpret_cast<decltype(&GetOpenFileNameW)>(
-                reinterpret_cast<void*>(GetProcAddress(library, "GetOpenFileNameW")));
-            loaded.save = reinterpret_cast<decltype(&GetSaveFileNameW)>(
-                reinterpret_cast<void*>(GetProcAddress(library, "GetSaveFileNameW")));
-            loaded.error = reinterpret_cast<decltype(&CommDlgExtendedError)>(
-                reinterpret_cast<void*>(GetProcAddress(library, "CommDlgExtendedError")));
+            loaded.open = LibraryFunction<decltype(&GetOpenFileNameW)>(library, "GetOpenFileNameW");
+            loaded.save = LibraryFunction<decltype(&GetSaveFileNameW)>(library, "GetSaveFileNameW");
+            loaded.error =
+                LibraryFunction<decltype(&CommDlgExtendedError)>(library, "CommDlgExtendedError");
         }
         if (loaded.open == nullptr || loaded.save == nullptr || loaded.error == nullptr) {
             return CommonDialogs{};

@@ -230,4 +230,15 @@ LRESULT GuardedMessage(Work&& work) noexcept {
     return 0;
 }
 
+// A function of a loaded library by its name, as the pointer type it is
+// declared with (decltype(&Function)); null where there is no library or it
+// has no such function. The cast from FARPROC is the documented use of
+// GetProcAddress.
+template <typename Pointer>
+Pointer LibraryFunction(HMODULE library, const char* name) {
+    return library == nullptr
+               ? nullptr
+               : reinterpret_cast<Pointer>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+}
+
 }  // namespace win32

@@ -24,11 +24,10 @@ IWICImagingFactory* win32::ImagingFactory() {
         if (library == nullptr) {
             return nullptr;
         }
-        // The casts from FARPROC are the documented use of GetProcAddress.
-        const auto initialize = reinterpret_cast<decltype(&CoInitializeEx)>(
-            reinterpret_cast<void*>(GetProcAddress(library, "CoInitializeEx")));
-        const auto create = reinterpret_cast<decltype(&CoCreateInstance)>(
-            reinterpret_cast<void*>(GetProcAddress(library, "CoCreateInstance")));
+        const auto initialize =
+            LibraryFunction<decltype(&CoInitializeEx)>(library, "CoInitializeEx");
+        const auto create =
+            LibraryFunction<decltype(&CoCreateInstance)>(library, "CoCreateInstance");
         if (initialize == nullptr || create == nullptr) {
             return nullptr;
         }
